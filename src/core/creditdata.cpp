@@ -1,0 +1,41 @@
+#include "creditdata.h"
+
+#include "storeop.h"
+
+#include <QJsonValue>
+
+namespace klb {
+
+namespace {
+
+const QString key = QStringLiteral("credit");
+
+qint64 storedCredit(const PreferenceStore& store) {
+    const auto value = store.value(key);
+    if (!value)
+        return 0;
+    // toInteger() falls back to its default for anything but a whole number.
+    const qint64 a = value->toInteger(0);
+    const qint64 b = value->toInteger(1);
+    if (a != b)
+        throw PreferenceError("\"credit\" does not hold an integer");
+    return a;
+}
+
+} // namespace
+
+QFuture<qint64> CreditData::load() {
+    return StoreOp::run<qint64>("reading credit", [](PreferenceStore& store) { return storedCredit(store); });
+}
+
+QFuture<void> CreditData::add() {
+    return StoreOp::run<void>("adding to credit", [](PreferenceStore& store) {
+        return store.setValue(key, QJsonValue(storedCredit(store) + 1));
+    });
+}
+
+QFuture<void> CreditData::del() {
+    return StoreOp::run<void>("resetting credit", [](PreferenceStore& store) { return store.remove(key); });
+}
+
+} // namespace klb

@@ -1,0 +1,34 @@
+// Knocks as fast as it can on the store at argv[1], printing each count whose
+// write has been confirmed. The crash test kills it at random moments.
+#include "creditdata.h"
+#include "preferencestore.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace klb;
+
+namespace {
+void knock(QObject* context) {
+    CreditData::add().then(context, [context] {
+        CreditData::load().then(context, [context](qint64 n) {
+            std::printf("%lld\n", static_cast<long long>(n));
+            std::fflush(stdout);
+            knock(context);
+        });
+    });
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    PreferenceStore::resetShared(QString::fromLocal8Bit(argv[1]));
+    QObject context;
+    // Several in flight at once, as fast clicks give.
+    for (int i = 0; i < 4; ++i)
+        knock(&context);
+    return app.exec();
+}
