@@ -1,7 +1,91 @@
-#include <QApplication>
+#include "appmetadata.h"
+#include "buildconfig.h"
+#include "console.h"
+#include "fonts.h"
+#include "myapp.h"
+#include "navigator.h"
+#include "preferencestore.h"
+#include "silentsoundplayer.h"
+#include "singleinstance.h"
+#include "urlopener.h"
 
-int main(int argc, char* argv[])
-{
+#include <QApplication>
+#include <QDir>
+#include <QPromise>
+#include <QStandardPaths>
+
+#include <exception>
+
+using namespace klb;
+
+namespace {
+
+// A service that fails to come up is named on the console; start-up goes on.
+template <typename F> void registerService(const char* name, F&& registration) {
+    try {
+        registration();
+    } catch (const std::exception& error) {
+        Console::line(QStringLiteral("start-up: cannot register %1: %2")
+                          .arg(QLatin1String(name), QString::fromLocal8Bit(error.what())));
+    }
+}
+
+QFuture<QString> noLookup() {
+    QPromise<QString> promise;
+    promise.start();
+    promise.addResult(QString());
+    promise.finish();
+    return promise.future();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return app.exec();
+    QCoreApplication::setOrganizationName(QStringLiteral("koulingban"));
+    QCoreApplication::setApplicationName(QStringLiteral("koulingban"));
+    QGuiApplication::setApplicationDisplayName(MyApp::title());
+    QApplication::setFont(Fonts::ui(14));
+
+    std::unique_ptr<AppMetadata> metadata;
+    std::unique_ptr<UrlOpener> urls;
+    QString dataDir;
+    registerService("application metadata", [&] {
+        QCoreApplication::setApplicationVersion(QString::fromUtf8(buildconfig::version));
+        metadata = std::make_unique<ApplicationMetadata>();
+    });
+    registerService("user directories", [&] {
+        dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (dataDir.isEmpty() || !QDir().mkpath(dataDir))
+            throw std::runtime_error("no writable data directory at " + dataDir.toStdString());
+    });
+    registerService("preference store", [] { PreferenceStore::shared(); });
+    registerService("URL opener", [&] { urls = std::make_unique<DesktopUrlOpener>(); });
+
+    SingleInstance instance(dataDir);
+    if (!dataDir.isEmpty() && !instance.claim())
+        return 0;
+
+    MyApp root({
+        .sounds = [] { return std::make_unique<SilentSoundPlayer>(); },
+        .timers = systemTimers(),
+        .metadata = metadata.get(),
+        .urls = urls.get(),
+        .latestVersion = &noLookup,
+        .links = {QUrl(QString::fromUtf8(buildconfig::privacyUrl)), QUrl(QString::fromUtf8(buildconfig::productUrl)),
+                  QUrl(QString::fromUtf8(buildconfig::authorUrl)), QUrl(QString::fromUtf8(buildconfig::iconCreditUrl))},
+    });
+    const std::unique_ptr<Navigator> window = root.build();
+    window->resize(400, 700);
+    window->show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+
+    const int result = app.exec();
+    // Everything counted is on disk before the process ends.
+    PreferenceStore::resetShared();
+    return result;
 }

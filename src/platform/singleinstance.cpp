@@ -1,0 +1,61 @@
+#include "singleinstance.h"
+
+#include "console.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace klb {
+
+SingleInstance::SingleInstance(QString dataDir, QObject* parent)
+    : QObject(parent)
+    , m_dataDir(std::move(dataDir)) {
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            emit activationRequested();
+        }
+    });
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::serverName() const {
+    const QByteArray hash =
+        QCryptographicHash::hash(QDir(m_dataDir).absolutePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("koulingban-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+bool SingleInstance::claim() {
+    if (!QDir().mkpath(m_dataDir)) {
+        Console::line(QStringLiteral("single instance: cannot create %1; running without the lock").arg(m_dataDir));
+        return true;
+    }
+    m_lock = std::make_unique<QLockFile>(m_dataDir + QStringLiteral("/instance.lock"));
+    // Only a live owner holds the lock; a crashed one's is taken over.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        QLocalServer::removeServer(serverName());
+        if (!m_server.listen(serverName()))
+            Console::line(QStringLiteral("single instance: cannot listen: %1").arg(m_server.errorString()));
+        return true;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        Console::line(QStringLiteral("single instance: cannot lock %1; running without the lock").arg(m_dataDir));
+        return true;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (socket.waitForConnected(1000)) {
+        socket.write("show\n");
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
+    }
+    Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+    return false;
+}
+
+} // namespace klb

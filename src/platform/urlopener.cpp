@@ -1,0 +1,11 @@
+#include "urlopener.h"
+
+#include <QDesktopServices>
+
+namespace klb {
+
+void DesktopUrlOpener::open(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace klb

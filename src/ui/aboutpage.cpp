@@ -1,0 +1,213 @@
+#include "aboutpage.h"
+
+#include "appmetadata.h"
+#include "dialogoverlay.h"
+#include "fonts.h"
+#include "navigator.h"
+#include "palette.h"
+#include "svgimage.h"
+#include "topbar.h"
+#include "urlopener.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace klb {
+
+namespace {
+
+// An icon, a 5 px gap and a white text; clickable when it has an action.
+class AboutEntry final : public QAbstractButton {
+public:
+    AboutEntry(const QString& iconPath, const QString& text, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_icon(iconPath) {
+        setText(text);
+        setFont(Fonts::ui(14));
+        setAttribute(Qt::WA_Hover);
+    }
+    void setClickable(bool clickable) {
+        m_clickable = clickable;
+        setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
+    }
+    QSize sizeHint() const override {
+        return {iconBox + gap + fontMetrics().horizontalAdvance(text()) + 2 * padding, 36};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_clickable && (isDown() || underMouse())) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 24));
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        const int y = (height() - iconBox) / 2;
+        p.drawPixmap(QPointF(padding, y), m_icon.pixmap({iconBox, iconBox}, devicePixelRatioF()));
+        p.setPen(Qt::white);
+        p.drawText(QRect(padding + iconBox + gap, 0, width(), height()), Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (m_clickable)
+            QAbstractButton::mousePressEvent(event);
+    }
+
+private:
+    static constexpr int iconBox = 15;
+    static constexpr int gap = 5;
+    static constexpr int padding = 6;
+    SvgImage m_icon;
+    bool m_clickable = true;
+};
+
+class FishButton final : public QAbstractButton {
+public:
+    explicit FishButton(QWidget* parent)
+        : QAbstractButton(parent)
+        , m_icon(QStringLiteral(":/assets/icon/fish/fish.svg")) {
+        setFixedSize(56, 56);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 24));
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        p.drawPixmap(QPointF(3, 3), m_icon.pixmap({50, 50}, devicePixelRatioF()));
+    }
+
+private:
+    SvgImage m_icon;
+};
+
+class BackButton final : public QAbstractButton {
+public:
+    explicit BackButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setFixedSize(48, 48);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setToolTip(QStringLiteral("返回"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 24));
+            p.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));
+        }
+        // A plain arrow pointing left.
+        QPen pen(Qt::white, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        const QPointF c = QRectF(rect()).center();
+        p.drawLine(c + QPointF(8, 0), c + QPointF(-8, 0));
+        p.drawPolyline(QList<QPointF>{c + QPointF(-1, -7), c + QPointF(-8, 0), c + QPointF(-1, 7)});
+    }
+};
+
+} // namespace
+
+AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& urls, VersionLookup lookup, Links links,
+                     QWidget* parent)
+    : QWidget(parent)
+    , m_navigator(navigator)
+    , m_urls(urls)
+    , m_lookup(std::move(lookup))
+    , m_links(std::move(links)) {
+    setObjectName(QStringLiteral("aboutPage"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* topBar = new TopBar(QStringLiteral("关于"), this);
+    auto* back = new BackButton(topBar);
+    back->setObjectName(QStringLiteral("backButton"));
+    topBar->setLeading(back);
+    auto* fish = new FishButton(topBar);
+    fish->setObjectName(QStringLiteral("fishButton"));
+    topBar->addTrailing(fish);
+    connect(back, &QAbstractButton::clicked, this, [this] { m_navigator.pop(); });
+    connect(fish, &QAbstractButton::clicked, this, [this] { m_urls.open(m_links.iconCredit); });
+
+    auto* body = new QWidget(this);
+    auto* row = new QHBoxLayout(body);
+    row->setSpacing(4);
+    row->addStretch(1);
+    const auto addEntry = [&](const QString& icon, const QString& text, const QString& name, const QUrl& url) {
+        auto* entry = new AboutEntry(icon, text, body);
+        entry->setObjectName(name);
+        if (url.isEmpty())
+            entry->setClickable(false);
+        else
+            connect(entry, &QAbstractButton::clicked, this, [this, url] { m_urls.open(url); });
+        row->addWidget(entry);
+        return entry;
+    };
+    addEntry(QStringLiteral(":/assets/svg/about.svg"), QStringLiteral("隐私政策"), QStringLiteral("privacyEntry"),
+             m_links.privacy);
+    addEntry(QStringLiteral(":/assets/svg/official.svg"), QStringLiteral("产品官网"), QStringLiteral("productEntry"),
+             m_links.product);
+    addEntry(QStringLiteral(":/assets/svg/official.svg"), QStringLiteral("作者官网"), QStringLiteral("authorEntry"),
+             m_links.author);
+    auto* versionEntry =
+        addEntry(QStringLiteral(":/assets/svg/version.svg"), QString(), QStringLiteral("versionEntry"), {});
+    row->addStretch(1);
+    m_versionEntry = versionEntry;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(topBar);
+    column->addWidget(body, 1);
+
+    // Before the first build: ask for the installed version, then look up
+    // the latest one. Continuations die with the screen.
+    metadata.productVersion().then(this, [this](const QString& productVersion) {
+        m_version = productVersion.section(u'+', 0, 0);
+        redraw();
+        m_lookup().then(this, [this](const QString& latest) { latestVersionArrived(latest); });
+    });
+    redraw();
+}
+
+void AboutPage::redraw() {
+    m_versionEntry->setText(m_version);
+    m_versionEntry->updateGeometry();
+}
+
+void AboutPage::latestVersionArrived(const QString& latest) {
+    if (latest.isEmpty() || latest == m_version)
+        return;
+    showUpdatePrompt(latest);
+}
+
+void AboutPage::showUpdatePrompt(const QString& latest) {
+    auto* dialog =
+        new DialogOverlay(m_navigator.scheme(), QStringLiteral("升级提示"), QStringLiteral("有最新版本 v") + latest);
+    dialog->setObjectName(QStringLiteral("updateDialog"));
+    dialog->addButton(QStringLiteral("确认升级"), [this, dialog] {
+        m_urls.open(m_links.product);
+        dialog->close();
+    });
+    m_navigator.showDialog(dialog);
+}
+
+void AboutPage::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Palette::brand());
+}
+
+} // namespace klb

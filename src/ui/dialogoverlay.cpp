@@ -1,0 +1,166 @@
+#include "dialogoverlay.h"
+
+#include "fonts.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace klb {
+
+namespace {
+
+// Elevated surfaces are tinted with a little of the primary colour.
+QColor tinted(QRgb surface, QRgb tint, double amount) {
+    const QColor s(surface), t(tint);
+    return QColor::fromRgbF(float(s.redF() + (t.redF() - s.redF()) * amount),
+                            float(s.greenF() + (t.greenF() - s.greenF()) * amount),
+                            float(s.blueF() + (t.blueF() - s.blueF()) * amount));
+}
+
+class DialogCard final : public QWidget {
+public:
+    DialogCard(QColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawRoundedRect(QRectF(rect()), 28, 28);
+    }
+    // Clicks on the card must not reach the scrim.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
+
+DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, const QString& message, QWidget* parent)
+    : QWidget(parent)
+    , m_scheme(scheme)
+    , m_card(new DialogCard(tinted(scheme.surface, scheme.primary, 0.11), this))
+    , m_title(new QLabel(title, m_card))
+    , m_message(new QLabel(message, m_card))
+    , m_buttons(new QHBoxLayout) {
+    setFocusPolicy(Qt::StrongFocus);
+    setObjectName(QStringLiteral("dialog"));
+    m_card->setObjectName(QStringLiteral("dialogCard"));
+
+    // Text may come from outside; never let it be read as markup.
+    for (QLabel* label : {m_title, m_message}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_message->setObjectName(QStringLiteral("dialogMessage"));
+    m_title->setFont(Fonts::ui(24));
+    m_message->setFont(Fonts::ui(14));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, QColor(scheme.onSurface));
+    m_title->setPalette(titlePalette);
+    QPalette messagePalette = m_message->palette();
+    messagePalette.setColor(QPalette::WindowText, QColor(scheme.onSurfaceVariant));
+    m_message->setPalette(messagePalette);
+
+    auto* layout = new QVBoxLayout(m_card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addWidget(m_title);
+    layout->addWidget(m_message);
+    m_buttons->setSpacing(8);
+    m_buttons->addStretch(1);
+    layout->addSpacing(8);
+    layout->addLayout(m_buttons);
+}
+
+QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()> action) {
+    auto* button = new QPushButton(text, m_card);
+    button->setObjectName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Fonts::ui(14, QFont::Medium));
+    button->setFlat(true);
+    const QColor primary(m_scheme.primary);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                         " border-radius: 20px; padding: 10px 12px; min-height: 20px; }"
+                                         "QPushButton:hover { background: rgba(%2, %3, %4, 20); }"
+                                         "QPushButton:pressed { background: rgba(%2, %3, %4, 41); }"
+                                         "QPushButton:focus { outline: none; }")
+                              .arg(primary.name())
+                              .arg(primary.red())
+                              .arg(primary.green())
+                              .arg(primary.blue()));
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        if (!m_closing && action)
+            action();
+    });
+    m_buttons->addWidget(button);
+    placeCard();
+    return button;
+}
+
+QString DialogOverlay::title() const {
+    return m_title->text();
+}
+
+QString DialogOverlay::message() const {
+    return m_message->text();
+}
+
+void DialogOverlay::close() {
+    if (m_closing)
+        return;
+    m_closing = true;
+    hide();
+    emit closed();
+}
+
+void DialogOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor scrim(m_scheme.scrim);
+    scrim.setAlphaF(0.54f);
+    p.fillRect(rect(), scrim);
+}
+
+void DialogOverlay::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (!m_card->geometry().contains(event->position().toPoint())) {
+        emit dismissed();
+        close();
+    }
+}
+
+void DialogOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        emit dismissed();
+        close();
+        return;
+    }
+    event->accept(); // nothing below a modal dialog sees keys
+}
+
+void DialogOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCard();
+}
+
+void DialogOverlay::placeCard() {
+    const int width = std::clamp(this->width() - 80, 280, 560);
+    const int height = m_card->layout()->heightForWidth(width) > 0 ? m_card->layout()->heightForWidth(width)
+                                                                   : m_card->sizeHint().height();
+    m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+} // namespace klb

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "colorscheme.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace klb {
+
+// A modal dialog drawn inside the window over a scrim. A click on the scrim
+// or Escape dismisses it.
+class DialogOverlay final : public QWidget {
+    Q_OBJECT
+
+public:
+    DialogOverlay(const ColorScheme& scheme, const QString& title, const QString& message, QWidget* parent = nullptr);
+
+    // Buttons appear left to right in the order they are added. The action
+    // decides whether the dialog closes.
+    QPushButton* addButton(const QString& text, std::function<void()> action);
+
+    QString title() const;
+    QString message() const;
+    QWidget* card() const { return m_card; }
+    bool isClosing() const { return m_closing; }
+
+    void close();
+
+signals:
+    void dismissed();
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeCard();
+
+    ColorScheme m_scheme;
+    QWidget* m_card;
+    QLabel* m_title;
+    QLabel* m_message;
+    QHBoxLayout* m_buttons;
+    bool m_closing = false;
+};
+
+} // namespace klb

@@ -1,0 +1,33 @@
+#include "myapp.h"
+
+#include "myhomepage.h"
+#include "navigator.h"
+
+namespace klb {
+
+MyApp::MyApp(Services services)
+    : m_services(std::move(services)) {}
+
+QString MyApp::title() {
+    return QStringLiteral("叩灵板");
+}
+
+ColorScheme MyApp::theme() {
+    return ColorScheme::lightFromSeed(seedColour);
+}
+
+std::unique_ptr<Navigator> MyApp::build() const {
+    auto navigator = std::make_unique<Navigator>(theme());
+    navigator->setWindowTitle(title());
+    const Services services = m_services;
+    navigator->addRoute(QStringLiteral("/"), [services](Navigator& nav) -> QWidget* {
+        return new MyHomePage(title(), nav, services.sounds, services.timers);
+    });
+    navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
+        return new AboutPage(nav, *services.metadata, *services.urls, services.latestVersion, services.links);
+    });
+    navigator->pushNamed(QStringLiteral("/"));
+    return navigator;
+}
+
+} // namespace klb

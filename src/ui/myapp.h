@@ -1,0 +1,42 @@
+#pragma once
+
+#include "aboutpage.h"
+#include "colorscheme.h"
+#include "periodictimer.h"
+#include "soundplayer.h"
+
+#include <memory>
+
+namespace klb {
+
+class AppMetadata;
+class Navigator;
+class UrlOpener;
+
+// The application root: its title, theme and routes.
+class MyApp final {
+public:
+    static constexpr QRgb seedColour = 0xFF842029;
+
+    struct Services {
+        SoundPlayerFactory sounds;
+        PeriodicTimerFactory timers;
+        AppMetadata* metadata = nullptr;
+        UrlOpener* urls = nullptr;
+        AboutPage::VersionLookup latestVersion;
+        AboutPage::Links links;
+    };
+
+    explicit MyApp(Services services);
+
+    static QString title();
+    static ColorScheme theme();
+
+    // The window's content, showing the initial route.
+    std::unique_ptr<Navigator> build() const;
+
+private:
+    Services m_services;
+};
+
+} // namespace klb

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "knockinstruction.h"
+#include "periodictimer.h"
+#include "soundplayer.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace klb {
+
+class IconButton;
+class Navigator;
+class WoodblockView;
+
+// The knock screen: the merit count, the woodblock, and the buttons for
+// reset, auto-knock, sound and about. State changes go through redraw(),
+// which gives one build per turn of the event loop however often it is asked.
+class MyHomePage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
+
+    MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
+               PeriodicTimerFactory timers, QWidget* parent = nullptr);
+    ~MyHomePage() override;
+
+    void add();
+    void stop();
+    void toggleAutoKnock();
+    void toggleSound();
+    void resetMerit();
+    void openResetDialog();
+    void openAbout();
+
+    QString title() const { return m_title; }
+    qint64 credit() const { return m_credit; }
+    KnockInstruction knockControl() const { return m_knockControl; }
+    bool mantraPlaying() const { return m_mantraPlaying; }
+    bool soundOn() const { return m_soundOn; }
+    bool autoKnockOn() const { return m_autoKnockTimer != nullptr; }
+    int buildCount() const { return m_buildCount; }
+
+    WoodblockView* woodblock() const { return m_woodblock; }
+    QLabel* meritLabel() const { return m_meritLabel; }
+
+signals:
+    void built();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void redraw();
+    void build();
+    void placeButtons();
+
+    const QString m_title;
+    Navigator& m_navigator;
+    PeriodicTimerFactory m_timers;
+
+    qint64 m_credit = 0;
+    KnockInstruction m_knockControl = KnockInstruction::hold;
+    std::unique_ptr<SoundPlayer> m_knockPlayer;
+    std::unique_ptr<SoundPlayer> m_mantraPlayer;
+    bool m_mantraPlaying = false;
+    bool m_soundOn = true;
+    std::unique_ptr<PeriodicTimer> m_autoKnockTimer;
+
+    bool m_buildPending = false;
+    int m_buildCount = 0;
+
+    QLabel* m_meritLabel;
+    WoodblockView* m_woodblock;
+    QWidget* m_buttonRow;
+    IconButton* m_soundButton;
+};
+
+} // namespace klb

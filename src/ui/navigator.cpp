@@ -1,0 +1,121 @@
+#include "navigator.h"
+
+#include "console.h"
+#include "dialogoverlay.h"
+#include "noticeoverlay.h"
+
+namespace klb {
+
+Navigator::Navigator(const ColorScheme& scheme, QWidget* parent)
+    : QWidget(parent)
+    , m_scheme(scheme)
+    , m_notice(new NoticeOverlay(scheme, this)) {}
+
+Navigator::~Navigator() = default;
+
+void Navigator::addRoute(const QString& name, Route route) {
+    m_routes.insert(name, std::move(route));
+}
+
+void Navigator::pushNamed(const QString& name) {
+    const auto it = m_routes.constFind(name);
+    if (it == m_routes.constEnd()) {
+        Console::line(QStringLiteral("navigation: no route named %1").arg(name));
+        return;
+    }
+    QWidget* screen = (*it)(*this);
+    screen->setParent(this);
+    m_screens.emplace_back(screen);
+    showTop();
+}
+
+void Navigator::pop() {
+    if (DialogOverlay* dialog = currentDialog()) {
+        dialog->close();
+        return;
+    }
+    if (m_screens.size() <= 1)
+        return;
+    QWidget* top = m_screens.back();
+    m_screens.pop_back();
+    if (top) {
+        top->hide();
+        top->deleteLater();
+    }
+    showTop();
+}
+
+void Navigator::showDialog(DialogOverlay* dialog) {
+    dialog->setParent(this);
+    m_dialogs.emplace_back(dialog);
+    connect(dialog, &DialogOverlay::closed, this, [this, dialog] { dialogClosed(dialog); });
+    layoutEntries();
+    dialog->show();
+    dialog->raise();
+    m_notice->raise();
+    dialog->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::showNotice(const QString& text) {
+    m_notice->showText(text);
+    layoutEntries();
+    m_notice->raise();
+}
+
+QWidget* Navigator::currentScreen() const {
+    return m_screens.empty() ? nullptr : m_screens.back().data();
+}
+
+DialogOverlay* Navigator::currentDialog() const {
+    for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it) {
+        if (*it && !(*it)->isClosing())
+            return *it;
+    }
+    return nullptr;
+}
+
+void Navigator::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutEntries();
+}
+
+void Navigator::layoutEntries() {
+    for (const auto& screen : m_screens) {
+        if (screen)
+            screen->setGeometry(rect());
+    }
+    for (const auto& dialog : m_dialogs) {
+        if (dialog)
+            dialog->setGeometry(rect());
+    }
+    m_notice->place(rect());
+}
+
+void Navigator::dialogClosed(DialogOverlay* dialog) {
+    std::erase_if(m_dialogs, [dialog](const QPointer<DialogOverlay>& d) { return !d || d == dialog; });
+    dialog->deleteLater();
+    if (QWidget* screen = currentScreen(); screen && !currentDialog())
+        screen->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::showTop() {
+    QWidget* top = currentScreen();
+    for (const auto& screen : m_screens) {
+        if (screen && screen != top)
+            screen->hide();
+    }
+    layoutEntries();
+    if (top) {
+        top->show();
+        top->raise();
+        top->setFocus(Qt::OtherFocusReason);
+    }
+    for (const auto& dialog : m_dialogs) {
+        if (dialog)
+            dialog->raise();
+    }
+    m_notice->raise();
+    emit screenChanged(top);
+}
+
+} // namespace klb

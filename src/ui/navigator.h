@@ -1,0 +1,64 @@
+#pragma once
+
+#include "colorscheme.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace klb {
+
+class DialogOverlay;
+class NoticeOverlay;
+
+// The window's content: a stack of screens addressed by route name, with
+// modal dialogs and transient notices drawn over the top screen. Covered
+// screens are only hidden, so they keep their state, timers and sounds.
+class Navigator final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Route = std::function<QWidget*(Navigator&)>;
+
+    explicit Navigator(const ColorScheme& scheme, QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    const ColorScheme& scheme() const { return m_scheme; }
+
+    void addRoute(const QString& name, Route route);
+    void pushNamed(const QString& name);
+    // Closes the top entry: a dialog if one is open, else the top screen
+    // (the first screen stays).
+    void pop();
+
+    // Takes ownership; the dialog is on the stack until it closes.
+    void showDialog(DialogOverlay* dialog);
+    void showNotice(const QString& text);
+
+    QWidget* currentScreen() const;
+    DialogOverlay* currentDialog() const;
+    NoticeOverlay* notice() const { return m_notice; }
+    int screenCount() const { return int(m_screens.size()); }
+
+signals:
+    void screenChanged(QWidget* screen);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutEntries();
+    void dialogClosed(DialogOverlay* dialog);
+    void showTop();
+
+    ColorScheme m_scheme;
+    QHash<QString, Route> m_routes;
+    std::vector<QPointer<QWidget>> m_screens;
+    std::vector<QPointer<DialogOverlay>> m_dialogs;
+    NoticeOverlay* m_notice = nullptr;
+};
+
+} // namespace klb

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "colorscheme.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace klb {
+
+// A short message along the bottom edge that goes away by itself. A new one
+// replaces the one showing. It never takes clicks from what is below.
+class NoticeOverlay final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int displayMs = 4000;
+
+    explicit NoticeOverlay(const ColorScheme& scheme, QWidget* parent = nullptr);
+
+    void showText(const QString& text);
+    QString text() const { return m_text; }
+    // Positions the notice inside the given area of its parent.
+    void place(const QRect& area);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ColorScheme m_scheme;
+    QString m_text;
+    QTimer m_hideTimer;
+};
+
+} // namespace klb

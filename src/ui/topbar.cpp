@@ -1,0 +1,56 @@
+#include "topbar.h"
+
+#include "fonts.h"
+#include "palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace klb {
+
+TopBar::TopBar(const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , m_row(new QHBoxLayout)
+    , m_title(new QLabel(title)) {
+    setObjectName(QStringLiteral("topBar"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Fonts::ui(22));
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_row->setContentsMargins(16, 0, 8, 0);
+    m_row->setSpacing(8);
+    m_row->addWidget(m_title, 1);
+    auto* rowHolder = new QWidget(this);
+    rowHolder->setFixedHeight(toolbarHeight);
+    rowHolder->setLayout(m_row);
+    column->addWidget(rowHolder);
+}
+
+void TopBar::setLeading(QWidget* widget) {
+    m_row->setContentsMargins(4, 0, 8, 0);
+    m_row->insertWidget(0, widget);
+}
+
+void TopBar::addTrailing(QWidget* widget) {
+    m_row->addWidget(widget);
+}
+
+void TopBar::setBottom(QWidget* widget, int height) {
+    widget->setParent(this);
+    widget->setFixedHeight(height);
+    layout()->addWidget(widget);
+}
+
+void TopBar::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Palette::brand());
+}
+
+} // namespace klb

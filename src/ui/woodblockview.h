@@ -1,0 +1,49 @@
+#pragma once
+
+#include "knockanimation.h"
+#include "svgimage.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace klb {
+
+// The woodblock in the middle of the knock screen. Pressing it knocks; it
+// repaints frame by frame only while it bobs.
+class WoodblockView final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<qint64()>;
+    static constexpr int blockSize = 100;
+
+    explicit WoodblockView(QWidget* parent = nullptr);
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void apply(KnockInstruction instruction);
+
+    const KnockAnimation& animation() const { return m_animation; }
+    // Where the block stands when at rest, in this widget.
+    QRect blockRect() const;
+    bool isAnimating() const { return m_frameTimer.isActive(); }
+
+signals:
+    void knocked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void pressed(QMouseEvent* event);
+
+    SvgImage m_image;
+    KnockAnimation m_animation;
+    QTimer m_frameTimer;
+    Clock m_clock;
+};
+
+} // namespace klb
