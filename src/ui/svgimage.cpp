@@ -7,8 +7,9 @@
 
 namespace klb {
 
-SvgImage::SvgImage(QString resourcePath)
-    : m_path(std::move(resourcePath)) {}
+SvgImage::SvgImage(QString resourcePath, QColor tint)
+    : m_path(std::move(resourcePath))
+    , m_tint(tint) {}
 
 QPixmap SvgImage::pixmap(QSize box, qreal devicePixelRatio) const {
     const QSize pixels = (QSizeF(box) * devicePixelRatio).toSize();
@@ -26,6 +27,10 @@ QPixmap SvgImage::pixmap(QSize box, qreal devicePixelRatio) const {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        if (m_tint.isValid()) {
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(pixmap.rect(), m_tint);
+        }
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
     m_cache = pixmap;

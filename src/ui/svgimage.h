@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -11,7 +12,9 @@ namespace klb {
 class SvgImage final {
 public:
     SvgImage() = default;
-    explicit SvgImage(QString resourcePath);
+    // A valid tint paints the whole image in that one colour, so a dark icon
+    // can stand on a dark background.
+    explicit SvgImage(QString resourcePath, QColor tint = QColor());
 
     // Fits the image into the box, aspect ratio kept, centred.
     QPixmap pixmap(QSize box, qreal devicePixelRatio) const;
@@ -20,6 +23,7 @@ public:
 
 private:
     QString m_path;
+    QColor m_tint;
     mutable QPixmap m_cache;
 };
 

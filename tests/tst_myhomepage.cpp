@@ -1,0 +1,367 @@
+#include "console.h"
+#include "dialogoverlay.h"
+#include "fakes.h"
+#include "iconbutton.h"
+#include "myapp.h"
+#include "myhomepage.h"
+#include "navigator.h"
+#include "noticeoverlay.h"
+#include "preferencestore.h"
+#include "woodblockview.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace klb;
+using namespace klb::test;
+
+class TestMyHomePage final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void actions_data();
+    void actions();
+    void newRunShowsStoredValues();
+    void meritLine_data();
+    void meritLine();
+    void soundButtonFollowsSwitch();
+    void resetDialog_data();
+    void resetDialog();
+    void notices();
+    void restsUntilFirstKnock();
+    void everyBuildAfterAKnockBobs();
+    void redrawsInOneTurnGiveOneBuild();
+    void inputKnocks_data();
+    void inputKnocks();
+    void aboutButtonCoversAndKeepsTheScreen();
+
+private:
+    void open(const QByteArray& stored = {});
+    void settle() { QTest::qWait(20); }
+    QJsonObject storedFile() const;
+
+    std::optional<QTemporaryDir> m_dir;
+    QString m_path;
+    std::shared_ptr<SoundLog> m_sounds;
+    std::unique_ptr<TimerBoard> m_timers;
+    std::unique_ptr<Navigator> m_nav;
+    MyHomePage* m_page = nullptr;
+    QStringList m_lines;
+};
+
+void TestMyHomePage::init() {
+    m_dir.emplace();
+    m_path = m_dir->filePath(QStringLiteral("preferences.json"));
+    PreferenceStore::resetShared(m_path);
+    m_sounds = std::make_shared<SoundLog>();
+    m_timers = std::make_unique<TimerBoard>();
+    m_lines.clear();
+    Console::setSink([this](const QString& line) { m_lines << line; });
+}
+
+void TestMyHomePage::cleanup() {
+    m_nav.reset();
+    m_page = nullptr;
+    PreferenceStore::resetShared();
+    Console::setSink({});
+}
+
+void TestMyHomePage::open(const QByteArray& stored) {
+    if (!stored.isEmpty()) {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    m_nav = std::make_unique<Navigator>(MyApp::theme());
+    auto sounds = m_sounds;
+    m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
+        return new MyHomePage(
+            QStringLiteral("叩灵板"), nav, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
+            m_timers->factory());
+    });
+    m_nav->addRoute(QStringLiteral("/about_page"), [](Navigator&) -> QWidget* { return new QWidget; });
+    m_nav->pushNamed(QStringLiteral("/"));
+    m_page = qobject_cast<MyHomePage*>(m_nav->currentScreen());
+    QVERIFY(m_page);
+    m_nav->resize(400, 700);
+    m_nav->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_nav.get()));
+    settle();
+}
+
+QJsonObject TestMyHomePage::storedFile() const {
+    PreferenceStore::shared().flush();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void TestMyHomePage::actions_data() {
+    // k knock, s sound switch, a auto-knock switch, t auto-knock tick, r reset
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<int>("knockPlays");
+    QTest::addColumn<int>("mantraPlays");
+    QTest::addColumn<int>("mantraStops");
+    QTest::addColumn<bool>("mantraPlaying");
+    QTest::addColumn<int>("timersRunning");
+
+    QTest::newRow("sound off knock counts silently") << "sk" << qint64(1) << 0 << 0 << 1 << false << 0;
+    QTest::newRow("first knock starts the mantra once") << "kkk" << qint64(3) << 3 << 1 << 0 << true << 0;
+    QTest::newRow("sound off then on waits for a knock") << "kss" << qint64(1) << 1 << 1 << 1 << false << 0;
+    QTest::newRow("sound back on, knock restarts mantra") << "kssk" << qint64(2) << 2 << 2 << 1 << true << 0;
+    QTest::newRow("auto-knock ticks knock like clicks") << "attt" << qint64(3) << 3 << 1 << 0 << true << 1;
+    QTest::newRow("auto-knock off stops both sounds") << "atta" << qint64(2) << 2 << 1 << 1 << false << 0;
+    QTest::newRow("after auto-knock off, knock restarts mantra") << "atak" << qint64(2) << 2 << 2 << 1 << true << 0;
+    QTest::newRow("auto-knock counts with sound off") << "satt" << qint64(2) << 0 << 0 << 1 << false << 1;
+    QTest::newRow("auto-knock on off twice leaves nothing") << "aaaa" << qint64(0) << 0 << 0 << 2 << false << 0;
+    QTest::newRow("reset while auto-knock then tick") << "attrt" << qint64(1) << 3 << 1 << 0 << true << 1;
+    QTest::newRow("reset keeps sounds going") << "kr" << qint64(0) << 1 << 1 << 0 << true << 0;
+}
+
+void TestMyHomePage::actions() {
+    QFETCH(QString, steps);
+    open();
+    for (QChar step : steps) {
+        switch (step.unicode()) {
+        case 'k':
+            m_page->add();
+            break;
+        case 's':
+            m_page->toggleSound();
+            break;
+        case 'a':
+            m_page->toggleAutoKnock();
+            break;
+        case 't':
+            m_timers->tickAll();
+            break;
+        case 'r':
+            m_page->resetMerit();
+            break;
+        }
+        settle();
+    }
+    QTEST(m_page->credit(), "credit");
+    QTEST(m_sounds->count(QStringLiteral("qorvane:play")), "knockPlays");
+    QTEST(m_sounds->count(QStringLiteral("the_great_compassion_mantra:play")), "mantraPlays");
+    QTEST(m_sounds->count(QStringLiteral("the_great_compassion_mantra:stop")), "mantraStops");
+    QTEST(m_page->mantraPlaying(), "mantraPlaying");
+    QTEST(m_timers->running(), "timersRunning");
+    for (const auto& timer : m_timers->timers)
+        QCOMPARE(timer->period, std::chrono::milliseconds(2000));
+
+    QFETCH(qint64, credit);
+    QCOMPARE(storedFile().value(QStringLiteral("koulingban.credit")).toInteger(), credit);
+    QCOMPARE(m_page->meritLabel()->text(), QStringLiteral("当前功德: %1").arg(credit));
+}
+
+void TestMyHomePage::newRunShowsStoredValues() {
+    open(R"({"koulingban.credit":42,"koulingban.sound":false})");
+    QCOMPARE(m_page->credit(), 42);
+    QCOMPARE(m_page->soundOn(), false);
+    QCOMPARE(m_page->mantraPlaying(), false);
+    QCOMPARE(m_page->knockControl(), KnockInstruction::hold);
+    // Sources and loop mode are set up front; nothing plays before a knock.
+    QCOMPARE(m_sounds->calls,
+             QStringList({QStringLiteral("qorvane:source"), QStringLiteral("the_great_compassion_mantra:source"),
+                          QStringLiteral("the_great_compassion_mantra:loop")}));
+}
+
+void TestMyHomePage::meritLine_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fresh install") << QByteArray() << QStringLiteral("当前功德: 0");
+    QTest::newRow("1024, no separators") << QByteArray(R"({"koulingban.credit":1024})")
+                                         << QStringLiteral("当前功德: 1024");
+    QTest::newRow("wrong kind shows 0") << QByteArray(R"({"koulingban.credit":2.5})") << QStringLiteral("当前功德: 0");
+}
+
+void TestMyHomePage::meritLine() {
+    QFETCH(QByteArray, stored);
+    open(stored);
+    QTEST(m_page->meritLabel()->text(), "text");
+    QCOMPARE(m_page->meritLabel()->font().weight(), QFont::Bold);
+    QCOMPARE(m_page->meritLabel()->font().pixelSize(), 16);
+    QCOMPARE(m_page->meritLabel()->palette().color(QPalette::WindowText), QColor(0xFFFAEBD7));
+    QCOMPARE(m_page->meritLabel()->height(), 20);
+}
+
+void TestMyHomePage::soundButtonFollowsSwitch() {
+    open(R"({"koulingban.sound":false})");
+    auto* button = m_page->findChild<IconButton*>(QStringLiteral("soundButton"));
+    QVERIFY(button);
+    QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/mute.svg"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/sound.svg"));
+    QCOMPARE(storedFile().value(QStringLiteral("koulingban.sound")), QJsonValue(true));
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/mute.svg"));
+    QCOMPARE(storedFile().value(QStringLiteral("koulingban.sound")), QJsonValue(false));
+}
+
+void TestMyHomePage::resetDialog_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<qint64>("credit");
+    QTest::newRow("确定 resets") << "确定" << qint64(0);
+    QTest::newRow("取消 keeps") << "取消" << qint64(5);
+    QTest::newRow("scrim click keeps") << "scrim" << qint64(5);
+    QTest::newRow("escape keeps") << "escape" << qint64(5);
+}
+
+void TestMyHomePage::resetDialog() {
+    QFETCH(QString, how);
+    open(R"({"koulingban.credit":5})");
+    QTest::mouseClick(m_page->findChild<IconButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
+    DialogOverlay* dialog = m_nav->currentDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("重置"));
+    QCOMPARE(dialog->message(), QStringLiteral("您确定要重置功德吗?"));
+    const auto buttons = dialog->card()->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons[0]->x() < buttons[1]->x());
+    QCOMPARE(buttons[0]->text(), QStringLiteral("取消"));
+    QCOMPARE(buttons[1]->text(), QStringLiteral("确定"));
+
+    if (how == u"scrim")
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+    else if (how == u"escape")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QTest::mouseClick(how == u"确定" ? buttons[1] : buttons[0], Qt::LeftButton);
+    settle();
+
+    QVERIFY(!m_nav->currentDialog());
+    QTEST(m_page->credit(), "credit");
+    QFETCH(qint64, credit);
+    QCOMPARE(storedFile().contains(QStringLiteral("koulingban.credit")), credit != 0);
+    // The screen takes knocks again.
+    m_page->add();
+    settle();
+    QCOMPARE(m_page->credit(), credit + 1);
+}
+
+void TestMyHomePage::notices() {
+    open();
+    auto* loop = m_page->findChild<IconButton*>(QStringLiteral("autoKnockButton"));
+    QTest::mouseClick(loop, Qt::LeftButton);
+    QVERIFY(m_nav->notice()->isVisible());
+    QCOMPARE(m_nav->notice()->text(), QStringLiteral("已开启自动叩灵板"));
+    QTest::mouseClick(loop, Qt::LeftButton);
+    QCOMPARE(m_nav->notice()->text(), QStringLiteral("已关闭自动叩灵板"));
+    // Along the bottom edge, and gone by itself.
+    QVERIFY(m_nav->notice()->geometry().bottom() > m_nav->height() * 3 / 4);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_nav->notice()->isVisible(), NoticeOverlay::displayMs + 2000);
+}
+
+void TestMyHomePage::restsUntilFirstKnock() {
+    open();
+    m_page->toggleSound();
+    settle();
+    m_page->toggleSound();
+    settle();
+    m_page->woodblock()->repaint();
+    QVERIFY(m_page->buildCount() >= 3);
+    QCOMPARE(m_page->knockControl(), KnockInstruction::hold);
+    QVERIFY(!m_page->woodblock()->isAnimating());
+    QVERIFY(!m_lines.isEmpty());
+    for (const QString& line : std::as_const(m_lines))
+        QCOMPARE(line, QStringLiteral("0"));
+}
+
+void TestMyHomePage::everyBuildAfterAKnockBobs() {
+    open();
+    m_page->add();
+    settle();
+    QTRY_VERIFY(!m_page->woodblock()->isAnimating());
+    m_lines.clear();
+    m_page->toggleSound(); // redraws, and so bobs, without counting
+    settle();
+    QVERIFY(m_page->woodblock()->isAnimating());
+    QCOMPARE(m_page->credit(), 1);
+    QTRY_VERIFY(!m_page->woodblock()->isAnimating());
+    QCOMPARE(m_lines.count(QStringLiteral("触发了。。。。")), 1);
+    QCOMPARE(m_lines.last(), QStringLiteral("-10"));
+}
+
+void TestMyHomePage::redrawsInOneTurnGiveOneBuild() {
+    open();
+    const int before = m_page->buildCount();
+    m_page->add(); // a knock asks for up to three redraws
+    m_page->toggleSound();
+    m_page->toggleSound();
+    settle();
+    QCOMPARE(m_page->buildCount(), before + 1);
+}
+
+void TestMyHomePage::inputKnocks_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<qint64>("credit");
+    QTest::newRow("press on the block") << "press" << qint64(1);
+    QTest::newRow("fast second press arrives as double click") << "double" << qint64(2);
+    QTest::newRow("press beside the block") << "beside" << qint64(0);
+    QTest::newRow("right button") << "right" << qint64(0);
+    QTest::newRow("space") << "space" << qint64(1);
+    QTest::newRow("enter") << "enter" << qint64(1);
+    QTest::newRow("held key repeats once") << "repeat" << qint64(1);
+}
+
+void TestMyHomePage::inputKnocks() {
+    QFETCH(QString, input);
+    open();
+    WoodblockView* block = m_page->woodblock();
+    const QPoint centre = block->blockRect().center();
+    if (input == u"press") {
+        QTest::mouseClick(block, Qt::LeftButton, {}, centre);
+    } else if (input == u"double") {
+        QTest::mouseClick(block, Qt::LeftButton, {}, centre);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, centre, block->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(block, &dbl);
+    } else if (input == u"beside") {
+        QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(5, 5));
+    } else if (input == u"right") {
+        QTest::mouseClick(block, Qt::RightButton, {}, centre);
+    } else if (input == u"space") {
+        QTest::keyClick(m_page, Qt::Key_Space);
+    } else if (input == u"enter") {
+        QTest::keyClick(m_page, Qt::Key_Return);
+    } else if (input == u"repeat") {
+        QTest::keyPress(m_page, Qt::Key_Space);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(m_page, &repeat);
+        QApplication::sendEvent(m_page, &repeat);
+        QTest::keyRelease(m_page, Qt::Key_Space);
+    }
+    settle();
+    QTEST(m_page->credit(), "credit");
+}
+
+void TestMyHomePage::aboutButtonCoversAndKeepsTheScreen() {
+    open();
+    m_page->toggleAutoKnock();
+    QTest::mouseClick(m_page->findChild<IconButton*>(QStringLiteral("aboutButton")), Qt::LeftButton);
+    QCOMPARE(m_nav->screenCount(), 2);
+    QVERIFY(!m_page->isVisible());
+    m_timers->tickAll(); // still counting while covered
+    settle();
+    m_nav->pop();
+    QCOMPARE(m_nav->currentScreen(), m_page);
+    QVERIFY(m_page->isVisible());
+    QCOMPARE(m_page->credit(), 1);
+    QVERIFY(m_page->autoKnockOn());
+}
+
+QTEST_MAIN(TestMyHomePage)
+#include "tst_myhomepage.moc"
