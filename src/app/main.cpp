@@ -5,6 +5,7 @@
 #include "myapp.h"
 #include "navigator.h"
 #include "preferencestore.h"
+#include "quitsignals.h"
 #include "silentsoundplayer.h"
 #include "singleinstance.h"
 #include "urlopener.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPromise>
+#include <QShortcut>
 #include <QStandardPaths>
 
 #include <exception>
@@ -83,6 +85,10 @@ int main(int argc, char* argv[]) {
         window->raise();
         window->activateWindow();
     });
+
+    const QuitSignals quitSignals;
+    auto* quit = new QShortcut(QKeySequence::Quit, window.get());
+    QObject::connect(quit, &QShortcut::activated, window.get(), &QWidget::close);
 
     const int result = app.exec();
     // Everything counted is on disk before the process ends.
