@@ -8,11 +8,11 @@
 #include "quitsignals.h"
 #include "silentsoundplayer.h"
 #include "singleinstance.h"
+#include "upgradeutil.h"
 #include "urlopener.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPromise>
 #include <QShortcut>
 #include <QStandardPaths>
 
@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
         .timers = systemTimers(),
         .metadata = metadata.get(),
         .urls = urls.get(),
-        .latestVersion = &noLookup,
+        .latestVersion = [] { return UpgradeUtil::getLatestVersion(); },
         .links = {QUrl(QString::fromUtf8(buildconfig::privacyUrl)), QUrl(QString::fromUtf8(buildconfig::productUrl)),
                   QUrl(QString::fromUtf8(buildconfig::authorUrl)), QUrl(QString::fromUtf8(buildconfig::iconCreditUrl))},
     });

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "buildconfig.h"
+
+#include <QFuture>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+namespace klb {
+
+// Asks the product's web host which version is the newest one published.
+class UpgradeUtil final {
+public:
+    struct Options {
+        QUrl baseUrl = QUrl(QString::fromUtf8(buildconfig::productUrl));
+        // Restarted by every sign of life from the server, so a slow but steady answer is fine.
+        std::chrono::milliseconds inactivityTimeout{60000};
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        qint64 maxBodyBytes = 64 * 1024;
+    };
+
+    // Completes later on the caller's event loop with the version text, or "" when the lookup failed
+    // (the reason has then been printed as one line). Never throws, never retries.
+    static QFuture<QString> getLatestVersion();
+    static QFuture<QString> getLatestVersion(const Options& options);
+};
+
+} // namespace klb
