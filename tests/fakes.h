@@ -18,8 +18,11 @@ struct SoundLog {
 class FakeSoundPlayer final : public SoundPlayer {
 public:
     explicit FakeSoundPlayer(std::shared_ptr<SoundLog> log)
-        : m_log(std::move(log)) {}
-    void setSource(const QString& assetName) override {
+        : m_log(std::move(log))
+    {
+    }
+    void setSource(const QString& assetName) override
+    {
         m_source = assetName.section(u'/', -1).section(u'.', 0, 0);
         record(QStringLiteral("source"));
     }
@@ -42,15 +45,18 @@ struct TimerBoard {
     };
     std::vector<std::shared_ptr<Entry>> timers;
 
-    int running() const {
+    int running() const
+    {
         return int(std::count_if(timers.begin(), timers.end(), [](const auto& t) { return t->alive; }));
     }
-    void tickAll() {
+    void tickAll()
+    {
         for (const auto& t : std::vector(timers))
             if (t->alive)
                 t->tick();
     }
-    PeriodicTimerFactory factory() {
+    PeriodicTimerFactory factory()
+    {
         return [this](std::chrono::milliseconds period, std::function<void()> tick) -> std::unique_ptr<PeriodicTimer> {
             auto entry = std::make_shared<Entry>(Entry{period, std::move(tick)});
             timers.push_back(entry);
@@ -62,7 +68,9 @@ private:
     class Handle final : public PeriodicTimer {
     public:
         explicit Handle(std::shared_ptr<Entry> entry)
-            : m_entry(std::move(entry)) {}
+            : m_entry(std::move(entry))
+        {
+        }
         ~Handle() override { m_entry->alive = false; }
 
     private:

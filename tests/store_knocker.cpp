@@ -10,7 +10,8 @@
 using namespace klb;
 
 namespace {
-void knock(QObject* context) {
+void knock(QObject* context)
+{
     CreditData::add().then(context, [context] {
         CreditData::load().then(context, [context](qint64 n) {
             std::printf("%lld\n", static_cast<long long>(n));
@@ -21,7 +22,8 @@ void knock(QObject* context) {
 }
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;

@@ -18,7 +18,9 @@ using namespace klb;
 
 namespace {
 
-template <typename T> QFuture<T> ready(T value) {
+template <typename T>
+QFuture<T> ready(T value)
+{
     QPromise<T> promise;
     promise.start();
     promise.addResult(value);
@@ -29,7 +31,8 @@ template <typename T> QFuture<T> ready(T value) {
 class FakeMetadata final : public AppMetadata {
 public:
     std::optional<QString> version; // none: the platform cannot tell
-    QFuture<QString> productVersion() override {
+    QFuture<QString> productVersion() override
+    {
         if (version)
             return ready(*version);
         QPromise<QString> promise;
@@ -59,7 +62,8 @@ class TestAboutPage final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
+    void init()
+    {
         m_lookups = 0;
         m_recorder = std::make_unique<UrlRecorder>();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), m_recorder.get(), "record");
@@ -78,12 +82,14 @@ private slots:
         m_nav->resize(400, 700);
         m_nav->show();
     }
-    void cleanup() {
+    void cleanup()
+    {
         m_nav.reset();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
-    void versions_data() {
+    void versions_data()
+    {
         QTest::addColumn<std::optional<QString>>("installed");
         QTest::addColumn<QString>("latest");
         QTest::addColumn<QString>("shown");
@@ -104,7 +110,8 @@ private slots:
         QTest::newRow("only a build number") << std::optional<QString>(QStringLiteral("+7")) << "null"
                                              << "" << 1 << "有最新版本 vnull";
     }
-    void versions() {
+    void versions()
+    {
         QFETCH(std::optional<QString>, installed);
         QFETCH(QString, latest);
         QFETCH(QString, prompt);
@@ -124,7 +131,8 @@ private slots:
         }
     }
 
-    void confirmOpensProductSite() {
+    void confirmOpensProductSite()
+    {
         m_metadata.version = QStringLiteral("1.0.3");
         m_latest = [] { return ready(QStringLiteral("1.0.4")); };
         openPage();
@@ -138,7 +146,8 @@ private slots:
         QCOMPARE(m_nav->screenCount(), 2); // the about screen stays
     }
 
-    void clickOutsideClosesPrompt() {
+    void clickOutsideClosesPrompt()
+    {
         m_metadata.version = QStringLiteral("1.0.3");
         m_latest = [] { return ready(QStringLiteral("1.0.4")); };
         openPage();
@@ -148,7 +157,8 @@ private slots:
         QVERIFY(m_recorder->opened.isEmpty());
     }
 
-    void openLinks_data() {
+    void openLinks_data()
+    {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QUrl>("url");
         QTest::newRow("隐私政策") << "privacyEntry" << testLinks.privacy;
@@ -157,7 +167,8 @@ private slots:
         QTest::newRow("fish") << "fishButton" << testLinks.iconCredit;
         QTest::newRow("version does nothing") << "versionEntry" << QUrl();
     }
-    void openLinks() {
+    void openLinks()
+    {
         QFETCH(QString, entry);
         QFETCH(QUrl, url);
         m_metadata.version = QStringLiteral("1.0.3");
@@ -170,7 +181,8 @@ private slots:
         QCOMPARE(m_recorder->opened, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{url});
     }
 
-    void entriesInOrder() {
+    void entriesInOrder()
+    {
         m_metadata.version = QStringLiteral("1.0.3");
         m_latest = [] { return ready(QString()); };
         AboutPage* page = openPage();
@@ -184,7 +196,8 @@ private slots:
         QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("privacyEntry"))->text(), QStringLiteral("隐私政策"));
     }
 
-    void backArrowPops() {
+    void backArrowPops()
+    {
         m_metadata.version = QStringLiteral("1.0.3");
         m_latest = [] { return ready(QString()); };
         AboutPage* page = openPage();
@@ -192,7 +205,8 @@ private slots:
         QCOMPARE(m_nav->screenCount(), 1);
     }
 
-    void answerAfterCloseChangesNothing() {
+    void answerAfterCloseChangesNothing()
+    {
         m_metadata.version = QStringLiteral("1.0.3");
         auto pending = std::make_shared<QPromise<QString>>();
         m_latest = [pending] {
@@ -210,7 +224,8 @@ private slots:
         QCOMPARE(m_nav->screenCount(), 1);
     }
 
-    void serverTextIsPlain() {
+    void serverTextIsPlain()
+    {
         const QString markup = QStringLiteral("<b>1</b><a href=\"x\">y</a>");
         m_metadata.version = QStringLiteral("1.0.3");
         m_latest = [markup] { return ready(markup); };
@@ -223,7 +238,8 @@ private slots:
     }
 
 private:
-    AboutPage* openPage() {
+    AboutPage* openPage()
+    {
         m_nav->pushNamed(QStringLiteral("/about_page"));
         return qobject_cast<AboutPage*>(m_nav->currentScreen());
     }

@@ -71,14 +71,16 @@ private slots:
     void roles();
 };
 
-void TestColorScheme::seedHct() {
+void TestColorScheme::seedHct()
+{
     const klb::Hct hct = klb::Hct::fromRgb(0xFF842029);
     QCOMPARE_LT(qAbs(hct.hue() - 18.170), 0.01);
     QCOMPARE_LT(qAbs(hct.chroma() - 57.249), 0.01);
     QCOMPARE_LT(qAbs(hct.tone() - 29.660), 0.01);
 }
 
-void TestColorScheme::roles_data() {
+void TestColorScheme::roles_data()
+{
     QTest::addColumn<QRgb>("seed");
     QTest::addColumn<int>("role");
     QTest::addColumn<QRgb>("expected");
@@ -90,7 +92,8 @@ void TestColorScheme::roles_data() {
     }
 }
 
-void TestColorScheme::roles() {
+void TestColorScheme::roles()
+{
     QFETCH(QRgb, seed);
     QFETCH(int, role);
     QFETCH(QRgb, expected);

@@ -12,7 +12,8 @@ struct Step {
     char kind;
     qint64 at;
 };
-QList<Step> parse(const QString& steps) {
+QList<Step> parse(const QString& steps)
+{
     QList<Step> out;
     for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts))
         out.append({char(step.at(0).unicode()), step.mid(2).toLongLong()});
@@ -24,13 +25,15 @@ class TestKnockAnimation final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
+    void init()
+    {
         m_lines.clear();
         Console::setSink([this](const QString& line) { m_lines << line; });
     }
     void cleanup() { Console::setSink({}); }
 
-    void run_data() {
+    void run_data()
+    {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QList<double>>("offsets"); // drawn offset at each frame
         QTest::addColumn<int>("triggered");         // "触发了。。。。" lines
@@ -43,7 +46,8 @@ private slots:
             << "r@0 f@100 r@300 f@316 f@400" << QList<double>{0, -1.6, 0} << 2;
         QTest::newRow("hold halts mid-run") << "r@0 f@30 h@40 f@200" << QList<double>{-3, -4} << 0;
     }
-    void run() {
+    void run()
+    {
         QFETCH(QString, steps);
         QFETCH(QList<double>, offsets);
         KnockAnimation animation;
@@ -67,7 +71,8 @@ private slots:
 
     // What is painted: the block's top edge moves up by |v| and is back at
     // rest when the run ends; each painting prints v.
-    void drawnBlock_data() {
+    void drawnBlock_data()
+    {
         QTest::addColumn<qint64>("frameAt");
         QTest::addColumn<int>("shift");
         QTest::addColumn<QString>("line");
@@ -77,7 +82,8 @@ private slots:
         QTest::newRow("90 ms") << qint64(90) << -9 << "-9";
         QTest::newRow("ended") << qint64(100) << 0 << "-10";
     }
-    void drawnBlock() {
+    void drawnBlock()
+    {
         QFETCH(qint64, frameAt);
         QFETCH(int, shift);
         qint64 now = 0;
@@ -97,7 +103,8 @@ private slots:
     }
 
 private:
-    static int topEdge(const QImage& image) {
+    static int topEdge(const QImage& image)
+    {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 if (qAlpha(image.pixel(x, y)) > 128)

@@ -57,7 +57,8 @@ private:
     QStringList m_lines;
 };
 
-void TestMyHomePage::init() {
+void TestMyHomePage::init()
+{
     m_dir.emplace();
     m_path = m_dir->filePath(QStringLiteral("preferences.json"));
     PreferenceStore::resetShared(m_path);
@@ -67,14 +68,16 @@ void TestMyHomePage::init() {
     Console::setSink([this](const QString& line) { m_lines << line; });
 }
 
-void TestMyHomePage::cleanup() {
+void TestMyHomePage::cleanup()
+{
     m_nav.reset();
     m_page = nullptr;
     PreferenceStore::resetShared();
     Console::setSink({});
 }
 
-void TestMyHomePage::open(const QByteArray& stored) {
+void TestMyHomePage::open(const QByteArray& stored)
+{
     if (!stored.isEmpty()) {
         QFile f(m_path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -97,7 +100,8 @@ void TestMyHomePage::open(const QByteArray& stored) {
     settle();
 }
 
-QJsonObject TestMyHomePage::storedFile() const {
+QJsonObject TestMyHomePage::storedFile() const
+{
     PreferenceStore::shared().flush();
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
@@ -105,7 +109,8 @@ QJsonObject TestMyHomePage::storedFile() const {
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-void TestMyHomePage::actions_data() {
+void TestMyHomePage::actions_data()
+{
     // k knock, s sound switch, a auto-knock switch, t auto-knock tick, r reset
     QTest::addColumn<QString>("steps");
     QTest::addColumn<qint64>("credit");
@@ -128,7 +133,8 @@ void TestMyHomePage::actions_data() {
     QTest::newRow("reset keeps sounds going") << "kr" << qint64(0) << 1 << 1 << 0 << true << 0;
 }
 
-void TestMyHomePage::actions() {
+void TestMyHomePage::actions()
+{
     QFETCH(QString, steps);
     open();
     for (QChar step : steps) {
@@ -165,7 +171,8 @@ void TestMyHomePage::actions() {
     QCOMPARE(m_page->meritLabel()->text(), QStringLiteral("当前功德: %1").arg(credit));
 }
 
-void TestMyHomePage::newRunShowsStoredValues() {
+void TestMyHomePage::newRunShowsStoredValues()
+{
     open(R"({"koulingban.credit":42,"koulingban.sound":false})");
     QCOMPARE(m_page->credit(), 42);
     QCOMPARE(m_page->soundOn(), false);
@@ -177,7 +184,8 @@ void TestMyHomePage::newRunShowsStoredValues() {
                           QStringLiteral("the_great_compassion_mantra:loop")}));
 }
 
-void TestMyHomePage::meritLine_data() {
+void TestMyHomePage::meritLine_data()
+{
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("text");
     QTest::newRow("fresh install") << QByteArray() << QStringLiteral("当前功德: 0");
@@ -186,7 +194,8 @@ void TestMyHomePage::meritLine_data() {
     QTest::newRow("wrong kind shows 0") << QByteArray(R"({"koulingban.credit":2.5})") << QStringLiteral("当前功德: 0");
 }
 
-void TestMyHomePage::meritLine() {
+void TestMyHomePage::meritLine()
+{
     QFETCH(QByteArray, stored);
     open(stored);
     QTEST(m_page->meritLabel()->text(), "text");
@@ -196,7 +205,8 @@ void TestMyHomePage::meritLine() {
     QCOMPARE(m_page->meritLabel()->height(), 20);
 }
 
-void TestMyHomePage::soundButtonFollowsSwitch() {
+void TestMyHomePage::soundButtonFollowsSwitch()
+{
     open(R"({"koulingban.sound":false})");
     auto* button = m_page->findChild<IconButton*>(QStringLiteral("soundButton"));
     QVERIFY(button);
@@ -211,7 +221,8 @@ void TestMyHomePage::soundButtonFollowsSwitch() {
     QCOMPARE(storedFile().value(QStringLiteral("koulingban.sound")), QJsonValue(false));
 }
 
-void TestMyHomePage::resetDialog_data() {
+void TestMyHomePage::resetDialog_data()
+{
     QTest::addColumn<QString>("how");
     QTest::addColumn<qint64>("credit");
     QTest::newRow("确定 resets") << "确定" << qint64(0);
@@ -220,7 +231,8 @@ void TestMyHomePage::resetDialog_data() {
     QTest::newRow("escape keeps") << "escape" << qint64(5);
 }
 
-void TestMyHomePage::resetDialog() {
+void TestMyHomePage::resetDialog()
+{
     QFETCH(QString, how);
     open(R"({"koulingban.credit":5})");
     QTest::mouseClick(m_page->findChild<IconButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
@@ -252,7 +264,8 @@ void TestMyHomePage::resetDialog() {
     QCOMPARE(m_page->credit(), credit + 1);
 }
 
-void TestMyHomePage::notices() {
+void TestMyHomePage::notices()
+{
     open();
     auto* loop = m_page->findChild<IconButton*>(QStringLiteral("autoKnockButton"));
     QTest::mouseClick(loop, Qt::LeftButton);
@@ -265,7 +278,8 @@ void TestMyHomePage::notices() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_nav->notice()->isVisible(), NoticeOverlay::displayMs + 2000);
 }
 
-void TestMyHomePage::restsUntilFirstKnock() {
+void TestMyHomePage::restsUntilFirstKnock()
+{
     open();
     m_page->toggleSound();
     settle();
@@ -280,7 +294,8 @@ void TestMyHomePage::restsUntilFirstKnock() {
         QCOMPARE(line, QStringLiteral("0"));
 }
 
-void TestMyHomePage::everyBuildAfterAKnockBobs() {
+void TestMyHomePage::everyBuildAfterAKnockBobs()
+{
     open();
     m_page->add();
     settle();
@@ -295,7 +310,8 @@ void TestMyHomePage::everyBuildAfterAKnockBobs() {
     QCOMPARE(m_lines.last(), QStringLiteral("-10"));
 }
 
-void TestMyHomePage::redrawsInOneTurnGiveOneBuild() {
+void TestMyHomePage::redrawsInOneTurnGiveOneBuild()
+{
     open();
     const int before = m_page->buildCount();
     m_page->add(); // a knock asks for up to three redraws
@@ -305,7 +321,8 @@ void TestMyHomePage::redrawsInOneTurnGiveOneBuild() {
     QCOMPARE(m_page->buildCount(), before + 1);
 }
 
-void TestMyHomePage::inputKnocks_data() {
+void TestMyHomePage::inputKnocks_data()
+{
     QTest::addColumn<QString>("input");
     QTest::addColumn<qint64>("credit");
     QTest::newRow("press on the block") << "press" << qint64(1);
@@ -317,7 +334,8 @@ void TestMyHomePage::inputKnocks_data() {
     QTest::newRow("held key repeats once") << "repeat" << qint64(1);
 }
 
-void TestMyHomePage::inputKnocks() {
+void TestMyHomePage::inputKnocks()
+{
     QFETCH(QString, input);
     open();
     WoodblockView* block = m_page->woodblock();
@@ -348,7 +366,8 @@ void TestMyHomePage::inputKnocks() {
     QTEST(m_page->credit(), "credit");
 }
 
-void TestMyHomePage::aboutButtonCoversAndKeepsTheScreen() {
+void TestMyHomePage::aboutButtonCoversAndKeepsTheScreen()
+{
     open();
     m_page->toggleAutoKnock();
     QTest::mouseClick(m_page->findChild<IconButton*>(QStringLiteral("aboutButton")), Qt::LeftButton);

@@ -16,13 +16,16 @@ using namespace klb;
 namespace {
 
 // Waits for a future and tells whether it succeeded, and with what.
-template <typename T> struct Outcome {
+template <typename T>
+struct Outcome {
     bool done = false;
     bool failed = false;
     T value{};
 };
 
-template <typename T> Outcome<T> await(QFuture<T> future) {
+template <typename T>
+Outcome<T> await(QFuture<T> future)
+{
     QObject context;
     auto outcome = std::make_shared<Outcome<T>>();
     future
@@ -39,7 +42,8 @@ template <typename T> Outcome<T> await(QFuture<T> future) {
     return *outcome;
 }
 
-bool awaitVoid(QFuture<void> future) {
+bool awaitVoid(QFuture<void> future)
+{
     QObject context;
     auto ok = std::make_shared<std::optional<bool>>();
     future.then(&context, [ok] { *ok = true; }).onFailed(&context, [ok] { *ok = false; });
@@ -47,12 +51,14 @@ bool awaitVoid(QFuture<void> future) {
     return ok->value_or(false);
 }
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -64,25 +70,29 @@ class TestPreferenceStore final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
+    void init()
+    {
         m_dir.emplace();
         m_path = m_dir->filePath(QStringLiteral("preferences.json"));
         PreferenceStore::resetShared(m_path);
         m_lines.clear();
         Console::setSink([this](const QString& line) { m_lines << line; });
     }
-    void cleanup() {
+    void cleanup()
+    {
         PreferenceStore::resetShared();
         Console::setSink({});
     }
 
-    void emptyStoreReadsDefaults() {
+    void emptyStoreReadsDefaults()
+    {
         QCOMPARE(await(CreditData::load()).value, 0);
         QCOMPARE(await(SoundData::load()).value, true);
         QVERIFY(!QFile::exists(m_path));
     }
 
-    void sequences_data() {
+    void sequences_data()
+    {
         QTest::addColumn<QByteArray>("initial");
         QTest::addColumn<QString>("ops"); // a = add, d = delete
         QTest::addColumn<qint64>("expected");
@@ -95,7 +105,8 @@ private slots:
                                      << qint64(9007199254740994);
         QTest::newRow("other keys kept") << QByteArray(R"({"other.x":1,"koulingban.credit":2})") << "a" << qint64(3);
     }
-    void sequences() {
+    void sequences()
+    {
         QFETCH(QByteArray, initial);
         QFETCH(QString, ops);
         QFETCH(qint64, expected);
@@ -120,7 +131,8 @@ private slots:
         QVERIFY(m_lines.isEmpty());
     }
 
-    void soundSurvivesNewRun() {
+    void soundSurvivesNewRun()
+    {
         QVERIFY(awaitVoid(SoundData::set(false)));
         PreferenceStore::resetShared(m_path);
         QCOMPARE(await(SoundData::load()).value, false);
@@ -129,13 +141,15 @@ private slots:
         QCOMPARE(await(SoundData::load()).value, true);
     }
 
-    void wrongKind_data() {
+    void wrongKind_data()
+    {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("real credit") << QByteArray(R"({"koulingban.credit":3.5,"koulingban.sound":1})");
         QTest::newRow("text credit") << QByteArray(R"({"koulingban.credit":"12","koulingban.sound":"yes"})");
         QTest::newRow("bool credit") << QByteArray(R"({"koulingban.credit":true,"koulingban.sound":null})");
     }
-    void wrongKind() {
+    void wrongKind()
+    {
         QFETCH(QByteArray, content);
         writeFile(m_path, content);
 
@@ -151,7 +165,8 @@ private slots:
         QCOMPARE(await(CreditData::load()).value, 1);
     }
 
-    void unreadableFileIsKeptAndRetried() {
+    void unreadableFileIsKeptAndRetried()
+    {
         const QByteArray garbage = "{\"koulingban.credit\": 12"; // torn by someone else
         writeFile(m_path, garbage);
 
@@ -166,7 +181,8 @@ private slots:
         QCOMPARE(await(CreditData::load()).value, 13);
     }
 
-    void persistFailureKeepsValueInMemory() {
+    void persistFailureKeepsValueInMemory()
+    {
         // A regular file where the directory should be: fails even for root.
         const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
         writeFile(blocker, "x");
@@ -179,7 +195,8 @@ private slots:
         QVERIFY(m_lines.first().contains(QStringLiteral("cannot save")));
     }
 
-    void writesPileUpAndAllComplete() {
+    void writesPileUpAndAllComplete()
+    {
         QList<QFuture<void>> writes;
         for (int i = 0; i < 500; ++i)
             writes << CreditData::add();
@@ -190,7 +207,8 @@ private slots:
             500);
     }
 
-    void flushOnDestructionWritesLatest() {
+    void flushOnDestructionWritesLatest()
+    {
         for (int i = 0; i < 20; ++i)
             CreditData::add();
         PreferenceStore::resetShared(m_path); // deletes the store at once
@@ -201,7 +219,8 @@ private slots:
 
     // A knocking process killed at random moments leaves a whole file holding
     // at least every count it had confirmed.
-    void killedWriterLeavesWholeFile() {
+    void killedWriterLeavesWholeFile()
+    {
         const QString knocker = QCoreApplication::applicationDirPath() + QStringLiteral("/store_knocker");
         QVERIFY(QFile::exists(knocker));
         auto* rng = QRandomGenerator::global();

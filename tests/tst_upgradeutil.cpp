@@ -41,7 +41,8 @@ struct Route {
 // A one-request-per-connection HTTP/1.1 server on 127.0.0.1, with or without TLS.
 class TestServer final {
 public:
-    explicit TestServer(const QSslConfiguration* tls) {
+    explicit TestServer(const QSslConfiguration* tls)
+    {
         if (tls) {
             auto* server = new QSslServer;
             server->setSslConfiguration(*tls);
@@ -63,7 +64,8 @@ public:
     QList<QByteArray> requests; // each request's head, as received
 
 private:
-    void accept(QTcpSocket* socket) {
+    void accept(QTcpSocket* socket)
+    {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto received = std::make_shared<QByteArray>();
@@ -82,7 +84,8 @@ private:
         onData();
     }
 
-    void answer(QTcpSocket* socket, const QByteArray& path) {
+    void answer(QTcpSocket* socket, const QByteArray& path)
+    {
         Route route;
         if (routes.contains(path)) {
             route = routes.value(path);
@@ -158,7 +161,8 @@ private:
     QString lookUp(const klb::UpgradeUtil::Options& options);
     klb::UpgradeUtil::Options options(const QByteArray& prefix) const;
     QByteArray nextPrefix() { return "/case" + QByteArray::number(++m_cases); }
-    QString tlsUrl(const QByteArray& path) const {
+    QString tlsUrl(const QByteArray& path) const
+    {
         return QStringLiteral("https://127.0.0.1:%1%2").arg(m_tls->port()).arg(QString::fromLatin1(path));
     }
     bool makeCertificates(QSslConfiguration& serverSide);
@@ -173,7 +177,8 @@ private:
     bool m_completedInsideCall = false;
 };
 
-static bool openssl(const QString& dir, const QStringList& arguments) {
+static bool openssl(const QString& dir, const QStringList& arguments)
+{
     QProcess process;
     process.setWorkingDirectory(dir);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -186,7 +191,8 @@ static bool openssl(const QString& dir, const QStringList& arguments) {
     return true;
 }
 
-bool TestUpgradeUtil::makeCertificates(QSslConfiguration& serverSide) {
+bool TestUpgradeUtil::makeCertificates(QSslConfiguration& serverSide)
+{
     const QString dir = m_dir.path();
     QFile config(m_dir.filePath(QStringLiteral("openssl.cnf")));
     QFile extensions(m_dir.filePath(QStringLiteral("server.ext")));
@@ -227,7 +233,8 @@ bool TestUpgradeUtil::makeCertificates(QSslConfiguration& serverSide) {
     return true;
 }
 
-void TestUpgradeUtil::initTestCase() {
+void TestUpgradeUtil::initTestCase()
+{
     QVERIFY(QSslSocket::supportsSsl());
     QVERIFY(m_dir.isValid());
     QSslConfiguration serverSide;
@@ -243,17 +250,20 @@ void TestUpgradeUtil::initTestCase() {
     m_closedPort = closed.serverPort();
 }
 
-void TestUpgradeUtil::init() {
+void TestUpgradeUtil::init()
+{
     m_lines.clear();
     m_tls->requests.clear();
     klb::Console::setSink([this](const QString& line) { m_lines.append(line); });
 }
 
-void TestUpgradeUtil::cleanup() {
+void TestUpgradeUtil::cleanup()
+{
     klb::Console::setSink({});
 }
 
-klb::UpgradeUtil::Options TestUpgradeUtil::options(const QByteArray& prefix) const {
+klb::UpgradeUtil::Options TestUpgradeUtil::options(const QByteArray& prefix) const
+{
     klb::UpgradeUtil::Options options;
     options.baseUrl = QUrl(tlsUrl(prefix));
     options.ssl.setCaCertificates({m_ca});
@@ -261,7 +271,8 @@ klb::UpgradeUtil::Options TestUpgradeUtil::options(const QByteArray& prefix) con
     return options;
 }
 
-QString TestUpgradeUtil::lookUp(const klb::UpgradeUtil::Options& options) {
+QString TestUpgradeUtil::lookUp(const klb::UpgradeUtil::Options& options)
+{
     struct Outcome {
         bool done = false;
         QString version;
@@ -301,7 +312,8 @@ QString TestUpgradeUtil::lookUp(const klb::UpgradeUtil::Options& options) {
 
 enum class Where { Served, ClosedPort, UnknownScheme };
 
-void TestUpgradeUtil::answers_data() {
+void TestUpgradeUtil::answers_data()
+{
     QTest::addColumn<Where>("where");
     QTest::addColumn<QByteArray>("baseSuffix");
     QTest::addColumn<int>("status");
@@ -344,7 +356,8 @@ void TestUpgradeUtil::answers_data() {
                                     << QString();
 }
 
-void TestUpgradeUtil::answers() {
+void TestUpgradeUtil::answers()
+{
     QFETCH(Where, where);
     QFETCH(QByteArray, baseSuffix);
     QFETCH(int, status);
@@ -366,7 +379,8 @@ void TestUpgradeUtil::answers() {
         QCOMPARE(m_tls->requests.size(), 1);
 }
 
-void TestUpgradeUtil::redirects_data() {
+void TestUpgradeUtil::redirects_data()
+{
     QTest::addColumn<int>("hops");
     QTest::addColumn<bool>("toPlainHttp");
     QTest::addColumn<QString>("expected");
@@ -378,7 +392,8 @@ void TestUpgradeUtil::redirects_data() {
     QTest::newRow("http target itself") << 0 << true << QStringLiteral("4.5.6");
 }
 
-void TestUpgradeUtil::redirects() {
+void TestUpgradeUtil::redirects()
+{
     QFETCH(int, hops);
     QFETCH(bool, toPlainHttp);
     QFETCH(QString, expected);
@@ -405,7 +420,8 @@ void TestUpgradeUtil::redirects() {
     KLB_VERIFY_OUTCOME(lookUp(options), expected);
 }
 
-void TestUpgradeUtil::untrustedCertificateFails() {
+void TestUpgradeUtil::untrustedCertificateFails()
+{
     const QByteArray prefix = nextPrefix();
     m_tls->routes.insert(prefix + configPath, Route{200, "application/json", R"({"version":"1.0.3"})", {}, {}});
     klb::UpgradeUtil::Options options = this->options(prefix);
@@ -415,7 +431,8 @@ void TestUpgradeUtil::untrustedCertificateFails() {
     QVERIFY(m_tls->requests.isEmpty());
 }
 
-void TestUpgradeUtil::pace_data() {
+void TestUpgradeUtil::pace_data()
+{
     QTest::addColumn<Route::Pace>("pace");
     QTest::addColumn<QString>("expected");
 
@@ -424,7 +441,8 @@ void TestUpgradeUtil::pace_data() {
     QTest::newRow("no answer at all") << Route::Pace::Silent << QString();
 }
 
-void TestUpgradeUtil::pace() {
+void TestUpgradeUtil::pace()
+{
     QFETCH(Route::Pace, pace);
     QFETCH(QString, expected);
 
@@ -437,7 +455,8 @@ void TestUpgradeUtil::pace() {
     KLB_VERIFY_OUTCOME(lookUp(options), expected);
 }
 
-void TestUpgradeUtil::bodyLimit_data() {
+void TestUpgradeUtil::bodyLimit_data()
+{
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("expected");
 
@@ -447,7 +466,8 @@ void TestUpgradeUtil::bodyLimit_data() {
     QTest::newRow("far over") << 16 * limit << QString();
 }
 
-void TestUpgradeUtil::bodyLimit() {
+void TestUpgradeUtil::bodyLimit()
+{
     QFETCH(qint64, size);
     QFETCH(QString, expected);
 
@@ -460,7 +480,8 @@ void TestUpgradeUtil::bodyLimit() {
     KLB_VERIFY_OUTCOME(lookUp(options(prefix)), expected);
 }
 
-void TestUpgradeUtil::requestCarriesNothingOfOurOwn() {
+void TestUpgradeUtil::requestCarriesNothingOfOurOwn()
+{
     m_tls->routes.insert(configPath, Route{200, "application/json", R"({"version":"7"})", {}, Route::Pace::AtOnce});
     KLB_VERIFY_OUTCOME(lookUp(options("/")), QStringLiteral("7"));
 

@@ -23,7 +23,9 @@ using namespace klb;
 namespace {
 
 // A service that fails to come up is named on the console; start-up goes on.
-template <typename F> void registerService(const char* name, F&& registration) {
+template <typename F>
+void registerService(const char* name, F&& registration)
+{
     try {
         registration();
     } catch (const std::exception& error) {
@@ -32,17 +34,10 @@ template <typename F> void registerService(const char* name, F&& registration) {
     }
 }
 
-QFuture<QString> noLookup() {
-    QPromise<QString> promise;
-    promise.start();
-    promise.addResult(QString());
-    promise.finish();
-    return promise.future();
-}
-
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("koulingban"));
     QCoreApplication::setApplicationName(QStringLiteral("koulingban"));

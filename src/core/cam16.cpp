@@ -13,12 +13,14 @@ using Mat3 = std::array<Vec3, 3>;
 
 constexpr double kPi = std::numbers::pi;
 
-Vec3 mul(const Mat3& m, const Vec3& v) {
+Vec3 mul(const Mat3& m, const Vec3& v)
+{
     return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
 }
 
-Mat3 inverse(const Mat3& m) {
+Mat3 inverse(const Mat3& m)
+{
     const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
                        m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
@@ -34,7 +36,8 @@ Mat3 inverse(const Mat3& m) {
 }
 
 // Linear sRGB to XYZ (Y of white = 100), built from the sRGB primaries and the D65 white chromaticity.
-Mat3 srgbToXyz() {
+Mat3 srgbToXyz()
+{
     const double xy[4][2] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}};
     Mat3 p{};
     for (int c = 0; c < 3; ++c) {
@@ -57,7 +60,8 @@ struct Conditions {
     Vec3 degree; // per-channel von Kries factor, with the incomplete adaptation already mixed in
     double fl, c, nc, nbb, z, aw, chromaScale;
 
-    Conditions() {
+    Conditions()
+    {
         constexpr Mat3 m16{
             {{0.401288, 0.650173, -0.051461}, {-0.250268, 1.204414, 0.045854}, {-0.002079, 0.048952, 0.953127}}};
         const Mat3 toXyz = srgbToXyz();
@@ -90,12 +94,14 @@ struct Conditions {
     }
 
     // Post-adaptation response without CAM16's +0.1 offset, which cancels out everywhere it is used.
-    double compress(double v) const {
+    double compress(double v) const
+    {
         const double p = std::pow(fl * std::abs(v) / 100.0, 0.42);
         return std::copysign(400.0 * p / (p + 27.13), v);
     }
 
-    double expand(double v) const {
+    double expand(double v) const
+    {
         const double a = std::abs(v);
         return std::copysign(100.0 / fl * std::pow(27.13 * a / (400.0 - a), 1.0 / 0.42), v);
     }
@@ -105,7 +111,8 @@ struct Conditions {
     static double eccentricity(double hueRadians) { return 0.25 * (std::cos(hueRadians + 2.0) + 3.8); }
 };
 
-const Conditions& conditions() {
+const Conditions& conditions()
+{
     static const Conditions c;
     return c;
 }
@@ -115,9 +122,12 @@ const Conditions& conditions() {
 Cam16::Cam16(double hue, double chroma, double lightness)
     : m_hue(hue)
     , m_chroma(chroma)
-    , m_lightness(lightness) {}
+    , m_lightness(lightness)
+{
+}
 
-Cam16 Cam16::fromLinearRgb(const std::array<double, 3>& rgb) {
+Cam16 Cam16::fromLinearRgb(const std::array<double, 3>& rgb)
+{
     const Conditions& vc = conditions();
     Vec3 r = mul(vc.rgbToCone, rgb);
     for (int i = 0; i < 3; ++i)
@@ -137,7 +147,8 @@ Cam16 Cam16::fromLinearRgb(const std::array<double, 3>& rgb) {
     return Cam16(hue, chroma, j);
 }
 
-std::optional<std::array<double, 3>> Cam16::toLinearRgb(double hue, double chroma, double lightness) {
+std::optional<std::array<double, 3>> Cam16::toLinearRgb(double hue, double chroma, double lightness)
+{
     const Conditions& vc = conditions();
     const double hr = hue * kPi / 180.0;
     const double ch = std::cos(hr), sh = std::sin(hr);

@@ -7,7 +7,8 @@
 
 namespace klb {
 
-ColorScheme ColorScheme::lightFromSeed(QRgb seed) {
+ColorScheme ColorScheme::lightFromSeed(QRgb seed)
+{
     const Hct hct = Hct::fromRgb(seed);
     const double hue = hct.hue();
     // Accents keep the seed's hue at fixed chromas, so a dull seed still yields a lively primary.

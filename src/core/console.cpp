@@ -5,13 +5,15 @@
 namespace klb {
 
 namespace {
-Console::Sink& sink() {
+Console::Sink& sink()
+{
     static Console::Sink s;
     return s;
 }
 } // namespace
 
-void Console::line(const QString& text) {
+void Console::line(const QString& text)
+{
     if (sink()) {
         sink()(text);
         return;
@@ -23,7 +25,8 @@ void Console::line(const QString& text) {
     std::fflush(stdout);
 }
 
-void Console::setSink(Sink s) {
+void Console::setSink(Sink s)
+{
     sink() = std::move(s);
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 const QString key = QStringLiteral("credit");
 
-qint64 storedCredit(const PreferenceStore& store) {
+qint64 storedCredit(const PreferenceStore& store)
+{
     const auto value = store.value(key);
     if (!value)
         return 0;
@@ -24,17 +25,20 @@ qint64 storedCredit(const PreferenceStore& store) {
 
 } // namespace
 
-QFuture<qint64> CreditData::load() {
+QFuture<qint64> CreditData::load()
+{
     return StoreOp::run<qint64>("reading credit", [](PreferenceStore& store) { return storedCredit(store); });
 }
 
-QFuture<void> CreditData::add() {
+QFuture<void> CreditData::add()
+{
     return StoreOp::run<void>("adding to credit", [](PreferenceStore& store) {
         return store.setValue(key, QJsonValue(storedCredit(store) + 1));
     });
 }
 
-QFuture<void> CreditData::del() {
+QFuture<void> CreditData::del()
+{
     return StoreOp::run<void>("resetting credit", [](PreferenceStore& store) { return store.remove(key); });
 }
 

@@ -17,43 +17,51 @@ using Vec3 = std::array<double, 3>;
 // Luminance weights of linear sRGB: the middle row of its XYZ matrix.
 constexpr Vec3 kLuminance{0.2126390058715103, 0.7151686787677559, 0.0721923153607337};
 
-double linearize(int channel) {
+double linearize(int channel)
+{
     const double v = channel / 255.0;
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-int delinearize(double v) {
+int delinearize(double v)
+{
     const double e = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
     return std::clamp(int(std::lround(e * 255.0)), 0, 255);
 }
 
-double luminance(const Vec3& rgb) {
+double luminance(const Vec3& rgb)
+{
     return kLuminance[0] * rgb[0] + kLuminance[1] * rgb[1] + kLuminance[2] * rgb[2];
 }
 
-double toneFromLuminance(double y) {
+double toneFromLuminance(double y)
+{
     constexpr double e = 216.0 / 24389.0, k = 24389.0 / 27.0;
     return y > e ? 116.0 * std::cbrt(y) - 16.0 : k * y;
 }
 
-double luminanceFromTone(double tone) {
+double luminanceFromTone(double tone)
+{
     constexpr double k = 24389.0 / 27.0;
     const double f = (tone + 16.0) / 116.0;
     return tone > 8.0 ? f * f * f : tone / k;
 }
 
-QRgb fromLinear(const Vec3& rgb) {
+QRgb fromLinear(const Vec3& rgb)
+{
     return qRgb(delinearize(rgb[0]), delinearize(rgb[1]), delinearize(rgb[2]));
 }
 
-bool inGamut(const Vec3& rgb) {
+bool inGamut(const Vec3& rgb)
+{
     constexpr double slack = 1e-9;
     return std::all_of(rgb.begin(), rgb.end(), [](double v) { return v >= -slack && v <= 1.0 + slack; });
 }
 
 // The colour of this hue and chroma with luminance y, found by bisecting CAM16 lightness; luminance rises with
 // it, and lightnesses too low for the chroma have no colour at all, which counts as too dark.
-std::optional<Vec3> atLuminance(double hue, double chroma, double y) {
+std::optional<Vec3> atLuminance(double hue, double chroma, double y)
+{
     double lo = 0.0, hi = 110.0;
     std::optional<Vec3> best;
     for (int i = 0; i < 60; ++i) {
@@ -70,7 +78,8 @@ std::optional<Vec3> atLuminance(double hue, double chroma, double y) {
 }
 
 // The corners of the sRGB cube's cross-section at luminance y, in order around it.
-std::vector<Vec3> section(double y) {
+std::vector<Vec3> section(double y)
+{
     std::vector<Vec3> corners;
     for (int free = 0; free < 3; ++free) {
         const int a = (free + 1) % 3, b = (free + 2) % 3;
@@ -99,13 +108,15 @@ std::vector<Vec3> section(double y) {
 }
 
 // Signed hue difference in (-180, 180].
-double hueOffset(const Vec3& rgb, double hue) {
+double hueOffset(const Vec3& rgb, double hue)
+{
     const double d = std::fmod(Cam16::fromLinearRgb(rgb).hue() - hue + 540.0, 360.0) - 180.0;
     return d == -180.0 ? 180.0 : d;
 }
 
 // Where the segment from p to q has the hue, if it sweeps across it.
-std::optional<Vec3> hueCrossing(const Vec3& p, const Vec3& q, double hue) {
+std::optional<Vec3> hueCrossing(const Vec3& p, const Vec3& q, double hue)
+{
     const double dp = hueOffset(p, hue);
     const double dq = hueOffset(q, hue);
     if ((dp > 0.0) == (dq > 0.0) || std::abs(dp - dq) >= 180.0)
@@ -129,15 +140,19 @@ std::optional<Vec3> hueCrossing(const Vec3& p, const Vec3& q, double hue) {
 Hct::Hct(double hue, double chroma, double tone)
     : m_hue(hue)
     , m_chroma(chroma)
-    , m_tone(tone) {}
+    , m_tone(tone)
+{
+}
 
-Hct Hct::fromRgb(QRgb rgb) {
+Hct Hct::fromRgb(QRgb rgb)
+{
     const Vec3 linear{linearize(qRed(rgb)), linearize(qGreen(rgb)), linearize(qBlue(rgb))};
     const Cam16 cam = Cam16::fromLinearRgb(linear);
     return Hct(cam.hue(), cam.chroma(), toneFromLuminance(luminance(linear)));
 }
 
-QRgb Hct::toRgb(double hue, double chroma, double tone) {
+QRgb Hct::toRgb(double hue, double chroma, double tone)
+{
     const double y = luminanceFromTone(std::clamp(tone, 0.0, 100.0));
     hue = std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0);
     if (chroma < 1e-4 || tone <= 1e-4 || tone >= 100.0 - 1e-4)

@@ -7,7 +7,8 @@ namespace klb {
 namespace {
 class QtPeriodicTimer final : public PeriodicTimer {
 public:
-    QtPeriodicTimer(std::chrono::milliseconds period, std::function<void()> tick) {
+    QtPeriodicTimer(std::chrono::milliseconds period, std::function<void()> tick)
+    {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(tick));
         m_timer.start(period);
@@ -18,7 +19,8 @@ private:
 };
 } // namespace
 
-PeriodicTimerFactory systemTimers() {
+PeriodicTimerFactory systemTimers()
+{
     return [](std::chrono::milliseconds period, std::function<void()> tick) -> std::unique_ptr<PeriodicTimer> {
         return std::make_unique<QtPeriodicTimer>(period, std::move(tick));
     };

@@ -23,7 +23,8 @@ namespace {
 // things later without clashes.
 const QString keyPrefix = QStringLiteral("koulingban.");
 
-QString writeAtomically(const QString& path, const QByteArray& bytes) {
+QString writeAtomically(const QString& path, const QByteArray& bytes)
+{
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("cannot create %1").arg(info.absolutePath());
@@ -55,7 +56,8 @@ struct Shared {
     QString filePath;
 };
 
-Shared& shared() {
+Shared& shared()
+{
     static Shared s;
     return s;
 }
@@ -64,17 +66,20 @@ Shared& shared() {
 
 PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
     : QObject(parent)
-    , m_filePath(std::move(filePath)) {
+    , m_filePath(std::move(filePath))
+{
     // One writer thread keeps the persists in order.
     m_writer.setMaxThreadCount(1);
     m_writer.setExpiryTimeout(-1);
 }
 
-PreferenceStore::~PreferenceStore() {
+PreferenceStore::~PreferenceStore()
+{
     flush();
 }
 
-void PreferenceStore::load() {
+void PreferenceStore::load()
+{
     QFile file(m_filePath);
     if (!file.exists()) {
         m_entries = {};
@@ -93,24 +98,28 @@ void PreferenceStore::load() {
     m_entries = doc.object();
 }
 
-std::optional<QJsonValue> PreferenceStore::value(const QString& key) const {
+std::optional<QJsonValue> PreferenceStore::value(const QString& key) const
+{
     const auto it = m_entries.constFind(keyPrefix + key);
     if (it == m_entries.constEnd())
         return std::nullopt;
     return *it;
 }
 
-QFuture<void> PreferenceStore::setValue(const QString& key, const QJsonValue& value) {
+QFuture<void> PreferenceStore::setValue(const QString& key, const QJsonValue& value)
+{
     m_entries.insert(keyPrefix + key, value);
     return changed();
 }
 
-QFuture<void> PreferenceStore::remove(const QString& key) {
+QFuture<void> PreferenceStore::remove(const QString& key)
+{
     m_entries.remove(keyPrefix + key);
     return changed();
 }
 
-QFuture<void> PreferenceStore::changed() {
+QFuture<void> PreferenceStore::changed()
+{
     QPromise<void> promise;
     promise.start();
     QFuture<void> future = promise.future();
@@ -120,11 +129,13 @@ QFuture<void> PreferenceStore::changed() {
     return future;
 }
 
-QByteArray PreferenceStore::serialized() const {
+QByteArray PreferenceStore::serialized() const
+{
     return QJsonDocument(m_entries).toJson(QJsonDocument::Compact);
 }
 
-void PreferenceStore::startPersist() {
+void PreferenceStore::startPersist()
+{
     const QByteArray bytes = serialized();
 
     m_beingWritten = std::move(m_notYetWritten);
@@ -138,7 +149,8 @@ void PreferenceStore::startPersist() {
     });
 }
 
-void PreferenceStore::persisted(const QString& error) {
+void PreferenceStore::persisted(const QString& error)
+{
     if (!m_writing)
         return; // flush() already finished this persist
     if (!error.isEmpty())
@@ -151,7 +163,8 @@ void PreferenceStore::persisted(const QString& error) {
         startPersist();
 }
 
-void PreferenceStore::flush() {
+void PreferenceStore::flush()
+{
     m_writer.waitForDone();
     if (!m_writing && m_notYetWritten.empty())
         return;
@@ -168,7 +181,8 @@ void PreferenceStore::flush() {
     }
 }
 
-PreferenceStore& PreferenceStore::shared() {
+PreferenceStore& PreferenceStore::shared()
+{
     Shared& s = ::klb::shared();
     if (s.store)
         return *s.store;
@@ -179,11 +193,13 @@ PreferenceStore& PreferenceStore::shared() {
     return *s.store;
 }
 
-QString PreferenceStore::defaultFilePath() {
+QString PreferenceStore::defaultFilePath()
+{
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.json");
 }
 
-void PreferenceStore::resetShared(const QString& filePath) {
+void PreferenceStore::resetShared(const QString& filePath)
+{
     Shared& s = ::klb::shared();
     delete s.store.data();
     s.filePath = filePath;

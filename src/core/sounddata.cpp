@@ -10,7 +10,8 @@ namespace {
 const QString key = QStringLiteral("sound");
 } // namespace
 
-QFuture<bool> SoundData::load() {
+QFuture<bool> SoundData::load()
+{
     return StoreOp::run<bool>("reading sound", [](PreferenceStore& store) {
         const auto value = store.value(key);
         if (!value)
@@ -21,7 +22,8 @@ QFuture<bool> SoundData::load() {
     });
 }
 
-QFuture<void> SoundData::set(bool value) {
+QFuture<void> SoundData::set(bool value)
+{
     return StoreOp::run<void>("saving sound", [value](PreferenceStore& store) { return store.setValue(key, value); });
 }
 

@@ -14,7 +14,9 @@ namespace klb {
 // the future's exception, so the caller's continuations do not run.
 class StoreOp final {
 public:
-    template <typename T, typename F> static QFuture<T> run(const char* what, F&& body) {
+    template <typename T, typename F>
+    static QFuture<T> run(const char* what, F&& body)
+    {
         try {
             if constexpr (std::is_void_v<T>) {
                 return body(PreferenceStore::shared());

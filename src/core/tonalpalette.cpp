@@ -6,9 +6,12 @@ namespace klb {
 
 TonalPalette::TonalPalette(double hue, double chroma)
     : m_hue(hue)
-    , m_chroma(chroma) {}
+    , m_chroma(chroma)
+{
+}
 
-QRgb TonalPalette::tone(double tone) const {
+QRgb TonalPalette::tone(double tone) const
+{
     return Hct::toRgb(m_hue, m_chroma, tone);
 }
 

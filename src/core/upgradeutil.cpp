@@ -22,7 +22,8 @@ namespace {
 
 constexpr char configPath[] = "/api/app/qv/config/config.json";
 
-QUrl configUrl(const QUrl& base) {
+QUrl configUrl(const QUrl& base)
+{
     QUrl url = base;
     QString path = base.path(QUrl::FullyEncoded);
     while (path.endsWith(u'/'))
@@ -33,13 +34,15 @@ QUrl configUrl(const QUrl& base) {
     return url;
 }
 
-bool isJsonMediaType(const QByteArray& contentType) {
+bool isJsonMediaType(const QByteArray& contentType)
+{
     const qsizetype semicolon = contentType.indexOf(';');
     const QByteArray media = (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
     return media == "application/json" || media == "text/json" || media.endsWith("+json");
 }
 
-QString jsonText(const QJsonValue& value) {
+QString jsonText(const QJsonValue& value)
+{
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -66,7 +69,8 @@ struct Lookup {
     bool done = false;
 };
 
-void complete(Lookup& lookup, const QString& version) {
+void complete(Lookup& lookup, const QString& version)
+{
     lookup.done = true;
     lookup.idle->stop();
     lookup.promise.addResult(version);
@@ -75,12 +79,14 @@ void complete(Lookup& lookup, const QString& version) {
     lookup.manager->deleteLater();
 }
 
-void fail(Lookup& lookup, const QString& reason) {
+void fail(Lookup& lookup, const QString& reason)
+{
     Console::line(QStringLiteral("latest version lookup failed: %1").arg(reason));
     complete(lookup, QString());
 }
 
-void evaluate(Lookup& lookup, QNetworkReply* reply) {
+void evaluate(Lookup& lookup, QNetworkReply* reply)
+{
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // Checked before the status: a reply cut short can still carry the 200 it started with.
     if (reply->error() != QNetworkReply::NoError)
@@ -113,11 +119,13 @@ void evaluate(Lookup& lookup, QNetworkReply* reply) {
 
 } // namespace
 
-QFuture<QString> UpgradeUtil::getLatestVersion() {
+QFuture<QString> UpgradeUtil::getLatestVersion()
+{
     return getLatestVersion(Options{});
 }
 
-QFuture<QString> UpgradeUtil::getLatestVersion(const Options& options) {
+QFuture<QString> UpgradeUtil::getLatestVersion(const Options& options)
+{
     auto lookup = std::make_shared<Lookup>();
     lookup->promise.start();
     QFuture<QString> future = lookup->promise.future();

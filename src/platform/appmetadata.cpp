@@ -5,7 +5,8 @@
 
 namespace klb {
 
-QFuture<QString> ApplicationMetadata::productVersion() {
+QFuture<QString> ApplicationMetadata::productVersion()
+{
     QPromise<QString> promise;
     promise.start();
     promise.addResult(QCoreApplication::applicationVersion());

@@ -14,7 +14,8 @@ namespace klb {
 namespace {
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
+void onSignal(int)
+{
     const char byte = 1;
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
@@ -22,7 +23,8 @@ void onSignal(int) {
 } // namespace
 
 QuitSignals::QuitSignals(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         Console::line(QStringLiteral("signals: cannot watch for quit signals"));
         return;
@@ -41,7 +43,8 @@ QuitSignals::QuitSignals(QObject* parent)
         ::sigaction(sig, &action, nullptr);
 }
 
-QuitSignals::~QuitSignals() {
+QuitSignals::~QuitSignals()
+{
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})

@@ -12,7 +12,8 @@ namespace klb {
 
 SingleInstance::SingleInstance(QString dataDir, QObject* parent)
     : QObject(parent)
-    , m_dataDir(std::move(dataDir)) {
+    , m_dataDir(std::move(dataDir))
+{
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -23,13 +24,15 @@ SingleInstance::SingleInstance(QString dataDir, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::serverName() const {
+QString SingleInstance::serverName() const
+{
     const QByteArray hash =
         QCryptographicHash::hash(QDir(m_dataDir).absolutePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("koulingban-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim()
+{
     if (!QDir().mkpath(m_dataDir)) {
         Console::line(QStringLiteral("single instance: cannot create %1; running without the lock").arg(m_dataDir));
         return true;

@@ -4,7 +4,8 @@
 
 namespace klb {
 
-void DesktopUrlOpener::open(const QUrl& url) {
+void DesktopUrlOpener::open(const QUrl& url)
+{
     QDesktopServices::openUrl(url);
 }
 

@@ -24,22 +24,26 @@ class AboutEntry final : public QAbstractButton {
 public:
     AboutEntry(const QString& iconPath, const QString& text, QWidget* parent)
         : QAbstractButton(parent)
-        , m_icon(iconPath) {
+        , m_icon(iconPath)
+    {
         setText(text);
         setFont(Fonts::ui(14));
         setAttribute(Qt::WA_Hover);
     }
-    void setClickable(bool clickable) {
+    void setClickable(bool clickable)
+    {
         m_clickable = clickable;
         setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
     }
-    QSize sizeHint() const override {
+    QSize sizeHint() const override
+    {
         return {iconBox + gap + fontMetrics().horizontalAdvance(text()) + 2 * padding, 36};
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (m_clickable && (isDown() || underMouse())) {
@@ -52,7 +56,8 @@ protected:
         p.setPen(Qt::white);
         p.drawText(QRect(padding + iconBox + gap, 0, width(), height()), Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
-    void mousePressEvent(QMouseEvent* event) override {
+    void mousePressEvent(QMouseEvent* event) override
+    {
         if (m_clickable)
             QAbstractButton::mousePressEvent(event);
     }
@@ -69,14 +74,16 @@ class FishButton final : public QAbstractButton {
 public:
     explicit FishButton(QWidget* parent)
         : QAbstractButton(parent)
-        , m_icon(QStringLiteral(":/assets/icon/fish/fish.svg")) {
+        , m_icon(QStringLiteral(":/assets/icon/fish/fish.svg"))
+    {
         setFixedSize(56, 56);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse()) {
@@ -94,7 +101,8 @@ private:
 class BackButton final : public QAbstractButton {
 public:
     explicit BackButton(QWidget* parent)
-        : QAbstractButton(parent) {
+        : QAbstractButton(parent)
+    {
         setFixedSize(48, 48);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -102,7 +110,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse()) {
@@ -129,7 +138,8 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
     , m_navigator(navigator)
     , m_urls(urls)
     , m_lookup(std::move(lookup))
-    , m_links(std::move(links)) {
+    , m_links(std::move(links))
+{
     setObjectName(QStringLiteral("aboutPage"));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -184,18 +194,21 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
     redraw();
 }
 
-void AboutPage::redraw() {
+void AboutPage::redraw()
+{
     m_versionEntry->setText(m_version);
     m_versionEntry->updateGeometry();
 }
 
-void AboutPage::latestVersionArrived(const QString& latest) {
+void AboutPage::latestVersionArrived(const QString& latest)
+{
     if (latest.isEmpty() || latest == m_version)
         return;
     showUpdatePrompt(latest);
 }
 
-void AboutPage::showUpdatePrompt(const QString& latest) {
+void AboutPage::showUpdatePrompt(const QString& latest)
+{
     auto* dialog =
         new DialogOverlay(m_navigator.scheme(), QStringLiteral("升级提示"), QStringLiteral("有最新版本 v") + latest);
     dialog->setObjectName(QStringLiteral("updateDialog"));
@@ -206,7 +219,8 @@ void AboutPage::showUpdatePrompt(const QString& latest) {
     m_navigator.showDialog(dialog);
 }
 
-void AboutPage::paintEvent(QPaintEvent*) {
+void AboutPage::paintEvent(QPaintEvent*)
+{
     QPainter(this).fillRect(rect(), Palette::brand());
 }
 

@@ -17,7 +17,8 @@ namespace klb {
 namespace {
 
 // Elevated surfaces are tinted with a little of the primary colour.
-QColor tinted(QRgb surface, QRgb tint, double amount) {
+QColor tinted(QRgb surface, QRgb tint, double amount)
+{
     const QColor s(surface), t(tint);
     return QColor::fromRgbF(float(s.redF() + (t.redF() - s.redF()) * amount),
                             float(s.greenF() + (t.greenF() - s.greenF()) * amount),
@@ -28,10 +29,13 @@ class DialogCard final : public QWidget {
 public:
     DialogCard(QColor colour, QWidget* parent)
         : QWidget(parent)
-        , m_colour(colour) {}
+        , m_colour(colour)
+    {
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -53,7 +57,8 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
     , m_card(new DialogCard(tinted(scheme.surface, scheme.primary, 0.11), this))
     , m_title(new QLabel(title, m_card))
     , m_message(new QLabel(message, m_card))
-    , m_buttons(new QHBoxLayout) {
+    , m_buttons(new QHBoxLayout)
+{
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("dialog"));
     m_card->setObjectName(QStringLiteral("dialogCard"));
@@ -86,7 +91,8 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
     layout->addLayout(m_buttons);
 }
 
-QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()> action) {
+QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()> action)
+{
     auto* button = new QPushButton(text, m_card);
     button->setObjectName(text);
     button->setCursor(Qt::PointingHandCursor);
@@ -111,15 +117,18 @@ QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()>
     return button;
 }
 
-QString DialogOverlay::title() const {
+QString DialogOverlay::title() const
+{
     return m_title->text();
 }
 
-QString DialogOverlay::message() const {
+QString DialogOverlay::message() const
+{
     return m_message->text();
 }
 
-void DialogOverlay::close() {
+void DialogOverlay::close()
+{
     if (m_closing)
         return;
     m_closing = true;
@@ -127,14 +136,16 @@ void DialogOverlay::close() {
     emit closed();
 }
 
-void DialogOverlay::paintEvent(QPaintEvent*) {
+void DialogOverlay::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     QColor scrim(m_scheme.scrim);
     scrim.setAlphaF(0.54f);
     p.fillRect(rect(), scrim);
 }
 
-void DialogOverlay::mousePressEvent(QMouseEvent* event) {
+void DialogOverlay::mousePressEvent(QMouseEvent* event)
+{
     event->accept();
     if (!m_card->geometry().contains(event->position().toPoint())) {
         emit dismissed();
@@ -142,7 +153,8 @@ void DialogOverlay::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void DialogOverlay::keyPressEvent(QKeyEvent* event) {
+void DialogOverlay::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_Escape) {
         emit dismissed();
         close();
@@ -151,12 +163,14 @@ void DialogOverlay::keyPressEvent(QKeyEvent* event) {
     event->accept(); // nothing below a modal dialog sees keys
 }
 
-void DialogOverlay::resizeEvent(QResizeEvent* event) {
+void DialogOverlay::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     placeCard();
 }
 
-void DialogOverlay::placeCard() {
+void DialogOverlay::placeCard()
+{
     const int width = std::clamp(this->width() - 80, 280, 560);
     const int height = m_card->layout()->heightForWidth(width) > 0 ? m_card->layout()->heightForWidth(width)
                                                                    : m_card->sizeHint().height();

@@ -11,24 +11,28 @@ constexpr int padding = 6;
 
 IconButton::IconButton(const QString& iconPath, QWidget* parent)
     : QAbstractButton(parent)
-    , m_icon(iconPath) {
+    , m_icon(iconPath)
+{
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
 }
 
-void IconButton::setIconPath(const QString& iconPath) {
+void IconButton::setIconPath(const QString& iconPath)
+{
     if (iconPath == m_icon.path())
         return;
     m_icon = SvgImage(iconPath);
     update();
 }
 
-QSize IconButton::sizeHint() const {
+QSize IconButton::sizeHint() const
+{
     return {iconBox + 2 * padding + 2, iconBox + 2 * padding + 2};
 }
 
-void IconButton::paintEvent(QPaintEvent*) {
+void IconButton::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -51,13 +55,15 @@ void IconButton::paintEvent(QPaintEvent*) {
     p.drawPixmap(at, icon);
 }
 
-void IconButton::enterEvent(QEnterEvent* event) {
+void IconButton::enterEvent(QEnterEvent* event)
+{
     m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void IconButton::leaveEvent(QEvent* event) {
+void IconButton::leaveEvent(QEvent* event)
+{
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);

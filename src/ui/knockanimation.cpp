@@ -6,7 +6,8 @@
 
 namespace klb {
 
-void KnockAnimation::apply(KnockInstruction instruction, qint64 nowMs) {
+void KnockAnimation::apply(KnockInstruction instruction, qint64 nowMs)
+{
     if (instruction == KnockInstruction::hold) {
         if (m_running)
             advance(nowMs);
@@ -21,7 +22,8 @@ void KnockAnimation::apply(KnockInstruction instruction, qint64 nowMs) {
     m_startMs = nowMs;
 }
 
-void KnockAnimation::advance(qint64 nowMs) {
+void KnockAnimation::advance(qint64 nowMs)
+{
     if (!m_running)
         return;
     const qint64 elapsed = std::max<qint64>(0, nowMs - m_startMs);
@@ -34,11 +36,13 @@ void KnockAnimation::advance(qint64 nowMs) {
     m_value = endValue * double(elapsed) / double(durationMs);
 }
 
-double KnockAnimation::drawnOffset() const {
+double KnockAnimation::drawnOffset() const
+{
     return (m_value == 0.0 || m_value == endValue) ? 0.0 : m_value;
 }
 
-void KnockAnimation::finishRun() {
+void KnockAnimation::finishRun()
+{
     m_started = false;
     Console::line(QStringLiteral("触发了。。。。"));
 }

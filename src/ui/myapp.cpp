@@ -6,17 +6,22 @@
 namespace klb {
 
 MyApp::MyApp(Services services)
-    : m_services(std::move(services)) {}
+    : m_services(std::move(services))
+{
+}
 
-QString MyApp::title() {
+QString MyApp::title()
+{
     return QStringLiteral("叩灵板");
 }
 
-ColorScheme MyApp::theme() {
+ColorScheme MyApp::theme()
+{
     return ColorScheme::lightFromSeed(seedColour);
 }
 
-std::unique_ptr<Navigator> MyApp::build() const {
+std::unique_ptr<Navigator> MyApp::build() const
+{
     auto navigator = std::make_unique<Navigator>(theme());
     navigator->setWindowTitle(title());
     const Services services = m_services;

@@ -35,7 +35,8 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     , m_meritLabel(new QLabel)
     , m_woodblock(new WoodblockView)
     , m_buttonRow(new QWidget(this))
-    , m_soundButton(new IconButton(soundIcon)) {
+    , m_soundButton(new IconButton(soundIcon))
+{
     setObjectName(QStringLiteral("homePage"));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -93,11 +94,13 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     build();
 }
 
-MyHomePage::~MyHomePage() {
+MyHomePage::~MyHomePage()
+{
     m_autoKnockTimer.reset();
 }
 
-void MyHomePage::add() {
+void MyHomePage::add()
+{
     CreditData::add();
     CreditData::load().then(this, [this](qint64 n) {
         m_credit = n;
@@ -115,13 +118,15 @@ void MyHomePage::add() {
     }
 }
 
-void MyHomePage::stop() {
+void MyHomePage::stop()
+{
     m_knockPlayer->stop();
     m_mantraPlayer->stop();
     m_mantraPlaying = false;
 }
 
-void MyHomePage::toggleAutoKnock() {
+void MyHomePage::toggleAutoKnock()
+{
     if (!m_autoKnockTimer) {
         m_navigator.showNotice(QStringLiteral("已开启自动叩灵板"));
         m_autoKnockTimer = m_timers(autoKnockPeriod, [this] {
@@ -136,7 +141,8 @@ void MyHomePage::toggleAutoKnock() {
     m_autoKnockTimer.reset();
 }
 
-void MyHomePage::toggleSound() {
+void MyHomePage::toggleSound()
+{
     m_soundOn = !m_soundOn;
     redraw();
     SoundData::set(m_soundOn);
@@ -144,7 +150,8 @@ void MyHomePage::toggleSound() {
         stop();
 }
 
-void MyHomePage::resetMerit() {
+void MyHomePage::resetMerit()
+{
     CreditData::del();
     m_credit = 0;
     redraw();
@@ -152,7 +159,8 @@ void MyHomePage::resetMerit() {
         dialog->close();
 }
 
-void MyHomePage::openResetDialog() {
+void MyHomePage::openResetDialog()
+{
     auto* dialog =
         new DialogOverlay(m_navigator.scheme(), QStringLiteral("重置"), QStringLiteral("您确定要重置功德吗?"));
     dialog->setObjectName(QStringLiteral("resetDialog"));
@@ -161,18 +169,21 @@ void MyHomePage::openResetDialog() {
     m_navigator.showDialog(dialog);
 }
 
-void MyHomePage::openAbout() {
+void MyHomePage::openAbout()
+{
     m_navigator.pushNamed(QStringLiteral("/about_page"));
 }
 
-void MyHomePage::redraw() {
+void MyHomePage::redraw()
+{
     if (m_buildPending)
         return;
     m_buildPending = true;
     QMetaObject::invokeMethod(this, &MyHomePage::build, Qt::QueuedConnection);
 }
 
-void MyHomePage::build() {
+void MyHomePage::build()
+{
     m_buildPending = false;
     ++m_buildCount;
     m_meritLabel->setText(QStringLiteral("当前功德: ") + QString::number(m_credit));
@@ -181,16 +192,19 @@ void MyHomePage::build() {
     emit built();
 }
 
-void MyHomePage::resizeEvent(QResizeEvent* event) {
+void MyHomePage::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     placeButtons();
 }
 
-void MyHomePage::paintEvent(QPaintEvent*) {
+void MyHomePage::paintEvent(QPaintEvent*)
+{
     QPainter(this).fillRect(rect(), Palette::brand());
 }
 
-void MyHomePage::keyPressEvent(QKeyEvent* event) {
+void MyHomePage::keyPressEvent(QKeyEvent* event)
+{
     const int key = event->key();
     if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (!event->isAutoRepeat())
@@ -201,7 +215,8 @@ void MyHomePage::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void MyHomePage::placeButtons() {
+void MyHomePage::placeButtons()
+{
     const QSize size = m_buttonRow->sizeHint();
     m_buttonRow->setGeometry(width() - size.width() - buttonMargin, height() - size.height() - buttonMargin,
                              size.width(), size.height());

@@ -9,15 +9,19 @@ namespace klb {
 Navigator::Navigator(const ColorScheme& scheme, QWidget* parent)
     : QWidget(parent)
     , m_scheme(scheme)
-    , m_notice(new NoticeOverlay(scheme, this)) {}
+    , m_notice(new NoticeOverlay(scheme, this))
+{
+}
 
 Navigator::~Navigator() = default;
 
-void Navigator::addRoute(const QString& name, Route route) {
+void Navigator::addRoute(const QString& name, Route route)
+{
     m_routes.insert(name, std::move(route));
 }
 
-void Navigator::pushNamed(const QString& name) {
+void Navigator::pushNamed(const QString& name)
+{
     const auto it = m_routes.constFind(name);
     if (it == m_routes.constEnd()) {
         Console::line(QStringLiteral("navigation: no route named %1").arg(name));
@@ -29,7 +33,8 @@ void Navigator::pushNamed(const QString& name) {
     showTop();
 }
 
-void Navigator::pop() {
+void Navigator::pop()
+{
     if (DialogOverlay* dialog = currentDialog()) {
         dialog->close();
         return;
@@ -45,7 +50,8 @@ void Navigator::pop() {
     showTop();
 }
 
-void Navigator::showDialog(DialogOverlay* dialog) {
+void Navigator::showDialog(DialogOverlay* dialog)
+{
     dialog->setParent(this);
     m_dialogs.emplace_back(dialog);
     connect(dialog, &DialogOverlay::closed, this, [this, dialog] { dialogClosed(dialog); });
@@ -56,17 +62,20 @@ void Navigator::showDialog(DialogOverlay* dialog) {
     dialog->setFocus(Qt::OtherFocusReason);
 }
 
-void Navigator::showNotice(const QString& text) {
+void Navigator::showNotice(const QString& text)
+{
     m_notice->showText(text);
     layoutEntries();
     m_notice->raise();
 }
 
-QWidget* Navigator::currentScreen() const {
+QWidget* Navigator::currentScreen() const
+{
     return m_screens.empty() ? nullptr : m_screens.back().data();
 }
 
-DialogOverlay* Navigator::currentDialog() const {
+DialogOverlay* Navigator::currentDialog() const
+{
     for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it) {
         if (*it && !(*it)->isClosing())
             return *it;
@@ -74,12 +83,14 @@ DialogOverlay* Navigator::currentDialog() const {
     return nullptr;
 }
 
-void Navigator::resizeEvent(QResizeEvent* event) {
+void Navigator::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     layoutEntries();
 }
 
-void Navigator::layoutEntries() {
+void Navigator::layoutEntries()
+{
     for (const auto& screen : m_screens) {
         if (screen)
             screen->setGeometry(rect());
@@ -91,14 +102,16 @@ void Navigator::layoutEntries() {
     m_notice->place(rect());
 }
 
-void Navigator::dialogClosed(DialogOverlay* dialog) {
+void Navigator::dialogClosed(DialogOverlay* dialog)
+{
     std::erase_if(m_dialogs, [dialog](const QPointer<DialogOverlay>& d) { return !d || d == dialog; });
     dialog->deleteLater();
     if (QWidget* screen = currentScreen(); screen && !currentDialog())
         screen->setFocus(Qt::OtherFocusReason);
 }
 
-void Navigator::showTop() {
+void Navigator::showTop()
+{
     QWidget* top = currentScreen();
     for (const auto& screen : m_screens) {
         if (screen && screen != top)

@@ -16,7 +16,8 @@ constexpr int bottomMargin = 56;
 
 NoticeOverlay::NoticeOverlay(const ColorScheme& scheme, QWidget* parent)
     : QWidget(parent)
-    , m_scheme(scheme) {
+    , m_scheme(scheme)
+{
     setObjectName(QStringLiteral("notice"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFont(Fonts::ui(14));
@@ -26,7 +27,8 @@ NoticeOverlay::NoticeOverlay(const ColorScheme& scheme, QWidget* parent)
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void NoticeOverlay::showText(const QString& text) {
+void NoticeOverlay::showText(const QString& text)
+{
     m_text = text;
     if (parentWidget())
         place(parentWidget()->rect());
@@ -36,14 +38,16 @@ void NoticeOverlay::showText(const QString& text) {
     m_hideTimer.start();
 }
 
-void NoticeOverlay::place(const QRect& area) {
+void NoticeOverlay::place(const QRect& area)
+{
     const int textWidth = QFontMetrics(font()).horizontalAdvance(m_text);
     const int width = std::min(textWidth + 2 * paddingX, std::max(0, area.width() - 24));
     setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - bottomMargin - noticeHeight, width,
                 noticeHeight);
 }
 
-void NoticeOverlay::paintEvent(QPaintEvent*) {
+void NoticeOverlay::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -9,9 +9,12 @@ namespace klb {
 
 SvgImage::SvgImage(QString resourcePath, QColor tint)
     : m_path(std::move(resourcePath))
-    , m_tint(tint) {}
+    , m_tint(tint)
+{
+}
 
-QPixmap SvgImage::pixmap(QSize box, qreal devicePixelRatio) const {
+QPixmap SvgImage::pixmap(QSize box, qreal devicePixelRatio) const
+{
     const QSize pixels = (QSizeF(box) * devicePixelRatio).toSize();
     if (!m_cache.isNull() && m_cache.size() == pixels && qFuzzyCompare(m_cache.devicePixelRatio(), devicePixelRatio))
         return m_cache;

@@ -13,7 +13,8 @@ namespace klb {
 TopBar::TopBar(const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_row(new QHBoxLayout)
-    , m_title(new QLabel(title)) {
+    , m_title(new QLabel(title))
+{
     setObjectName(QStringLiteral("topBar"));
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextFormat(Qt::PlainText);
@@ -34,22 +35,26 @@ TopBar::TopBar(const QString& title, QWidget* parent)
     column->addWidget(rowHolder);
 }
 
-void TopBar::setLeading(QWidget* widget) {
+void TopBar::setLeading(QWidget* widget)
+{
     m_row->setContentsMargins(4, 0, 8, 0);
     m_row->insertWidget(0, widget);
 }
 
-void TopBar::addTrailing(QWidget* widget) {
+void TopBar::addTrailing(QWidget* widget)
+{
     m_row->addWidget(widget);
 }
 
-void TopBar::setBottom(QWidget* widget, int height) {
+void TopBar::setBottom(QWidget* widget, int height)
+{
     widget->setParent(this);
     widget->setFixedHeight(height);
     layout()->addWidget(widget);
 }
 
-void TopBar::paintEvent(QPaintEvent*) {
+void TopBar::paintEvent(QPaintEvent*)
+{
     QPainter(this).fillRect(rect(), Palette::brand());
 }
 

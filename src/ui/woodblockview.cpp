@@ -9,7 +9,8 @@
 namespace klb {
 
 namespace {
-qint64 monotonicMs() {
+qint64 monotonicMs()
+{
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();
@@ -20,7 +21,8 @@ qint64 monotonicMs() {
 WoodblockView::WoodblockView(QWidget* parent)
     : QWidget(parent)
     , m_image(QStringLiteral(":/assets/svg/woodblock.svg"))
-    , m_clock(&monotonicMs) {
+    , m_clock(&monotonicMs)
+{
     setObjectName(QStringLiteral("woodblock"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
@@ -28,7 +30,8 @@ WoodblockView::WoodblockView(QWidget* parent)
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-void WoodblockView::apply(KnockInstruction instruction) {
+void WoodblockView::apply(KnockInstruction instruction)
+{
     m_animation.apply(instruction, m_clock());
     if (m_animation.isRunning())
         m_frameTimer.start();
@@ -37,11 +40,13 @@ void WoodblockView::apply(KnockInstruction instruction) {
     update();
 }
 
-QRect WoodblockView::blockRect() const {
+QRect WoodblockView::blockRect() const
+{
     return {(width() - blockSize) / 2, (height() - blockSize) / 2, blockSize, blockSize};
 }
 
-void WoodblockView::paintEvent(QPaintEvent*) {
+void WoodblockView::paintEvent(QPaintEvent*)
+{
     m_animation.advance(m_clock());
     if (!m_animation.isRunning())
         m_frameTimer.stop();
@@ -53,16 +58,19 @@ void WoodblockView::paintEvent(QPaintEvent*) {
                  m_image.pixmap(block.size(), devicePixelRatioF()));
 }
 
-void WoodblockView::mousePressEvent(QMouseEvent* event) {
+void WoodblockView::mousePressEvent(QMouseEvent* event)
+{
     pressed(event);
 }
 
 // The second press of a fast pair arrives as a double click: it is a knock too.
-void WoodblockView::mouseDoubleClickEvent(QMouseEvent* event) {
+void WoodblockView::mouseDoubleClickEvent(QMouseEvent* event)
+{
     pressed(event);
 }
 
-void WoodblockView::pressed(QMouseEvent* event) {
+void WoodblockView::pressed(QMouseEvent* event)
+{
     if (event->button() != Qt::LeftButton || !blockRect().contains(event->position().toPoint())) {
         event->ignore();
         return;
