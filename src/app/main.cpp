@@ -42,6 +42,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("koulingban"));
     QCoreApplication::setApplicationName(QStringLiteral("koulingban"));
     QGuiApplication::setApplicationDisplayName(MyApp::title());
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::appId));
     QApplication::setFont(Fonts::ui(14));
 
     std::unique_ptr<AppMetadata> metadata;
@@ -73,6 +74,7 @@ int main(int argc, char* argv[])
                   QUrl(QString::fromUtf8(buildconfig::authorUrl)), QUrl(QString::fromUtf8(buildconfig::iconCreditUrl))},
     });
     const std::unique_ptr<Navigator> window = root.build();
+    window->setWindowIcon(MyApp::icon());
     window->resize(400, 700);
     window->show();
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {

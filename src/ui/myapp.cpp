@@ -2,6 +2,7 @@
 
 #include "myhomepage.h"
 #include "navigator.h"
+#include "svgimage.h"
 
 namespace klb {
 
@@ -18,6 +19,16 @@ QString MyApp::title()
 ColorScheme MyApp::theme()
 {
     return ColorScheme::lightFromSeed(seedColour);
+}
+
+QIcon MyApp::icon()
+{
+    // Drawn here rather than through the SVG icon plugin, which may be missing.
+    const SvgImage image(QStringLiteral(":/assets/icon/koulingban.svg"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(image.pixmap({size, size}, 1.0));
+    return icon;
 }
 
 std::unique_ptr<Navigator> MyApp::build() const

@@ -5,6 +5,8 @@
 #include "periodictimer.h"
 #include "soundplayer.h"
 
+#include <QIcon>
+
 #include <memory>
 
 namespace klb {
@@ -31,6 +33,7 @@ public:
 
     static QString title();
     static ColorScheme theme();
+    static QIcon icon();
 
     // The window's content, showing the initial route.
     std::unique_ptr<Navigator> build() const;
