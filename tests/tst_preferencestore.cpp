@@ -3,7 +3,9 @@
 #include "preferencestore.h"
 #include "sounddata.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -181,18 +183,50 @@ private slots:
         QCOMPARE(await(CreditData::load()).value, 13);
     }
 
+    void persistFailureKeepsValueInMemory_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands in the way of saving
+        QTest::newRow("a file where the directory should be") << "file-as-dir";
+        QTest::newRow("a directory where the file should be") << "dir-as-file";
+    }
     void persistFailureKeepsValueInMemory()
     {
-        // A regular file where the directory should be: fails even for root.
-        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
-        writeFile(blocker, "x");
-        PreferenceStore::resetShared(blocker + QStringLiteral("/preferences.json"));
+        QFETCH(QString, blocker);
+        // Both fail even for root, who ignores permissions.
+        QString path = m_path;
+        if (blocker == u"file-as-dir") {
+            writeFile(m_dir->filePath(QStringLiteral("blocker")), "x");
+            path = m_dir->filePath(QStringLiteral("blocker/preferences.json"));
+        } else {
+            QVERIFY(QDir().mkpath(m_path + QStringLiteral("/keep")));
+        }
+        PreferenceStore::resetShared(path);
 
-        QVERIFY(awaitVoid(CreditData::add())); // completes all the same
-        QVERIFY(awaitVoid(CreditData::add()));
-        QCOMPARE(await(CreditData::load()).value, 2);
-        QVERIFY(!m_lines.isEmpty());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(awaitVoid(CreditData::add())); // completes all the same
+        QCOMPARE(await(CreditData::load()).value, 5);
+        QCOMPARE(m_lines.size(), 1); // said once, not once per knock
         QVERIFY(m_lines.first().contains(QStringLiteral("cannot save")));
+        // Nothing that was there is gone.
+        if (blocker == u"dir-as-file")
+            QVERIFY(QFileInfo(m_path + QStringLiteral("/keep")).isDir());
+        else
+            QCOMPARE(readAll(m_dir->filePath(QStringLiteral("blocker"))), QByteArray("x"));
+    }
+
+    void persistRecoversAndSaysSo()
+    {
+        const QString blocker = m_dir->filePath(QStringLiteral("later"));
+        writeFile(blocker, "x");
+        const QString path = blocker + QStringLiteral("/preferences.json");
+        PreferenceStore::resetShared(path);
+        QVERIFY(awaitVoid(CreditData::add()));
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(awaitVoid(CreditData::add()));
+        QCOMPARE(m_lines.size(), 2);
+        QVERIFY(m_lines.last().contains(QStringLiteral("works again")));
+        QCOMPARE(QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("koulingban.credit")).toInteger(),
+                 2);
     }
 
     void writesPileUpAndAllComplete()

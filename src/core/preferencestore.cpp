@@ -85,6 +85,12 @@ void PreferenceStore::load()
         m_entries = {};
         return;
     }
+    // Something else stands where the file belongs: there is nothing of ours to
+    // read, so count from an empty store; saving will fail and say so.
+    if (QFileInfo(m_filePath).isDir()) {
+        m_entries = {};
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly))
         throw PreferenceError(QStringLiteral("cannot read %1: %2").arg(m_filePath, file.errorString()).toStdString());
     QJsonParseError parseError;
@@ -153,14 +159,29 @@ void PreferenceStore::persisted(const QString& error)
 {
     if (!m_writing)
         return; // flush() already finished this persist
-    if (!error.isEmpty())
-        Console::line(QStringLiteral("preference store: cannot save %1: %2").arg(m_filePath, error));
+    reportPersist(error);
     m_writing = false;
     for (auto& promise : m_beingWritten)
         promise.finish();
     m_beingWritten.clear();
     if (!m_notYetWritten.empty())
         startPersist();
+}
+
+void PreferenceStore::reportPersist(const QString& error)
+{
+    // One line when saving starts to fail and one when it works again, not
+    // one per knock.
+    if (error.isEmpty()) {
+        if (m_persistFailing)
+            Console::line(QStringLiteral("preference store: saving %1 works again").arg(m_filePath));
+        m_persistFailing = false;
+        return;
+    }
+    if (!m_persistFailing)
+        Console::line(
+            QStringLiteral("preference store: cannot save %1: %2; counting goes on in memory").arg(m_filePath, error));
+    m_persistFailing = true;
 }
 
 void PreferenceStore::flush()
@@ -171,8 +192,7 @@ void PreferenceStore::flush()
     // Write the latest state here and now; a completion still posted by the
     // writer finds nothing left to do.
     const QString error = writeAtomically(m_filePath, serialized());
-    if (!error.isEmpty())
-        Console::line(QStringLiteral("preference store: cannot save %1: %2").arg(m_filePath, error));
+    reportPersist(error);
     m_writing = false;
     for (auto* promises : {&m_beingWritten, &m_notYetWritten}) {
         for (auto& promise : *promises)

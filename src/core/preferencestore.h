@@ -56,12 +56,14 @@ private:
     QByteArray serialized() const;
     void startPersist();
     void persisted(const QString& error);
+    void reportPersist(const QString& error);
 
     QString m_filePath;
     QJsonObject m_entries;
     std::vector<QPromise<void>> m_notYetWritten;
     std::vector<QPromise<void>> m_beingWritten;
     bool m_writing = false;
+    bool m_persistFailing = false;
     QThreadPool m_writer;
 };
 
