@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build run test install package clean
+.PHONY: all deps configure build run test install package fuzz clean
 
 all: build
 
@@ -32,5 +32,16 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@./scripts/install-deps --fuzz
+	[ -f $(FUZZ_DIR)/build.ninja ] || CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOULINGBAN_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --target fuzz_update_document
+	mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/tests/fuzz/fuzz_update_document -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+		$(FUZZ_DIR)/corpus tests/fuzz/corpus
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -95,29 +95,42 @@ void evaluate(Lookup& lookup, QNetworkReply* reply)
     if (status < 200 || status > 299)
         return fail(lookup, QStringLiteral("HTTP status %1").arg(status));
 
-    const QByteArray contentType = reply->rawHeader("Content-Type");
-    if (!isJsonMediaType(contentType))
-        return fail(
-            lookup,
-            QStringLiteral("the answer is not JSON (Content-Type \"%1\")").arg(QString::fromLatin1(contentType)));
-    if (lookup.body.isEmpty())
-        return fail(lookup, QStringLiteral("the answer is empty"));
-
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(lookup.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(lookup, QStringLiteral("the answer is not valid JSON (%1 at byte %2)")
-                                .arg(parseError.errorString())
-                                .arg(parseError.offset));
-    if (!document.isObject())
-        return fail(lookup, QStringLiteral("the JSON answer is not an object"));
-
-    QString version = jsonText(document.object().value(QLatin1String("version")));
-    version.remove(u'v');
-    complete(lookup, version);
+    QString failure;
+    const auto version = UpgradeUtil::versionFromDocument(reply->rawHeader("Content-Type"), lookup.body, &failure);
+    if (!version)
+        return fail(lookup, failure);
+    complete(lookup, *version);
 }
 
 } // namespace
+
+std::optional<QString> UpgradeUtil::versionFromDocument(const QByteArray& contentType, const QByteArray& body,
+                                                        QString* failure)
+{
+    const auto failed = [failure](const QString& reason) {
+        if (failure)
+            *failure = reason;
+        return std::nullopt;
+    };
+    if (!isJsonMediaType(contentType))
+        return failed(
+            QStringLiteral("the answer is not JSON (Content-Type \"%1\")").arg(QString::fromLatin1(contentType)));
+    if (body.isEmpty())
+        return failed(QStringLiteral("the answer is empty"));
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return failed(QStringLiteral("the answer is not valid JSON (%1 at byte %2)")
+                          .arg(parseError.errorString())
+                          .arg(parseError.offset));
+    if (!document.isObject())
+        return failed(QStringLiteral("the JSON answer is not an object"));
+
+    QString version = jsonText(document.object().value(QLatin1String("version")));
+    version.remove(u'v');
+    return version;
+}
 
 QFuture<QString> UpgradeUtil::getLatestVersion()
 {

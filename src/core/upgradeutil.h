@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace klb {
 
@@ -26,6 +27,11 @@ public:
     // (the reason has then been printed as one line). Never throws, never retries.
     static QFuture<QString> getLatestVersion();
     static QFuture<QString> getLatestVersion(const Options& options);
+
+    // The version named by an update document, or nothing (and why) when the
+    // document does not name one.
+    static std::optional<QString> versionFromDocument(const QByteArray& contentType, const QByteArray& body,
+                                                      QString* failure = nullptr);
 };
 
 } // namespace klb
