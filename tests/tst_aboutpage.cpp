@@ -196,12 +196,22 @@ private slots:
         QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("privacyEntry"))->text(), QStringLiteral("隐私政策"));
     }
 
-    void backArrowPops()
+    void backPops_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("back arrow") << "arrow";
+        QTest::newRow("escape") << "escape";
+    }
+    void backPops()
+    {
+        QFETCH(QString, how);
         m_metadata.version = QStringLiteral("1.0.3");
         m_latest = [] { return ready(QString()); };
         AboutPage* page = openPage();
-        QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+        if (how == u"arrow")
+            QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+        else
+            QTest::keyClick(page, Qt::Key_Escape);
         QCOMPARE(m_nav->screenCount(), 1);
     }
 

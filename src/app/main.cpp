@@ -75,6 +75,7 @@ int main(int argc, char* argv[])
     });
     const std::unique_ptr<Navigator> window = root.build();
     window->setWindowIcon(MyApp::icon());
+    window->setMinimumSize(300, 400);
     window->resize(400, 700);
     window->show();
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -217,6 +218,16 @@ void AboutPage::showUpdatePrompt(const QString& latest)
         dialog->close();
     });
     m_navigator.showDialog(dialog);
+}
+
+void AboutPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+        (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+        m_navigator.pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AboutPage::paintEvent(QPaintEvent*)
