@@ -20,6 +20,19 @@ namespace klb {
 
 namespace {
 
+// Click feedback on the dark bar: a light wash on hover, deeper when pressed.
+void paintFeedback(QPainter& p, const QAbstractButton& button, const QRectF& area, bool round)
+{
+    if (!button.isDown() && !button.underMouse())
+        return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, button.isDown() ? 56 : 24));
+    if (round)
+        p.drawEllipse(area);
+    else
+        p.drawRoundedRect(area, 6, 6);
+}
+
 // An icon, a 5 px gap and a white text; clickable when it has an action.
 class AboutEntry final : public QAbstractButton {
 public:
@@ -47,11 +60,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (m_clickable && (isDown() || underMouse())) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 24));
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
+        if (m_clickable)
+            paintFeedback(p, *this, QRectF(rect()), false);
         const int y = (height() - iconBox) / 2;
         p.drawPixmap(QPointF(padding, y), m_icon.pixmap({iconBox, iconBox}, devicePixelRatioF()));
         p.setPen(Qt::white);
@@ -87,11 +97,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 24));
-            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
+        paintFeedback(p, *this, QRectF(rect()).adjusted(1, 1, -1, -1), true);
         p.drawPixmap(QPointF(3, 3), m_icon.pixmap({50, 50}, devicePixelRatioF()));
     }
 
@@ -115,11 +121,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 24));
-            p.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));
-        }
+        paintFeedback(p, *this, QRectF(rect()).adjusted(4, 4, -4, -4), true);
         // A plain arrow pointing left.
         QPen pen(Qt::white, 2);
         pen.setCapStyle(Qt::RoundCap);
