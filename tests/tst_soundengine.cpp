@@ -419,7 +419,7 @@ void TestSoundEngine::knocksAllReachTheServer() {
         const double latencyMs = double(recorder.timeOf(heard[i]) - run.playTimes[i]) / 1e6;
         report << QStringLiteral("%1 ms (play() %2 us)").arg(latencyMs, 0, 'f', 1).arg(run.callNs[i] / 1000);
     }
-    qInfo().noquote() << "play() to rendered, bounded by parec's latency:" << report.join(QStringLiteral(", "));
+    qInfo().noquote() << "play() to the sink monitor, as parec saw it:" << report.join(QStringLiteral(", "));
 }
 
 void TestSoundEngine::loopPlaysAndStops() {

@@ -14,10 +14,11 @@ namespace {
 
 constexpr int VoiceBufferMs = 100;
 constexpr int LoopBufferMs = 250;
-// A voice is handed out again once the server has taken all of its sound, and corked once that has
-// surely been heard: corking early would keep the unplayed rest for the next knock.
+// A voice is handed out again once the server has taken all of its sound, and its stream is closed
+// once that has surely been heard. Opening a stream costs about half a millisecond, so an idle app
+// keeps none: even a corked stream has the client and server exchange timing several times a second.
 constexpr int FreeMarginMs = 30;
-constexpr int CorkMarginMs = VoiceBufferMs + 250;
+constexpr int CloseMarginMs = VoiceBufferMs + 250;
 constexpr int RetryMs = 3000;
 constexpr int KnockTickMs = 10;
 constexpr int LoopTickMs = 40;
@@ -67,9 +68,7 @@ void AudioEngine::warmUp() {
 bool AudioEngine::isIdle() const {
     if (m_feed.isActive())
         return false;
-    const auto corked = [](const Output& out) { return !out.sink || out.corked; };
-    return corked(m_loop.out) &&
-           std::all_of(m_voices.begin(), m_voices.end(), [&](const Voice& v) { return corked(v.out); });
+    return !m_loop.out.io && std::all_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return !v.out.io; });
 }
 
 void AudioEngine::prepare(const QString& assetName, bool looping) {
@@ -103,7 +102,7 @@ void AudioEngine::playOnce(const void* owner, const QString& assetName) {
     voice.written = 0;
     voice.startedAt = now;
     voice.freeAt = now + playMs + FreeMarginMs;
-    voice.corkAt = now + playMs + CorkMarginMs;
+    voice.closeAt = now + playMs + CloseMarginMs;
     writeVoice(voice);
     if (m_outputOk)
         keepFeeding(voice.written < voice.sound->pcm.size());
@@ -112,11 +111,10 @@ void AudioEngine::playOnce(const void* owner, const QString& assetName) {
 void AudioEngine::playLoop(const void* owner, const QString& assetName) {
     if (assetName.isEmpty() || m_broken.contains(assetName))
         return;
-    if (m_loop.playing && m_loop.wanted == assetName && m_loop.out.sink && !m_loop.out.corked)
+    if (m_loop.playing && m_loop.wanted == assetName && m_loop.out.io)
         return;
     if (m_loop.wanted != assetName) {
-        if (m_loop.out.sink && !m_loop.out.corked)
-            flush(m_loop.out);
+        close(m_loop.out);
         m_loop.sound.reset();
         m_loop.position = 0;
     }
@@ -142,14 +140,12 @@ void AudioEngine::stop(const void* owner) {
             continue;
         voice.owner = nullptr;
         voice.sound.reset();
-        if (voice.out.sink && !voice.out.corked)
-            flush(voice.out);
+        close(voice.out);
     }
     if (m_loop.owner == owner) {
         m_loop.playing = false;
         m_loop.position = 0;
-        if (m_loop.out.sink && !m_loop.out.corked)
-            flush(m_loop.out);
+        close(m_loop.out);
     }
 }
 
@@ -208,13 +204,13 @@ bool AudioEngine::ensureOutputs() {
         lose(QStringLiteral("no audio output device"));
         return false;
     }
-    for (Voice& voice : m_voices) {
-        if (!open(voice.out, VoiceBufferMs)) {
-            lose(QStringLiteral("cannot open the audio output"));
-            return false;
-        }
-    }
-    if (!open(m_loop.out, LoopBufferMs)) {
+    for (Voice& voice : m_voices)
+        create(voice.out, VoiceBufferMs);
+    create(m_loop.out, LoopBufferMs);
+    // One stream opened and closed tells whether there is a server that takes the format.
+    const bool works = wake(m_voices[0].out);
+    close(m_voices[0].out);
+    if (!works) {
         lose(QStringLiteral("cannot open the audio output"));
         return false;
     }
@@ -228,51 +224,34 @@ bool AudioEngine::ensureOutputs() {
     return true;
 }
 
-bool AudioEngine::open(Output& out, int bufferMs) {
+void AudioEngine::create(Output& out, int bufferMs) {
     if (out.sink)
-        return true;
+        return;
     out.sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), m_format, this);
     out.sink->setBufferSize(m_format.bytesForDuration(qint64(bufferMs) * 1000));
-    out.io = out.sink->start();
-    if (!out.io || failed(out.sink)) {
-        discard(out, false);
-        return false;
-    }
-    // Corked until needed: the server is not fed silence and Qt's own tick timer sleeps.
-    out.sink->suspend();
-    out.corked = true;
     watch(out.sink);
-    return true;
 }
 
 bool AudioEngine::wake(Output& out) {
     if (!out.sink)
         return false;
-    if (out.corked) {
-        out.sink->resume();
-        out.corked = false;
+    if (!out.io) {
+        out.io = out.sink->start();
+        if (!out.io || failed(out.sink)) {
+            out.io = nullptr;
+            return false;
+        }
     }
     const QAudio::State state = out.sink->state();
     return (state == QAudio::ActiveState || state == QAudio::IdleState) && !failed(out.sink);
 }
 
-void AudioEngine::park(Output& out) {
-    if (out.sink && !out.corked) {
-        out.sink->suspend();
-        out.corked = true;
+void AudioEngine::close(Output& out) {
+    // Also drops whatever the server still holds of it.
+    if (out.io) {
+        out.io = nullptr;
+        out.sink->stop();
     }
-}
-
-void AudioEngine::flush(Output& out) {
-    // Dropping what the server still holds takes a new stream; it is opened corked and empty.
-    out.sink->stop();
-    out.io = out.sink->start();
-    if (!out.io || failed(out.sink)) {
-        lose(QStringLiteral("cannot open the audio output"));
-        return;
-    }
-    out.sink->suspend();
-    out.corked = true;
 }
 
 void AudioEngine::discard(Output& out, bool now) {
@@ -317,19 +296,19 @@ void AudioEngine::watch(QAudioSink* sink) {
 }
 
 AudioEngine::Voice& AudioEngine::pickVoice(qint64 now) {
-    // A voice that is open and has played out costs no round trip to the server; a corked one
-    // costs one; only when all are sounding is the oldest cut short.
+    // A voice whose stream is open and has played out takes the sound at once; a closed one needs a
+    // stream first; only when all are sounding is the oldest cut short.
     for (Voice& voice : m_voices) {
-        if (!voice.out.corked && now >= voice.freeAt)
+        if (voice.out.io && now >= voice.freeAt)
             return voice;
     }
     for (Voice& voice : m_voices) {
-        if (voice.out.corked)
+        if (!voice.out.io)
             return voice;
     }
     Voice& oldest = *std::min_element(m_voices.begin(), m_voices.end(),
                                       [](const Voice& a, const Voice& b) { return a.startedAt < b.startedAt; });
-    flush(oldest.out);
+    close(oldest.out);
     return oldest;
 }
 
@@ -391,7 +370,7 @@ void AudioEngine::feed() {
     bool unwritten = false;
     bool sounding = false;
     for (Voice& voice : m_voices) {
-        if (!voice.out.sink || voice.out.corked)
+        if (!voice.out.io)
             continue;
         if (voice.sound && voice.written < voice.sound->pcm.size()) {
             writeVoice(voice);
@@ -399,15 +378,15 @@ void AudioEngine::feed() {
                 return;
             unwritten = unwritten || voice.written < voice.sound->pcm.size();
             sounding = true;
-        } else if (now >= voice.corkAt) {
-            park(voice.out);
+        } else if (now >= voice.closeAt) {
+            close(voice.out);
             voice.sound.reset();
             voice.owner = nullptr;
         } else {
             sounding = true;
         }
     }
-    if (m_loop.playing && m_loop.sound && m_loop.out.sink && !m_loop.out.corked) {
+    if (m_loop.playing && m_loop.sound && m_loop.out.io) {
         feedLoop();
         if (!m_outputOk)
             return;

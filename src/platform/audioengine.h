@@ -25,9 +25,9 @@ namespace klb {
 class EngineSoundPlayer;
 
 // Plays the app's sounds with the least delay the sound server allows. Every sound is decoded to
-// PCM once; a one-shot sound goes into the next free voice of a small pool of push-mode sinks that
-// are kept open but corked, so overlapping plays never cut each other off; a looping sound has a
-// sink of its own that is fed round and round. Nothing ticks while nothing sounds.
+// PCM once; a one-shot sound goes whole into the next free voice of a small pool of push-mode sinks,
+// so overlapping plays never cut each other off; a looping sound has a sink of its own that is fed
+// round and round. Streams are open only while they sound, and nothing ticks while nothing sounds.
 //
 // Without a sound server or output device it says so once and stays silent, trying again now and
 // then when asked to play. Destroy it before the QCoreApplication.
@@ -47,7 +47,7 @@ public:
     // the UI thread. Call it once the first frame is shown; without it all happens on first play.
     void warmUp();
 
-    // True when no timer runs and every output is corked: an idle app costs nothing.
+    // True when no timer runs and no stream is open: an idle app costs itself and the server nothing.
     bool isIdle() const;
     // Whether the last attempt to open the outputs worked.
     bool hasOutput() const { return m_outputOk; }
@@ -58,8 +58,7 @@ private:
 
     struct Output {
         QAudioSink* sink = nullptr;
-        QIODevice* io = nullptr;
-        bool corked = true;
+        QIODevice* io = nullptr; // while a stream is open
     };
     struct Voice {
         Output out;
@@ -67,8 +66,8 @@ private:
         const void* owner = nullptr;
         qsizetype written = 0;
         qint64 startedAt = 0;
-        qint64 freeAt = 0; // the server has taken it all
-        qint64 corkAt = 0; // and surely played it
+        qint64 freeAt = 0;  // the server has taken it all
+        qint64 closeAt = 0; // and surely played it
     };
     struct Loop {
         Output out;
@@ -91,10 +90,9 @@ private:
     bool usable(const Sound& sound, const QString& assetName);
 
     bool ensureOutputs();
-    bool open(Output& out, int bufferMs);
+    void create(Output& out, int bufferMs);
     bool wake(Output& out);
-    void park(Output& out);
-    void flush(Output& out);
+    void close(Output& out);
     void discard(Output& out, bool now);
     void lose(const QString& why);
     void watch(QAudioSink* sink);
