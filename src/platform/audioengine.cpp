@@ -19,7 +19,7 @@ constexpr int LoopBufferMs = 250;
 // keeps none: even a corked stream has the client and server exchange timing several times a second.
 constexpr int FreeMarginMs = 30;
 constexpr int CloseMarginMs = VoiceBufferMs + 250;
-constexpr int RetryMs = 3000;
+constexpr int RetryMs = 1000;
 constexpr int KnockTickMs = 10;
 constexpr int LoopTickMs = 40;
 // One-shot sounds up to this size go to the server in a single write, so a busy UI thread cannot
@@ -72,7 +72,7 @@ bool AudioEngine::isIdle() const {
 }
 
 void AudioEngine::prepare(const QString& assetName, bool looping) {
-    if (assetName.isEmpty())
+    if (m_closing || assetName.isEmpty())
         return;
     m_wanted.insert(assetName, looping);
     if (!m_warm || m_sounds.contains(assetName) || m_broken.contains(assetName))
@@ -84,32 +84,40 @@ void AudioEngine::prepare(const QString& assetName, bool looping) {
 }
 
 void AudioEngine::playOnce(const void* owner, const QString& assetName) {
-    if (!ensureOutputs())
+    if (m_closing || !ensureOutputs())
         return;
     const Sound sound = soundNow(assetName);
     if (!sound)
         return;
 
     const qint64 now = m_clock.elapsed();
-    Voice& voice = pickVoice(now);
-    if (!wake(voice.out)) {
+    Voice* voice = &pickVoice(now);
+    if (!wake(voice->out)) {
+        // The server went away while nothing sounded; it may be back already.
         lose(QStringLiteral("the audio output stopped working"));
-        return;
+        m_retryAt = 0;
+        if (!ensureOutputs())
+            return;
+        voice = &pickVoice(now);
+        if (!wake(voice->out)) {
+            lose(QStringLiteral("the audio output stopped working"));
+            return;
+        }
     }
     const qint64 playMs = std::max<qint64>(m_format.durationForBytes(qint32(sound->pcm.size())) / 1000, VoiceBufferMs);
-    voice.sound = sound;
-    voice.owner = owner;
-    voice.written = 0;
-    voice.startedAt = now;
-    voice.freeAt = now + playMs + FreeMarginMs;
-    voice.closeAt = now + playMs + CloseMarginMs;
-    writeVoice(voice);
+    voice->sound = sound;
+    voice->owner = owner;
+    voice->written = 0;
+    voice->startedAt = now;
+    voice->freeAt = now + playMs + FreeMarginMs;
+    voice->closeAt = now + playMs + CloseMarginMs;
+    writeVoice(*voice);
     if (m_outputOk)
-        keepFeeding(voice.written < voice.sound->pcm.size());
+        keepFeeding(voice->written < voice->sound->pcm.size());
 }
 
 void AudioEngine::playLoop(const void* owner, const QString& assetName) {
-    if (assetName.isEmpty() || m_broken.contains(assetName))
+    if (m_closing || assetName.isEmpty() || m_broken.contains(assetName))
         return;
     if (m_loop.playing && m_loop.wanted == assetName && m_loop.out.io)
         return;
@@ -135,6 +143,8 @@ void AudioEngine::playLoop(const void* owner, const QString& assetName) {
 }
 
 void AudioEngine::stop(const void* owner) {
+    if (m_closing)
+        return;
     for (Voice& voice : m_voices) {
         if (voice.owner != owner)
             continue;
