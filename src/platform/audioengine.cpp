@@ -231,7 +231,7 @@ bool AudioEngine::ensureOutputs() {
     }
     if (m_loop.playing && m_loop.sound)
         startLoop();
-    return true;
+    return m_outputOk;
 }
 
 void AudioEngine::create(Output& out, int bufferMs) {
@@ -294,15 +294,20 @@ void AudioEngine::lose(const QString& why) {
 }
 
 void AudioEngine::watch(QAudioSink* sink) {
-    // A server that goes away fails every stream; they are all made anew at the next play.
-    connect(sink, &QAudioSink::stateChanged, this, [this, guard = QPointer<QAudioSink>(sink)] {
-        if (m_closing || !guard || !m_outputOk || !failed(guard))
-            return;
-        const bool ours = guard == m_loop.out.sink || std::any_of(m_voices.begin(), m_voices.end(),
-                                                                  [&](const Voice& v) { return v.out.sink == guard; });
-        if (ours)
-            lose(QStringLiteral("the audio output went away"));
-    });
+    // A server that goes away fails every stream; they are all made anew at the next play. Queued, as
+    // the sink reports from within start() and stop().
+    connect(
+        sink, &QAudioSink::stateChanged, this,
+        [this, guard = QPointer<QAudioSink>(sink)] {
+            if (m_closing || !guard || !m_outputOk || !failed(guard))
+                return;
+            const bool ours =
+                guard == m_loop.out.sink ||
+                std::any_of(m_voices.begin(), m_voices.end(), [&](const Voice& v) { return v.out.sink == guard; });
+            if (ours)
+                lose(QStringLiteral("the audio output went away"));
+        },
+        Qt::QueuedConnection);
 }
 
 AudioEngine::Voice& AudioEngine::pickVoice(qint64 now) {
