@@ -108,9 +108,7 @@ int child(const QStringList& args) {
         knock->play();
         wait(1500);
         mantra->stop();
-        wait(100);
-        Console::line(QStringLiteral("stopped %1").arg(monotonicNs()));
-        wait(900);
+        wait(1000);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
