@@ -40,10 +40,10 @@ public:
     explicit AudioEngine(QObject* parent = nullptr);
     ~AudioEngine() override;
 
-    // Players must not be used after the engine is gone (they then do nothing).
+    // A player that outlives the engine does nothing.
     std::unique_ptr<SoundPlayer> createPlayer();
 
-    // Opens the outputs and decodes what the players made so far will need, the looping sounds off
+    // Checks the output and decodes what the players made so far will need, the looping sounds off
     // the UI thread. Call it once the first frame is shown; without it all happens on first play.
     void warmUp();
 
