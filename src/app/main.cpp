@@ -1,12 +1,13 @@
 #include "appmetadata.h"
+#include "audioengine.h"
 #include "buildconfig.h"
 #include "console.h"
 #include "fonts.h"
 #include "myapp.h"
+#include "myhomepage.h"
 #include "navigator.h"
 #include "preferencestore.h"
 #include "quitsignals.h"
-#include "silentsoundplayer.h"
 #include "singleinstance.h"
 #include "upgradeutil.h"
 #include "urlopener.h"
@@ -64,8 +65,10 @@ int main(int argc, char* argv[])
     if (!dataDir.isEmpty() && !instance.claim())
         return 0;
 
+    // Outlives the players of the window and goes before the application.
+    AudioEngine audio;
     MyApp root({
-        .sounds = [] { return std::make_unique<SilentSoundPlayer>(); },
+        .sounds = [&audio] { return audio.createPlayer(); },
         .timers = systemTimers(),
         .metadata = metadata.get(),
         .urls = urls.get(),
@@ -77,6 +80,8 @@ int main(int argc, char* argv[])
     window->setWindowIcon(MyApp::icon());
     window->setMinimumSize(300, 400);
     window->resize(400, 700);
+    if (auto* home = qobject_cast<MyHomePage*>(window->currentScreen()))
+        QObject::connect(home, &MyHomePage::firstPainted, &audio, &AudioEngine::warmUp, Qt::QueuedConnection);
     window->show();
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {
         window->showNormal();

@@ -201,6 +201,10 @@ void MyHomePage::resizeEvent(QResizeEvent* event)
 void MyHomePage::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Palette::brand());
+    if (!m_painted) {
+        m_painted = true;
+        emit firstPainted();
+    }
 }
 
 void MyHomePage::keyPressEvent(QKeyEvent* event)

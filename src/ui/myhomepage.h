@@ -50,6 +50,9 @@ public:
 
 signals:
     void built();
+    // Once, when the screen has first been painted: the moment to start
+    // work that must not delay the first frame.
+    void firstPainted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<PeriodicTimer> m_autoKnockTimer;
 
     bool m_buildPending = false;
+    bool m_painted = false;
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;
