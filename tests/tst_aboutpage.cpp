@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
@@ -194,6 +195,19 @@ private slots:
             lastX = entry->x();
         }
         QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("privacyEntry"))->text(), QStringLiteral("隐私政策"));
+        // Every icon stands out light against the dark red, the dark button
+        // icon of the knock screen included.
+        for (const char* name : {"privacyEntry", "productEntry", "authorEntry", "versionEntry"}) {
+            auto* entry = page->findChild<QAbstractButton*>(QLatin1String(name));
+            QImage shot(entry->size(), QImage::Format_ARGB32);
+            shot.fill(0xFF842029);
+            entry->render(&shot);
+            int light = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < 21; ++x)
+                    light += qGray(shot.pixel(x, y)) > 200;
+            QVERIFY2(light > 10, name);
+        }
     }
 
     void backPops_data()

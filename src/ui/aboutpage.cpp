@@ -38,7 +38,7 @@ class AboutEntry final : public QAbstractButton {
 public:
     AboutEntry(const QString& iconPath, const QString& text, QWidget* parent)
         : QAbstractButton(parent)
-        , m_icon(iconPath)
+        , m_icon(iconPath, Qt::white)
     {
         setText(text);
         setFont(Fonts::ui(14));
