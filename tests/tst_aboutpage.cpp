@@ -201,7 +201,7 @@ private slots:
             auto* entry = page->findChild<QAbstractButton*>(QLatin1String(name));
             QImage shot(entry->size(), QImage::Format_ARGB32);
             shot.fill(0xFF842029);
-            entry->render(&shot);
+            entry->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
             int light = 0;
             for (int y = 0; y < shot.height(); ++y)
                 for (int x = 0; x < 21; ++x)
