@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     });
     const std::unique_ptr<Navigator> window = root.build();
     window->setWindowIcon(MyApp::icon());
-    window->setMinimumSize(300, 400);
+    window->setMinimumSize(360, 480);
     window->resize(400, 700);
     if (auto* home = qobject_cast<MyHomePage*>(window->currentScreen()))
         QObject::connect(home, &MyHomePage::firstPainted, &audio, &AudioEngine::warmUp, Qt::QueuedConnection);
