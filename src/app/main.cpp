@@ -81,7 +81,6 @@ int main(int argc, char* argv[])
                   QUrl(QString::fromUtf8(buildconfig::authorUrl)), QUrl(QString::fromUtf8(buildconfig::iconCreditUrl))},
     });
     const std::unique_ptr<Navigator> window = root.build();
-    window->setWindowIcon(MyApp::icon());
     window->setMinimumSize(300, 400);
     window->resize(400, 700);
     if (auto* home = qobject_cast<MyHomePage*>(window->currentScreen())) {
@@ -100,6 +99,12 @@ int main(int argc, char* argv[])
                 Qt::QueuedConnection);
 #endif
         QObject::connect(home, &MyHomePage::firstPainted, &audio, &AudioEngine::warmUp, Qt::QueuedConnection);
+        // Drawing the icon in seven sizes takes longer than the whole first frame: it follows it.
+        QObject::connect(
+            home, &MyHomePage::firstPainted, window.get(), [&window] { window->setWindowIcon(MyApp::icon()); },
+            Qt::QueuedConnection);
+    } else {
+        window->setWindowIcon(MyApp::icon());
     }
     window->show();
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {
