@@ -5,7 +5,7 @@
 //   driver loop                                         the bare PCM loop of the mantra, until killed
 //
 // BENCH_RUNS (10) alternating runs per figure, BENCH_CPU_SECONDS (3) per CPU slice, so 30 s of each
-// CPU figure; BENCH_STORE_SECONDS (60) of knocks on the store.
+// CPU figure; BENCH_STORE_SECONDS (60) of knocks on the store; BENCH_ONLY to pick figures.
 #include "benchclock.h"
 #include "mp3decoder.h"
 #include "recorder.h"
@@ -725,13 +725,24 @@ int main(int argc, char* argv[])
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");
     load.erase(load.find_last_not_of('\n') + 1);
 
+    // BENCH_ONLY=startup,rss,cpu,clicks,store,size picks figures, for before-and-after runs of one.
+    const std::string only = "," + envText("BENCH_ONLY") + ",";
+    const auto wanted = [&only](const char* figure) {
+        return only == ",," || only.find("," + std::string(figure) + ",") != std::string::npos;
+    };
     Results results;
-    startup(paths, runs, results);
-    peakRss(paths, runs, pcmBytes, pointer, results);
-    cpu(paths, runs, cpuSeconds, server, pointer, results);
-    clicks(paths, std::max(1, runs / 3), pointer, results);
-    store(paths, storeSeconds, results);
-    sizes(paths, results);
+    if (wanted("startup"))
+        startup(paths, runs, results);
+    if (wanted("rss"))
+        peakRss(paths, runs, pcmBytes, pointer, results);
+    if (wanted("cpu"))
+        cpu(paths, runs, cpuSeconds, server, pointer, results);
+    if (wanted("clicks"))
+        clicks(paths, std::max(1, runs / 3), pointer, results);
+    if (wanted("store"))
+        store(paths, storeSeconds, results);
+    if (wanted("size"))
+        sizes(paths, results);
 
     const double minutes = double(monotonicNs() - began) / 60e9;
     results.notes.push_back("Machine: " + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + " cores, load average " +
@@ -741,6 +752,8 @@ int main(int argc, char* argv[])
                             std::to_string(runs) + "; measuring took " + fixed(minutes, 1) + " min.");
     const std::string text = table(results);
     std::fputs(text.c_str(), stdout);
+    if (only != ",,")
+        return 0; // a partial table is no record
     std::ofstream(resultsFile) << "# Benchmark results\n\nMade by `make bench` (bench/run). Medians of alternating "
                                   "runs of the app (its benchmark build) and the floor (bench/floor.cpp: a bare Qt "
                                   "Widgets window with the woodblock SVG and one CJK label).\n\n"
