@@ -12,6 +12,11 @@
 #include "subject.h"
 #include "xpointer.h"
 
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QMediaDevices>
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -20,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -346,16 +352,17 @@ void measure(pid_t pid, pid_t server, int seconds, CpuPair& into)
 void cpu(const Paths& paths, int runs, int seconds, pid_t server, XPointer& pointer, Results& out)
 {
     log("CPU: idle, and while the mantra loops");
-    CpuPair appIdle, floorIdle, appLoop, bareLoop;
-    enum Step { appStep, floorStep, bareStep };
+    CpuPair appIdle, floorIdle, appLoop, bareLoop, qtLoop;
+    enum Step { appStep, floorStep, bareStep, qtStep };
     for (int i = 0; i < runs; ++i) {
-        std::vector<Step> order = {appStep, floorStep, bareStep};
-        std::rotate(order.begin(), order.begin() + i % 3, order.end());
+        std::vector<Step> order = {appStep, floorStep, bareStep, qtStep};
+        std::rotate(order.begin(), order.begin() + i % 4, order.end());
         for (Step step : order) {
-            if (step == bareStep) {
-                Subject loop({paths.self, "loop"}, {"PULSE_SERVER=" + envText("PULSE_SERVER")});
+            if (step == bareStep || step == qtStep) {
+                Subject loop({paths.self, step == bareStep ? "loop" : "qtloop"},
+                             {"PULSE_SERVER=" + envText("PULSE_SERVER"), "LC_ALL=C.UTF-8"});
                 sleepMs(1000);
-                measure(loop.pid(), server, seconds, bareLoop);
+                measure(loop.pid(), server, seconds, step == bareStep ? bareLoop : qtLoop);
                 loop.signal(SIGTERM);
                 loop.waitExit(3000);
                 continue;
@@ -397,7 +404,11 @@ void cpu(const Paths& paths, int runs, int seconds, pid_t server, XPointer& poin
                         fixed(median(bareLoop.own.slices) + median(bareLoop.server.slices), 2) + " %.");
     out.notes.push_back("¹ The floor column of the mantra row is the bare loop: `driver loop` writes the decoded "
                         "mantra round and round through libpulse-simple into the same server, with the app's loop "
-                        "buffer (250 ms).");
+                        "buffer (250 ms). The least Qt itself costs for it, a QAudioSink with the same buffer pulling "
+                        "from a device that wraps round (`driver qtloop`): " +
+                        fixed(qtLoop.own.percent(), 2) + " % + server " + fixed(qtLoop.server.percent(), 2) +
+                        " %; the app is " + fixed(app / (qtLoop.own.percent() + qtLoop.server.percent()), 2) +
+                        " × that.");
 }
 
 // Knock onsets: a frame above 0.1 after at least 20 ms at or below it.
@@ -692,12 +703,57 @@ int bareLoop()
     }
 }
 
+// The least a Qt program can do to loop it: a QAudioSink pulling from a device that wraps round.
+class LoopDevice final : public QIODevice {
+public:
+    explicit LoopDevice(QByteArray pcm)
+        : m_pcm(std::move(pcm))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_pcm.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 chunk = std::min(size - done, qint64(m_pcm.size()) - m_at);
+            std::memcpy(data + done, m_pcm.constData() + m_at, std::size_t(chunk));
+            done += chunk;
+            m_at = (m_at + chunk) % m_pcm.size();
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_pcm;
+    qint64 m_at = 0;
+};
+
+int qtLoop(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra), Recorder::Rate);
+    if (!mantra.ok())
+        return 1;
+    LoopDevice device(mantra.pcm);
+    QAudioSink sink(QMediaDevices::defaultAudioOutput(), mantra.format);
+    sink.setBufferSize(mantra.format.bytesForDuration(250000));
+    sink.start(&device);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc == 2 && std::string(argv[1]) == "loop")
         return bareLoop();
+    if (argc == 2 && std::string(argv[1]) == "qtloop")
+        return qtLoop(argc, argv);
     if (argc != 6) {
         std::fprintf(stderr, "usage: %s APP FLOOR STOREBENCH WORKDIR RESULTS.md | %s loop\n", argv[0], argv[0]);
         return 2;
