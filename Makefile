@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_ARGS ?=
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build run test install package fuzz clean
+.PHONY: all deps configure build run test install package fuzz bench clean
 
 all: build
 
@@ -43,5 +43,14 @@ fuzz:
 	$(FUZZ_DIR)/tests/fuzz/fuzz_update_document -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 		$(FUZZ_DIR)/corpus tests/fuzz/corpus
 
+# Measures the app against a bare Qt window; writes bench/RESULTS.md. BENCH_RUNS=3 for a quick run.
+BENCH_DIR ?= build-bench
+bench:
+	@./scripts/install-deps --bench
+	[ -f $(BENCH_DIR)/build.ninja ] || cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+		-DKOULINGBAN_BENCH=ON $(CMAKE_ARGS)
+	cmake --build $(BENCH_DIR) --target koulingban floor storebench driver
+	./bench/run $(BENCH_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR)

@@ -28,6 +28,11 @@ HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config 
 app_pid=$!
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^叩灵板$' | head -n1)
 [ -n "$window" ] || { echo "no window"; cat "$work/app.log"; exit 1; }
+# The icon follows the first frame.
+for _ in $(seq 50); do
+    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' && break
+    sleep 0.1
+done
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || { echo "window has no icon"; exit 1; }
 xprop -id "$window" WM_CLASS | grep -q '"koulingban"' || { echo "unexpected WM_CLASS"; exit 1; }
 echo "installed application shows its window $window"

@@ -19,6 +19,10 @@
 
 #include <exception>
 
+#ifdef KOULINGBAN_BENCH
+#include <time.h>
+#endif
+
 using namespace klb;
 
 namespace {
@@ -77,11 +81,31 @@ int main(int argc, char* argv[])
                   QUrl(QString::fromUtf8(buildconfig::authorUrl)), QUrl(QString::fromUtf8(buildconfig::iconCreditUrl))},
     });
     const std::unique_ptr<Navigator> window = root.build();
-    window->setWindowIcon(MyApp::icon());
     window->setMinimumSize(360, 480);
     window->resize(400, 700);
-    if (auto* home = qobject_cast<MyHomePage*>(window->currentScreen()))
+    if (auto* home = qobject_cast<MyHomePage*>(window->currentScreen())) {
+#ifdef KOULINGBAN_BENCH
+        // Benchmark builds: when the first frame has been painted and flushed to the display. Queued
+        // ahead of the warm-up, which must not count.
+        if (qEnvironmentVariableIsSet("KOULINGBAN_BENCH_FIRST_PAINT"))
+            QObject::connect(
+                home, &MyHomePage::firstPainted, home,
+                [] {
+                    timespec now{};
+                    ::clock_gettime(CLOCK_MONOTONIC, &now);
+                    Console::line(
+                        QStringLiteral("bench first-paint %1").arg(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
+                },
+                Qt::QueuedConnection);
+#endif
         QObject::connect(home, &MyHomePage::firstPainted, &audio, &AudioEngine::warmUp, Qt::QueuedConnection);
+        // Drawing the icon in seven sizes takes longer than the whole first frame: it follows it.
+        QObject::connect(
+            home, &MyHomePage::firstPainted, window.get(), [&window] { window->setWindowIcon(MyApp::icon()); },
+            Qt::QueuedConnection);
+    } else {
+        window->setWindowIcon(MyApp::icon());
+    }
     window->show();
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {
         window->showNormal();

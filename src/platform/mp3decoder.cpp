@@ -100,6 +100,10 @@ Mp3Decoder::Result Mp3Decoder::decode(const QByteArray& mp3, int sampleRate)
             if (rate != 0 && newRate != rate)
                 return failure(QStringLiteral("its sample rate changes midway"));
             rate = newRate;
+            // Grown chunk by chunk, the buffer would briefly hold the sound twice over as it moves to
+            // a larger block; the stream's header usually tells its length (gapless) up front.
+            if (const off_t samples = mpg123_length(mh); samples > 0)
+                pcm.reserve(qsizetype(samples) * Channels * qsizetype(sizeof(qint16)) + qsizetype(sizeof chunk));
             continue;
         }
         if (status == MPG123_OK)
