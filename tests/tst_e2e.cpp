@@ -176,6 +176,12 @@ QRect woodblockBounds(const QImage& window)
     return box;
 }
 
+// A window still being painted shows more than the block.
+bool isWoodblock(const QRect& bounds)
+{
+    return bounds.width() >= 50 && bounds.width() <= 120 && bounds.height() >= 50 && bounds.height() <= 120;
+}
+
 } // namespace
 
 class TestE2e final : public QObject {
@@ -309,8 +315,8 @@ WId TestE2e::waitForWindow(QProcess* app)
                 return true;
             const QList<QByteArray> ids = xdotool(search).trimmed().split('\n');
             window = ids.size() == 1 ? ids.front().toULongLong() : 0;
-            // Painted: the body shows the woodblock on the brand colour.
-            return window != 0 && !woodblockBounds(grab(window)).isEmpty();
+            // Painted: the body shows the woodblock, and only it, on the brand colour.
+            return window != 0 && isWoodblock(woodblockBounds(grab(window)));
         },
         10000);
     return app->state() == QProcess::Running ? window : 0;
@@ -359,7 +365,7 @@ QPoint TestE2e::woodblockCentre(WId window)
 {
     const QImage image = grab(window);
     const QRect block = woodblockBounds(image);
-    if (block.isEmpty() || block.width() > 120 || block.height() > 120) {
+    if (!isWoodblock(block)) {
         save(image, QStringLiteral("no-woodblock"));
         return {};
     }
