@@ -71,7 +71,7 @@ private slots:
         m_lookups = 0;
         m_recorder = std::make_unique<UrlRecorder>();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), m_recorder.get(), "record");
-        m_nav = std::make_unique<Navigator>(MyApp::theme());
+        m_nav = std::make_unique<Navigator>(&MyApp::theme);
         m_nav->addRoute(QStringLiteral("/"), [](Navigator&) -> QWidget* { return new QWidget; });
         m_nav->addRoute(QStringLiteral("/about_page"), [this](Navigator& nav) -> QWidget* {
             return new AboutPage(

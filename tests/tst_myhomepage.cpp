@@ -83,7 +83,7 @@ void TestMyHomePage::open(const QByteArray& stored)
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(stored);
     }
-    m_nav = std::make_unique<Navigator>(MyApp::theme());
+    m_nav = std::make_unique<Navigator>(&MyApp::theme);
     auto sounds = m_sounds;
     m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
         return new MyHomePage(

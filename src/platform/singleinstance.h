@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
-
-#include <memory>
 
 namespace klb {
 
 // Keeps one running copy per data directory, so two copies never count over
-// each other. The lock is a file that a crashed owner does not keep held.
+// each other. The lock is an flock on a file there: the kernel drops it when
+// its owner dies, however it dies.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -28,7 +26,7 @@ private:
     QString serverName() const;
 
     QString m_dataDir;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     QLocalServer m_server;
 };
 

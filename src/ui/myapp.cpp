@@ -33,7 +33,7 @@ QIcon MyApp::icon()
 
 std::unique_ptr<Navigator> MyApp::build() const
 {
-    auto navigator = std::make_unique<Navigator>(theme());
+    auto navigator = std::make_unique<Navigator>(&MyApp::theme);
     navigator->setWindowTitle(title());
     const Services services = m_services;
     navigator->addRoute(QStringLiteral("/"), [services](Navigator& nav) -> QWidget* {

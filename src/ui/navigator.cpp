@@ -6,11 +6,17 @@
 
 namespace klb {
 
-Navigator::Navigator(const ColorScheme& scheme, QWidget* parent)
+Navigator::Navigator(SchemeSource scheme, QWidget* parent)
     : QWidget(parent)
-    , m_scheme(scheme)
-    , m_notice(new NoticeOverlay(scheme, this))
+    , m_schemeSource(std::move(scheme))
 {
+}
+
+const ColorScheme& Navigator::scheme() const
+{
+    if (!m_scheme)
+        m_scheme = m_schemeSource();
+    return *m_scheme;
 }
 
 Navigator::~Navigator() = default;
@@ -58,12 +64,15 @@ void Navigator::showDialog(DialogOverlay* dialog)
     layoutEntries();
     dialog->show();
     dialog->raise();
-    m_notice->raise();
+    if (m_notice)
+        m_notice->raise();
     dialog->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::showNotice(const QString& text)
 {
+    if (!m_notice)
+        m_notice = new NoticeOverlay(scheme(), this);
     m_notice->showText(text);
     layoutEntries();
     m_notice->raise();
@@ -99,7 +108,8 @@ void Navigator::layoutEntries()
         if (dialog)
             dialog->setGeometry(rect());
     }
-    m_notice->place(rect());
+    if (m_notice)
+        m_notice->place(rect());
 }
 
 void Navigator::dialogClosed(DialogOverlay* dialog)
@@ -127,7 +137,8 @@ void Navigator::showTop()
         if (dialog)
             dialog->raise();
     }
-    m_notice->raise();
+    if (m_notice)
+        m_notice->raise();
     emit screenChanged(top);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace klb {
@@ -22,11 +23,14 @@ class Navigator final : public QWidget {
 
 public:
     using Route = std::function<QWidget*(Navigator&)>;
+    using SchemeSource = std::function<ColorScheme()>;
 
-    explicit Navigator(const ColorScheme& scheme, QWidget* parent = nullptr);
+    // The scheme is derived when a dialog or notice first needs it, not
+    // before the first frame.
+    explicit Navigator(SchemeSource scheme, QWidget* parent = nullptr);
     ~Navigator() override;
 
-    const ColorScheme& scheme() const { return m_scheme; }
+    const ColorScheme& scheme() const;
 
     void addRoute(const QString& name, Route route);
     void pushNamed(const QString& name);
@@ -40,6 +44,7 @@ public:
 
     QWidget* currentScreen() const;
     DialogOverlay* currentDialog() const;
+    // Null until the first notice.
     NoticeOverlay* notice() const { return m_notice; }
     int screenCount() const { return int(m_screens.size()); }
 
@@ -54,7 +59,8 @@ private:
     void dialogClosed(DialogOverlay* dialog);
     void showTop();
 
-    ColorScheme m_scheme;
+    SchemeSource m_schemeSource;
+    mutable std::optional<ColorScheme> m_scheme;
     QHash<QString, Route> m_routes;
     std::vector<QPointer<QWidget>> m_screens;
     std::vector<QPointer<DialogOverlay>> m_dialogs;
