@@ -29,10 +29,13 @@ app_pid=$!
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^叩灵板$' | head -n1)
 [ -n "$window" ] || { echo "no window"; cat "$work/app.log"; exit 1; }
 # The icon follows the first frame.
+# (Read whole before grep: grep -q would cut xprop off and fail the pipe.)
+has_icon() { xprop -id "$window" _NET_WM_ICON >"$work/icon.txt" && grep -q 'Icon (' "$work/icon.txt"; }
 for _ in $(seq 50); do
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' && break
+    has_icon && break
     sleep 0.1
 done
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || { echo "window has no icon"; exit 1; }
-xprop -id "$window" WM_CLASS | grep -q '"koulingban"' || { echo "unexpected WM_CLASS"; exit 1; }
+has_icon || { echo "window has no icon"; exit 1; }
+xprop -id "$window" WM_CLASS >"$work/class.txt"
+grep -q '"koulingban"' "$work/class.txt" || { echo "unexpected WM_CLASS"; exit 1; }
 echo "installed application shows its window $window"
