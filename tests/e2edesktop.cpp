@@ -32,7 +32,8 @@ namespace {
 
 constexpr int meritStripHeight = 20; // below the title row, as the knock screen lays it out
 
-// The woodblock is the only thing drawn in the middle half of the window.
+// The woodblock is the only thing drawn in the middle half of the window; anything bigger is a window
+// not yet painted.
 QRect woodblockBounds(const QImage& window)
 {
     QRect box;
@@ -40,7 +41,7 @@ QRect woodblockBounds(const QImage& window)
         for (int x = 0; x < window.width(); ++x)
             if (!E2eDesktop::isBrand(window.pixel(x, y)))
                 box |= QRect(x, y, 1, 1);
-    return box;
+    return box.width() > 120 || box.height() > 120 ? QRect() : box;
 }
 
 } // namespace
@@ -176,6 +177,13 @@ bool E2eDesktop::prepare(const QString& base)
     if (!QFile::setPermissions(base + QStringLiteral("/runtime"),
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return false;
+
+    // A sound client that finds no server must not start one that outlives the test.
+    QDir().mkpath(base + QStringLiteral("/config/pulse"));
+    QFile clientConf(base + QStringLiteral("/config/pulse/client.conf"));
+    if (!clientConf.open(QIODevice::WriteOnly) || clientConf.write("autospawn = no\n") < 0)
+        return false;
+    clientConf.close();
 
     m_env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_SCALE_FACTOR",
@@ -349,7 +357,7 @@ QPoint E2eDesktop::woodblockCentre(WId window)
 {
     const QImage image = grab(window);
     const QRect block = woodblockBounds(image);
-    if (block.isEmpty() || block.width() > 120 || block.height() > 120) {
+    if (block.isEmpty()) {
         save(image, QStringLiteral("no-woodblock"));
         return {};
     }

@@ -61,6 +61,44 @@ qint64 SinkRecorder::timeOf(qint64 frame) const
     return 0;
 }
 
+qint64 SinkRecorder::frameAt(qint64 ns) const
+{
+    for (const auto& [at, upTo] : m_arrivals) {
+        if (at >= ns)
+            return std::max<qint64>(0, upTo - (at - ns) * Rate / 1000000000LL);
+    }
+    return frames();
+}
+
+double SinkRecorder::likeness(const QByteArray& sound, qint64 fromFrame, qint64 toFrame) const
+{
+    // The sink's monitor may miss the first milliseconds of a stream; 50 ms after them tell enough.
+    constexpr qint64 Skip = Rate / 200;
+    const qint64 length = std::min<qint64>(Rate / 20, sound.size() / 4 - Skip);
+    if (length <= 0)
+        return 0;
+    QList<double> shape(length);
+    double shapeEnergy = 0;
+    for (qint64 i = 0; i < length; ++i) {
+        shape[i] = sample(sound, Skip + i, 0);
+        shapeEnergy += shape[i] * shape[i];
+    }
+    double best = 0;
+    const qint64 last = std::min(toFrame, frames() - length);
+    for (qint64 at = std::max<qint64>(0, fromFrame); at <= last; ++at) {
+        double dot = 0;
+        double energy = 0;
+        for (qint64 i = 0; i < length; ++i) {
+            const double x = sample(m_pcm, at + i, 0);
+            dot += x * shape[i];
+            energy += x * x;
+        }
+        if (energy > 0)
+            best = std::max(best, dot / std::sqrt(energy * shapeEnergy));
+    }
+    return best;
+}
+
 double SinkRecorder::sample(const QByteArray& pcm, qint64 frame, int channel)
 {
     return reinterpret_cast<const qint16*>(pcm.constData())[frame * 2 + channel] / 32768.0;

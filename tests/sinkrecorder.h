@@ -31,6 +31,12 @@ public:
     qint64 frames() const { return m_pcm.size() / 4; }
     // When a recorded frame was rendered, at the latest.
     qint64 timeOf(qint64 frame) const;
+    // The first recorded frame rendered at or after a moment (now() time).
+    qint64 frameAt(qint64 ns) const;
+    // How closely the recording holds the start of a sound (PCM in the recording's format) at its
+    // best placement between two frames: the normalised correlation of the first channel, 1 for the
+    // sound alone. Another sound playing with it lowers it less than the loudness of onsets() rises.
+    double likeness(const QByteArray& sound, qint64 fromFrame, qint64 toFrame) const;
 
     static double sample(const QByteArray& pcm, qint64 frame, int channel);
     static double peak(const QByteArray& pcm, qint64 from, qint64 to);

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <sys/types.h>
+#include <memory>
 
 namespace klb {
 
 // A private PulseAudio server with one null sink ("nullsink"), on a socket in a directory of its own.
-// It can be stopped, killed and started again at the same address. Needs QtTest's event loop.
+// It runs as a child of the test, so that a killed one is reaped at once and can be started again at
+// the same address. Needs QtTest's event loop.
 class SoundServer final {
 public:
     SoundServer() = default;
@@ -18,20 +20,21 @@ public:
     // pulseaudio and parec are installed.
     static bool available();
 
+    // Returns once the server takes connections.
     bool start();
-    // Asks it to quit and waits; removes its socket.
+    // Asks it to quit and waits.
     void stop();
-    // SIGKILL: it leaves its socket and pid file behind, as a crash does.
+    // SIGKILL: it leaves its socket behind, as a crash does.
     void kill();
     bool isRunning() const;
 
     QString address() const;
 
 private:
-    pid_t pid() const;
-    bool waitGone(pid_t pid, int ms) const;
+    QString socketPath() const;
 
     QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_server;
 };
 
 } // namespace klb
