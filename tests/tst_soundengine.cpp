@@ -1,24 +1,21 @@
 #include "audioengine.h"
 #include "console.h"
 #include "mp3decoder.h"
+#include "sinkrecorder.h"
+#include "soundserver.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
 
 using namespace klb;
 
@@ -28,49 +25,7 @@ const QString Knock = QStringLiteral("music/qorvane.mp3");
 const QString Mantra = QStringLiteral("music/the_great_compassion_mantra.mp3");
 constexpr int Rate = AudioEngine::SampleRate;
 
-// Shared by the processes on one machine, so play times and recording times compare.
-qint64 monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double sample(const QByteArray& pcm, qint64 frame, int channel)
-{
-    return reinterpret_cast<const qint16*>(pcm.constData())[frame * 2 + channel] / 32768.0;
-}
-
-double peak(const QByteArray& pcm, qint64 from, qint64 to)
-{
-    double p = 0;
-    for (qint64 i = from; i < to; ++i)
-        p = std::max({p, std::abs(sample(pcm, i, 0)), std::abs(sample(pcm, i, 1))});
-    return p;
-}
-
-// A knock starts where the loudness jumps well above what rang just before: one knock only ever
-// decays. (The sink's monitor may miss the first milliseconds of a stream, so the click itself is no
-// reliable mark.)
-QList<qint64> onsets(const QByteArray& pcm)
-{
-    constexpr qint64 Window = Rate / 500;
-    const qint64 windows = pcm.size() / 4 / Window;
-    QList<double> loudness(windows, 0.0);
-    for (qint64 w = 0; w < windows; ++w)
-        loudness[w] = peak(pcm, w * Window, (w + 1) * Window);
-    QList<qint64> found;
-    qint64 quietUntil = 0;
-    for (qint64 w = 3; w < windows; ++w) {
-        if (w < quietUntil)
-            continue;
-        const double before = std::max(loudness[w - 3], loudness[w - 2]);
-        if (loudness[w] > 0.12 && loudness[w] > 1.8 * before) {
-            found.append(w * Window);
-            quietUntil = w + 12;
-        }
-    }
-    return found;
-}
+using Rec = SinkRecorder;
 
 // ---- the child process: plays through whatever PULSE_SERVER names -------------------------------
 
@@ -97,9 +52,9 @@ int child(const QStringList& args)
         engine.warmUp();
         wait(300);
         for (int i = 0; i < count; ++i) {
-            const qint64 before = monotonicNs();
+            const qint64 before = Rec::now();
             knock->play();
-            const qint64 after = monotonicNs();
+            const qint64 after = Rec::now();
             Console::line(QStringLiteral("play %1 %2").arg(before).arg(after - before));
             if (i + 1 < count)
                 wait(intervalMs);
@@ -124,7 +79,7 @@ int child(const QStringList& args)
         QTimer beat;
         QObject::connect(&beat, &QTimer::timeout, &engine, [&] {
             knock->play();
-            Console::line(QStringLiteral("play %1 0").arg(monotonicNs()));
+            Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
         });
         beat.start(200);
         QSocketNotifier eof(0, QSocketNotifier::Read);
@@ -137,11 +92,11 @@ int child(const QStringList& args)
         engine.warmUp();
         qint64 slowest = 0;
         for (int i = 0; i < 20; ++i) {
-            const qint64 before = monotonicNs();
+            const qint64 before = Rec::now();
             knock->play();
             mantra->play();
             broken->play();
-            slowest = std::max(slowest, monotonicNs() - before);
+            slowest = std::max(slowest, Rec::now() - before);
         }
         knock->stop();
         mantra->stop();
@@ -153,116 +108,6 @@ int child(const QStringList& args)
 }
 
 // ---- the parent: a private sound server and a recording of its sink ------------------------------
-
-class PulseServer final {
-public:
-    bool start()
-    {
-        if (!m_dir.isValid())
-            return false;
-        const QString d = m_dir.path();
-        QProcess server;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d);
-        env.insert(QStringLiteral("HOME"), d);
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        server.setProcessEnvironment(env);
-        server.start(QStringLiteral("pulseaudio"),
-                     {QStringLiteral("-D"), QStringLiteral("--system=false"), QStringLiteral("--exit-idle-time=-1"),
-                      QStringLiteral("--disallow-exit"), QStringLiteral("-n"), QStringLiteral("--use-pid-file=yes"),
-                      QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nullsink rate=48000 channels=2"),
-                      QStringLiteral("-L"),
-                      QStringLiteral("module-native-protocol-unix socket=%1/pulse.sock auth-anonymous=1").arg(d)});
-        if (!server.waitForFinished(15000) || server.exitCode() != 0) {
-            qWarning() << "pulseaudio did not start:" << server.readAllStandardError();
-            return false;
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(d + QStringLiteral("/pulse.sock")) && waited.elapsed() < 5000)
-            QTest::qWait(20);
-        return QFile::exists(d + QStringLiteral("/pulse.sock"));
-    }
-
-    void stop()
-    {
-        QFile pidFile(m_dir.path() + QStringLiteral("/pulse/pid"));
-        if (!pidFile.open(QIODevice::ReadOnly))
-            return;
-        const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
-        if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        while (::kill(pid, 0) == 0 && waited.elapsed() < 5000)
-            QTest::qWait(20);
-        if (::kill(pid, 0) == 0)
-            ::kill(pid, SIGKILL);
-        QFile::remove(m_dir.path() + QStringLiteral("/pulse.sock"));
-    }
-
-    ~PulseServer() { stop(); }
-
-    QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/pulse.sock"); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-// What the null sink renders, with the time each piece arrived to place samples in time.
-class Recorder final {
-public:
-    explicit Recorder(const QString& server)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), server);
-        m_parec.setProcessEnvironment(env);
-        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, &m_parec, [this] {
-            m_pcm += m_parec.readAllStandardOutput();
-            m_arrivals.append({monotonicNs(), m_pcm.size() / 4});
-        });
-        m_parec.start(QStringLiteral("parec"), {QStringLiteral("--device=nullsink.monitor"), QStringLiteral("--raw"),
-                                                QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                                                QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=5")});
-    }
-
-    ~Recorder() { finish(); }
-
-    bool waitForSound()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (m_pcm.size() < Rate && waited.elapsed() < 10000)
-            QTest::qWait(10);
-        return m_pcm.size() >= Rate;
-    }
-
-    void finish()
-    {
-        if (m_parec.state() == QProcess::NotRunning)
-            return;
-        m_parec.terminate();
-        m_parec.waitForFinished(3000);
-        m_pcm += m_parec.readAllStandardOutput();
-    }
-
-    const QByteArray& pcm() const { return m_pcm; }
-
-    // When a recorded frame was rendered, at the latest.
-    qint64 timeOf(qint64 frame) const
-    {
-        for (const auto& [at, frames] : m_arrivals) {
-            if (frames > frame)
-                return at - (frames - frame) * 1000000000LL / Rate;
-        }
-        return 0;
-    }
-
-private:
-    QProcess m_parec;
-    QByteArray m_pcm;
-    QList<std::pair<qint64, qint64>> m_arrivals;
-};
 
 struct ChildRun {
     int exitCode = -1;
@@ -297,12 +142,6 @@ ChildRun runChild(const QString& server, const QStringList& args)
         }
     }
     return run;
-}
-
-bool havePulseAudio()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty();
 }
 
 } // namespace
@@ -345,18 +184,18 @@ void TestSoundEngine::decodesAssets()
     QCOMPARE(sound.format.sampleFormat(), QAudioFormat::Int16);
     const double seconds = double(sound.frames()) / Rate;
     QVERIFY2(seconds >= minSeconds && seconds <= maxSeconds, qPrintable(QString::number(seconds)));
-    QVERIFY(peak(sound.pcm, 0, sound.frames()) > 0.2);
+    QVERIFY(Rec::peak(sound.pcm, 0, sound.frames()) > 0.2);
 }
 
 void TestSoundEngine::knockIsShortWithAnInstantAttack()
 {
     const Mp3Decoder::Result knock = Mp3Decoder::decodeAsset(Knock, Rate);
     QVERIFY(knock.ok());
-    const double loudest = peak(knock.pcm, 0, knock.frames());
+    const double loudest = Rec::peak(knock.pcm, 0, knock.frames());
     // No encoder delay left in front: loud within the first millisecond, and it rings out to nothing.
-    QVERIFY(peak(knock.pcm, 0, Rate / 1000) > 0.5 * loudest);
-    QVERIFY(std::abs(sample(knock.pcm, 0, 0)) > 0.1 * loudest);
-    QVERIFY(peak(knock.pcm, knock.frames() - 48, knock.frames()) < 0.02 * loudest);
+    QVERIFY(Rec::peak(knock.pcm, 0, Rate / 1000) > 0.5 * loudest);
+    QVERIFY(std::abs(Rec::sample(knock.pcm, 0, 0)) > 0.1 * loudest);
+    QVERIFY(Rec::peak(knock.pcm, knock.frames() - 48, knock.frames()) < 0.02 * loudest);
 }
 
 void TestSoundEngine::mantraLoopsWithoutAJump()
@@ -364,20 +203,21 @@ void TestSoundEngine::mantraLoopsWithoutAJump()
     const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(Mantra, Rate);
     QVERIFY(mantra.ok());
     const qint64 n = mantra.frames();
-    const double loudest = peak(mantra.pcm, 0, n);
+    const double loudest = Rec::peak(mantra.pcm, 0, n);
     for (int c = 0; c < 2; ++c) {
         // The step from the last sample to the first is no bigger than the steps just around it.
         double around = 0;
         for (qint64 i = 1; i < 480; ++i) {
-            around = std::max(around, std::abs(sample(mantra.pcm, i, c) - sample(mantra.pcm, i - 1, c)));
-            around = std::max(around, std::abs(sample(mantra.pcm, n - i, c) - sample(mantra.pcm, n - i - 1, c)));
+            around = std::max(around, std::abs(Rec::sample(mantra.pcm, i, c) - Rec::sample(mantra.pcm, i - 1, c)));
+            around =
+                std::max(around, std::abs(Rec::sample(mantra.pcm, n - i, c) - Rec::sample(mantra.pcm, n - i - 1, c)));
         }
-        const double seam = std::abs(sample(mantra.pcm, 0, c) - sample(mantra.pcm, n - 1, c));
+        const double seam = std::abs(Rec::sample(mantra.pcm, 0, c) - Rec::sample(mantra.pcm, n - 1, c));
         QVERIFY2(seam <= 1.5 * around && seam < 0.05 * loudest,
                  qPrintable(QStringLiteral("seam %1, around %2").arg(seam).arg(around)));
         // Sound goes on through the seam: the loop is not faded out and in.
-        QVERIFY(peak(mantra.pcm, 0, 480) > 0.1 * loudest);
-        QVERIFY(peak(mantra.pcm, n - 480, n) > 0.1 * loudest);
+        QVERIFY(Rec::peak(mantra.pcm, 0, 480) > 0.1 * loudest);
+        QVERIFY(Rec::peak(mantra.pcm, n - 480, n) > 0.1 * loudest);
     }
 }
 
@@ -417,11 +257,11 @@ void TestSoundEngine::knocksAllReachTheServer()
 {
     QFETCH(int, count);
     QFETCH(int, intervalMs);
-    if (!havePulseAudio())
+    if (!SoundServer::available())
         QSKIP("needs pulseaudio and parec");
-    PulseServer server;
+    SoundServer server;
     QVERIFY(server.start());
-    Recorder recorder(server.address());
+    SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
 
     const ChildRun run =
@@ -432,7 +272,7 @@ void TestSoundEngine::knocksAllReachTheServer()
     QCOMPARE(run.playTimes.size(), count);
     QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
 
-    const QList<qint64> heard = onsets(recorder.pcm());
+    const QList<qint64> heard = Rec::onsets(recorder.pcm());
     QCOMPARE(heard.size(), count);
     QStringList report;
     for (int i = 0; i < count; ++i) {
@@ -444,11 +284,11 @@ void TestSoundEngine::knocksAllReachTheServer()
 
 void TestSoundEngine::loopPlaysAndStops()
 {
-    if (!havePulseAudio())
+    if (!SoundServer::available())
         QSKIP("needs pulseaudio and parec");
-    PulseServer server;
+    SoundServer server;
     QVERIFY(server.start());
-    Recorder recorder(server.address());
+    SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
     const ChildRun run = runChild(server.address(), {QStringLiteral("loop")});
     recorder.finish();
@@ -460,17 +300,17 @@ void TestSoundEngine::loopPlaysAndStops()
     // The mantra sounded for a while, and the last half second after stop() is silent.
     qint64 loud = 0;
     for (qint64 i = 0; i < frames; ++i)
-        loud += std::abs(sample(pcm, i, 0)) > 0.05;
+        loud += std::abs(Rec::sample(pcm, i, 0)) > 0.05;
     QVERIFY2(loud > Rate / 2, qPrintable(QString::number(loud)));
     QVERIFY(frames > Rate);
-    QCOMPARE(peak(pcm, frames - Rate / 2, frames), 0.0);
+    QCOMPARE(Rec::peak(pcm, frames - Rate / 2, frames), 0.0);
 }
 
 void TestSoundEngine::soundReturnsWithTheServer()
 {
-    if (!havePulseAudio())
+    if (!SoundServer::available())
         QSKIP("needs pulseaudio and parec");
-    PulseServer server;
+    SoundServer server;
     QVERIFY(server.start());
     QProcess knocker;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -483,10 +323,10 @@ void TestSoundEngine::soundReturnsWithTheServer()
     server.stop();
     QTest::qWait(500);
     QVERIFY(server.start());
-    Recorder recorder(server.address());
+    SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
     // Qt reconnects to a returning server within a few seconds; the next knocks sound again.
-    QTRY_VERIFY_WITH_TIMEOUT(onsets(recorder.pcm()).size() >= 3, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder.pcm()).size() >= 3, 15000);
 
     knocker.closeWriteChannel();
     QVERIFY(knocker.waitForFinished(10000));

@@ -58,9 +58,11 @@ int main(int argc, char* argv[])
         metadata = std::make_unique<ApplicationMetadata>();
     });
     registerService("user directories", [&] {
-        dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (dataDir.isEmpty() || !QDir().mkpath(dataDir))
-            throw std::runtime_error("no writable data directory at " + dataDir.toStdString());
+        // Named only once it exists: without it there is nothing to lock, and saying so once is enough.
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (dir.isEmpty() || !QDir().mkpath(dir))
+            throw std::runtime_error("no writable data directory at " + dir.toStdString());
+        dataDir = dir;
     });
     registerService("preference store", [] { PreferenceStore::shared(); });
     registerService("URL opener", [&] { urls = std::make_unique<DesktopUrlOpener>(); });

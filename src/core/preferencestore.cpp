@@ -98,7 +98,8 @@ void PreferenceStore::load()
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         throw PreferenceError(
             QStringLiteral("%1 is not a preference file (%2); it is left as it is")
-                .arg(m_filePath, doc.isObject() ? parseError.errorString() : QStringLiteral("not a JSON object"))
+                .arg(m_filePath, parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                                : QStringLiteral("not a JSON object"))
                 .toStdString());
     // Entries that are not ours are kept and written back as they were.
     m_entries = doc.object();

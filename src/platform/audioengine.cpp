@@ -32,6 +32,16 @@ bool failed(const QAudioSink* sink)
     return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
 }
 
+// Qt's PulseAudio sink keeps the server connection's lock when a write to a stream the server has
+// dropped fails, and the UI thread then hangs for good when Qt reconnects. Such a stream reports less
+// than no room, so it is asked first and never written to.
+qint64 write(const QAudioSink* sink, QIODevice* io, const char* data, qint64 size)
+{
+    if (sink->bytesFree() < 0)
+        return -1;
+    return io->write(data, size);
+}
+
 } // namespace
 
 AudioEngine::AudioEngine(QObject* parent)
@@ -360,7 +370,7 @@ void AudioEngine::writeVoice(Voice& voice)
     chunk -= chunk % bytesPerFrame;
     if (chunk <= 0)
         return;
-    const qint64 written = voice.out.io->write(pcm.constData() + voice.written, chunk);
+    const qint64 written = write(voice.out.sink, voice.out.io, pcm.constData() + voice.written, chunk);
     if (written < 0 || failed(voice.out.sink)) {
         lose(QStringLiteral("the audio output stopped working"));
         return;
@@ -369,8 +379,10 @@ void AudioEngine::writeVoice(Voice& voice)
     if (first) {
         // The server starts a stream only once its buffer is full: a short sound is padded.
         const qsizetype missing = voice.out.sink->bufferSize() - voice.written;
-        if (missing > 0 && voice.written == pcm.size())
-            voice.out.io->write(QByteArray(missing - missing % bytesPerFrame, '\0'));
+        if (missing > 0 && voice.written == pcm.size()) {
+            const QByteArray silence(missing - missing % bytesPerFrame, '\0');
+            write(voice.out.sink, voice.out.io, silence.constData(), silence.size());
+        }
     }
 }
 
@@ -393,7 +405,7 @@ void AudioEngine::feedLoop()
     room -= room % bytesPerFrame;
     while (room > 0) {
         const qsizetype chunk = std::min(room, pcm.size() - m_loop.position);
-        const qint64 written = m_loop.out.io->write(pcm.constData() + m_loop.position, chunk);
+        const qint64 written = write(m_loop.out.sink, m_loop.out.io, pcm.constData() + m_loop.position, chunk);
         if (written < 0 || failed(m_loop.out.sink)) {
             lose(QStringLiteral("the audio output stopped working"));
             return;

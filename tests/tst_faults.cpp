@@ -1,0 +1,527 @@
+// The real binary under faults from outside, in a real window on a private Xvfb: its sound server
+// killed and started again, data it cannot save, a preference file it cannot read, kill -9 while
+// knocks pour in.
+#include "e2edesktop.h"
+#include "mp3decoder.h"
+#include "sinkrecorder.h"
+#include "soundserver.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+using namespace klb;
+
+namespace {
+
+// Who the app runs as when permissions must hold: root ignores them.
+constexpr uid_t nobody = 65534;
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// What the app said on its console, without the knock animation's trace.
+QStringList said(const QByteArray& output)
+{
+    static const QRegularExpression subsystem(QStringLiteral("^[a-z][a-z -]*: "));
+    return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts).filter(subsystem);
+}
+
+// Every line matches its pattern, in order, and there are no others.
+bool saysExactly(const QStringList& lines, const QStringList& patterns)
+{
+    if (lines.size() != patterns.size())
+        return false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!QRegularExpression(patterns[i]).match(lines[i]).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// Every path under dir with what it holds, so that a change anywhere shows.
+QMap<QString, QByteArray> tree(const QString& dir)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray what = info.isDir() ? QByteArray("dir ") : QByteArray("file ");
+        what += QByteArray::number(int(info.permissions()), 16);
+        QFile file(path);
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            what += ' ' + file.readAll();
+        found.insert(QDir(dir).relativeFilePath(path), what);
+    }
+    return found;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+           file.write(bytes) == bytes.size();
+}
+
+// A directory everyone may read and no one but root may write to.
+bool makeReadOnly(const QString& path)
+{
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+bool makeReachable(const QString& path)
+{
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther);
+}
+
+bool makeWritableForAll(const QString& path)
+{
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+const QString savingFails = QStringLiteral("^preference store: cannot save .*; counting goes on in memory$");
+const QString savingWorks = QStringLiteral("^preference store: saving .* works again$");
+const QString noLock = QStringLiteral("^single instance: cannot lock .*; running without the lock$");
+const QString noDataDir = QStringLiteral("^start-up: cannot register user directories: no writable data directory");
+const QString silent = QStringLiteral("^sound: .*; staying silent$");
+const QString soundBack = QStringLiteral("^sound: the audio output is back$");
+
+} // namespace
+
+class TestFaults final : public QObject {
+    Q_OBJECT
+
+public:
+    TestFaults(E2eDesktop& desk, QString root)
+        : m_desk(desk)
+        , m_root(std::move(root))
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void soundServerComesAndGoes_data();
+    void soundServerComesAndGoes();
+    void unsavableData_data();
+    void unsavableData();
+    void unreadableFileIsNeverOverwritten_data();
+    void unreadableFileIsNeverOverwritten();
+    void killDuringFastClicks_data();
+    void killDuringFastClicks();
+
+private:
+    QProcess* launchApp(bool unprivileged);
+    WId openWindow(QProcess* app, QPoint* block);
+    bool knock(WId window, QPoint block, qint64* count);
+    void quit(QProcess* app);
+
+    E2eDesktop& m_desk;
+    QString m_root;
+    std::optional<QTemporaryDir> m_dir;
+    QString m_appCopy;
+};
+
+void TestFaults::init()
+{
+    m_dir.emplace(m_root + QStringLiteral("/run-XXXXXX"));
+    QVERIFY(m_dir->isValid());
+    QVERIFY(m_desk.prepare(m_dir->path()));
+    // No sound unless a case starts a server; none is looked for elsewhere.
+    m_desk.environment().insert(QStringLiteral("PULSE_SERVER"),
+                                QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("no-server.sock")));
+}
+
+void TestFaults::cleanup()
+{
+    m_desk.killAll();
+    // Whatever a case made unwritable goes all the same.
+    QDirIterator it(m_dir->path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        makeWritableForAll(it.next());
+    m_dir.reset();
+}
+
+// As root, the app runs as nobody, with its home, config and runtime directories its own and its
+// data directory not; the binary is copied to where nobody can reach it.
+QProcess* TestFaults::launchApp(bool unprivileged)
+{
+    if (!unprivileged || !runningAsRoot())
+        return m_desk.launch();
+    if (m_appCopy.isEmpty()) {
+        const QString copy = m_root + QStringLiteral("/koulingban");
+        if (!QFile::copy(QStringLiteral(KLB_APP), copy))
+            return nullptr;
+        m_appCopy = copy;
+    }
+    for (const QString& dir : {m_root, m_dir->path()})
+        makeReachable(dir);
+    for (const char* own : {"home", "config", "config/pulse", "runtime"}) {
+        if (::chown(QFile::encodeName(m_dir->filePath(QLatin1String(own))).constData(), nobody, nobody) != 0)
+            return nullptr;
+    }
+    const QString id = QString::number(nobody);
+    return m_desk.launch(QStringLiteral("setpriv"), {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                                     QStringLiteral("--clear-groups"), QStringLiteral("--pdeathsig"),
+                                                     QStringLiteral("KILL"), QStringLiteral("--"), m_appCopy});
+}
+
+WId TestFaults::openWindow(QProcess* app, QPoint* block)
+{
+    if (!app)
+        return 0;
+    const WId window = m_desk.waitForWindow(app);
+    if (!window) {
+        qWarning("no window; the app %s with %d; it said: %s %s",
+                 app->state() != QProcess::NotRunning       ? "runs"
+                 : app->exitStatus() == QProcess::CrashExit ? "crashed"
+                                                            : "exited",
+                 app->exitCode(), app->readAllStandardOutput().right(2000).constData(),
+                 app->readAllStandardError().right(2000).constData());
+        return 0;
+    }
+    *block = m_desk.woodblockCentre(window);
+    return block->isNull() ? 0 : window;
+}
+
+// One click on the woodblock, and the window shows the next count.
+bool TestFaults::knock(WId window, QPoint block, qint64* count)
+{
+    m_desk.click(block, 1, 0);
+    ++*count;
+    return m_desk.waitForCount(window, *count);
+}
+
+void TestFaults::quit(QProcess* app)
+{
+    app->terminate();
+    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
+    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app->exitCode(), 0);
+}
+
+void TestFaults::soundServerComesAndGoes_data()
+{
+    QTest::addColumn<bool>("serverAtStart");
+    QTest::addColumn<bool>("killMidKnocks"); // while 20 knocks a second pour in
+    QTest::addColumn<bool>("serverBack");
+    QTest::addColumn<QStringList>("soundLines");
+    QTest::newRow("no server at all") << false << false << false << QStringList{silent};
+    QTest::newRow("killed while the mantra plays, and back") << true << false << true << QStringList{silent, soundBack};
+    QTest::newRow("killed during fast knocks, and back") << true << true << true << QStringList{silent, soundBack};
+    QTest::newRow("killed while the mantra plays, and gone") << true << false << false << QStringList{silent};
+}
+
+void TestFaults::soundServerComesAndGoes()
+{
+    QFETCH(bool, serverAtStart);
+    QFETCH(bool, killMidKnocks);
+    QFETCH(bool, serverBack);
+    QFETCH(QStringList, soundLines);
+    if (serverAtStart && !SoundServer::available())
+        QSKIP("needs pulseaudio and parec");
+    SoundServer server;
+    std::optional<SinkRecorder> recorder;
+    if (serverAtStart) {
+        QVERIFY(server.start());
+        m_desk.environment().insert(QStringLiteral("PULSE_SERVER"), server.address());
+        recorder.emplace(server.address());
+        QVERIFY(recorder->waitForSound());
+    }
+    QProcess* app = launchApp(false);
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window appeared");
+    qint64 count = 0;
+    // A knock is heard when the recording holds the knock sound soon after the click; the mantra
+    // alone comes to some 0.06 of it, the knock over the mantra to 0.7 and more.
+    const QByteArray knockSound = Mp3Decoder::decodeAsset(QStringLiteral("music/qorvane.mp3"), SinkRecorder::Rate).pcm;
+    QVERIFY(!knockSound.isEmpty());
+    const auto heardKnock = [&](qint64 clicked, qint64 shown) {
+        return recorder->likeness(knockSound, recorder->frameAt(clicked), recorder->frameAt(shown + 300'000'000));
+    };
+    constexpr double knockLikeness = 0.5;
+
+    qint64 clicked = SinkRecorder::now();
+    QVERIFY(knock(window, block, &count));
+    if (serverAtStart) {
+        // The knock, and the mantra going on after it.
+        const qint64 shown = SinkRecorder::now();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->frames() > recorder->frameAt(shown) + SinkRecorder::Rate * 2, 5000);
+        const double knocked = heardKnock(clicked, shown);
+        QVERIFY2(knocked > knockLikeness, qPrintable(QStringLiteral("the knock was not heard: %1").arg(knocked)));
+        const qint64 end = recorder->frames();
+        const double mantra = SinkRecorder::peak(recorder->pcm(), end - SinkRecorder::Rate, end);
+        QVERIFY2(mantra > 0.05, qPrintable(QStringLiteral("no mantra, peak %1").arg(mantra)));
+        if (killMidKnocks) {
+            const std::unique_ptr<QProcess> clicker = m_desk.startClicking(block, 20, 50);
+            QTest::qWait(QRandomGenerator::global()->bounded(200, 800));
+            server.kill();
+            QVERIFY(clicker->waitForFinished(10000));
+            count += 20;
+            QVERIFY(m_desk.waitForCount(window, count));
+        } else {
+            server.kill();
+        }
+        QVERIFY(!server.isRunning());
+        recorder.reset();
+    }
+
+    // Counting and drawing go on without sound.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(knock(window, block, &count));
+    QCOMPARE(app->state(), QProcess::Running);
+
+    if (serverBack) {
+        QVERIFY(server.start());
+        recorder.emplace(server.address());
+        QVERIFY(recorder->waitForSound());
+        // The engine tries again at a knock; Qt reconnects within a few seconds.
+        QElapsedTimer knocking;
+        knocking.start();
+        int knocks = 0;
+        double best = 0;
+        while (best <= knockLikeness && knocking.elapsed() < 6000) {
+            clicked = SinkRecorder::now();
+            QVERIFY(knock(window, block, &count));
+            const qint64 shown = SinkRecorder::now();
+            ++knocks;
+            QTest::qWait(400);
+            best = std::max(best, heardKnock(clicked, shown));
+        }
+        QVERIFY2(best > knockLikeness,
+                 qPrintable(QStringLiteral("%1 knocks in %2 ms after the server came back, none heard (%3)")
+                                .arg(knocks)
+                                .arg(knocking.elapsed())
+                                .arg(best)));
+        qInfo("sound came back at knock %d after the server, %lld ms on", knocks,
+              static_cast<long long>(knocking.elapsed()));
+    }
+
+    quit(app);
+    QCOMPARE(m_desk.storedCredit(), count);
+    const QStringList lines = said(app->readAllStandardOutput()).filter(QRegularExpression(QStringLiteral("^sound: ")));
+    QVERIFY2(saysExactly(lines, soundLines), qPrintable(lines.join(u'\n')));
+}
+
+void TestFaults::unsavableData_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<qint64>("startCount");
+    QTest::addColumn<bool>("writableAgain");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("data directory not writable")
+        << "read-only" << qint64(5) << false << QStringList{noLock, savingFails};
+    QTest::newRow("data directory writable again")
+        << "read-only" << qint64(5) << true << QStringList{noLock, savingFails, savingWorks};
+    QTest::newRow("data home not writable, nothing in it")
+        << "read-only home" << qint64(0) << false << QStringList{noDataDir, savingFails};
+    QTest::newRow("a directory in place of the file") << "directory" << qint64(0) << false << QStringList{savingFails};
+}
+
+void TestFaults::unsavableData()
+{
+    QFETCH(QString, fault);
+    QFETCH(qint64, startCount);
+    QFETCH(bool, writableAgain);
+    QFETCH(QStringList, lines);
+    const bool permissions = fault.startsWith(u"read-only");
+    if (permissions && runningAsRoot() && !E2eDesktop::missingTool({QStringLiteral("setpriv")}).isEmpty())
+        QSKIP("needs setpriv to run the app as another user");
+
+    const QString dataHome = m_dir->filePath(QStringLiteral("data"));
+    const QString file = m_desk.preferenceFile();
+    if (fault == u"read-only") {
+        QVERIFY(writeFile(file, R"({"koulingban.credit":5,"other.key":"kept"})"));
+        QVERIFY(writeFile(m_desk.dataDir() + QStringLiteral("/notes.txt"), "mine"));
+        QVERIFY(makeReadOnly(m_desk.dataDir()));
+    } else if (fault == u"read-only home") {
+        QVERIFY(makeReadOnly(dataHome));
+    } else {
+        QVERIFY(writeFile(file + QStringLiteral("/keep.txt"), "mine"));
+    }
+    QMap<QString, QByteArray> before = tree(dataHome);
+
+    QProcess* app = launchApp(permissions);
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window appeared");
+    qint64 count = startCount;
+    QVERIFY(m_desk.waitForCount(window, count));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(knock(window, block, &count));
+    if (writableAgain) {
+        QVERIFY(makeWritableForAll(m_desk.dataDir()));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther));
+        QVERIFY(knock(window, block, &count));
+        QTRY_COMPARE(m_desk.storedCredit(), count);
+    }
+    quit(app);
+    // Without a sound server here, it says so too.
+    const QStringList printed =
+        said(app->readAllStandardOutput()).filter(QRegularExpression(QStringLiteral("^(?!sound: )")));
+    QVERIFY2(saysExactly(printed, lines), qPrintable(printed.join(u'\n')));
+
+    QMap<QString, QByteArray> after = tree(dataHome);
+    if (writableAgain) {
+        QCOMPARE(m_desk.storedCredit(), count);
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("other.key")),
+                 QJsonValue(QStringLiteral("kept")));
+        // The file is saved anew in the directory made writable; all else is as it was.
+        for (const QString& changed : {file, m_desk.dataDir()}) {
+            before.remove(QDir(dataHome).relativeFilePath(changed));
+            after.remove(QDir(dataHome).relativeFilePath(changed));
+        }
+    }
+    QCOMPARE(after, before);
+}
+
+void TestFaults::unreadableFileIsNeverOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("reason");
+    const QByteArray torn = R"({"koulingban.credit":12,"koulingban.sou)";
+    QJsonParseError error;
+    (void)QJsonDocument::fromJson(torn, &error);
+    QTest::newRow("torn") << torn << true << error.errorString();
+    QTest::newRow("not an object") << QByteArray(R"([{"koulingban.credit":12}])") << true << "not a JSON object";
+    QTest::newRow("not readable") << QByteArray(R"({"koulingban.credit":12})") << false << "Permission denied";
+}
+
+void TestFaults::unreadableFileIsNeverOverwritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QFETCH(QString, reason);
+    if (!readable && runningAsRoot() && !E2eDesktop::missingTool({QStringLiteral("setpriv")}).isEmpty())
+        QSKIP("needs setpriv to run the app as another user");
+    const QString file = m_desk.preferenceFile();
+    QVERIFY(writeFile(file, bytes));
+    if (!readable) {
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        // Only the app's own restraint keeps the file as it is.
+        QVERIFY(makeWritableForAll(m_desk.dataDir()));
+    }
+    const QString dataHome = m_dir->filePath(QStringLiteral("data"));
+    const QMap<QString, QByteArray> before = tree(dataHome);
+
+    QProcess* app = launchApp(!readable);
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window appeared");
+    m_desk.click(block, 3, 100);
+    QTest::qWait(300);
+    QCOMPARE(app->state(), QProcess::Running);
+    quit(app);
+    const QStringList lines = said(app->readAllStandardOutput());
+    // Said at start-up, with the reason.
+    QVERIFY2(!lines.isEmpty() && lines.first().startsWith(QStringLiteral("start-up: ")) &&
+                 lines.first().contains(file) && lines.first().contains(reason),
+             qPrintable(lines.join(u'\n')));
+    QCOMPARE(tree(dataHome), before);
+}
+
+void TestFaults::killDuringFastClicks_data()
+{
+    QTest::addColumn<int>("killAfterMs");
+    QTest::addColumn<qint64>("startCount");
+    auto* random = QRandomGenerator::global();
+    for (int trial = 1; trial <= 20; ++trial) {
+        const int killAfterMs = random->bounded(200, 1000);
+        const qint64 startCount = random->bounded(100000);
+        QTest::addRow("trial %d: from %lld, kill after %d ms", trial, static_cast<long long>(startCount), killAfterMs)
+            << killAfterMs << startCount;
+    }
+}
+
+// The store writes each knock at once, so a count shown 100 ms before a kill -9 is on disk, whole.
+void TestFaults::killDuringFastClicks()
+{
+    QFETCH(int, killAfterMs);
+    QFETCH(qint64, startCount);
+    QVERIFY(writeFile(
+        m_desk.preferenceFile(),
+        QJsonDocument(QJsonObject{{QStringLiteral("koulingban.credit"), startCount}}).toJson(QJsonDocument::Compact)));
+    QProcess* app = launchApp(false);
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window appeared");
+    QVERIFY(m_desk.waitForCount(window, startCount));
+
+    // 20 knocks a second; the screen read as often as it can be.
+    const std::unique_ptr<QProcess> clicker = m_desk.startClicking(block, 60, 50);
+    QList<std::pair<qint64, qint64>> seen; // when the screen had shown a count, at the latest
+    qint64 last = startCount;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < killAfterMs) {
+        const QImage band = m_desk.grabMerit(window);
+        const qint64 at = clock.nsecsElapsed();
+        if (const std::optional<qint64> shown = m_desk.shownCount(band, last + 1, last + 5)) {
+            last = *shown;
+            seen.append({at, last});
+        }
+        QTest::qWait(5);
+    }
+    const qint64 killedAt = clock.nsecsElapsed();
+    app->kill();
+    QVERIFY(app->waitForFinished(5000));
+    clicker->kill();
+    clicker->waitForFinished(5000);
+
+    qint64 shownBefore = startCount;
+    for (const auto& [at, shown] : seen) {
+        if (at <= killedAt - 100'000'000)
+            shownBefore = shown;
+    }
+    QVERIFY2(last > startCount, "no knock showed before the kill");
+    QFile file(m_desk.preferenceFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(), bytes.constData());
+    const qint64 stored = doc.object().value(QStringLiteral("koulingban.credit")).toInteger(-1);
+    QVERIFY2(stored >= shownBefore,
+             qPrintable(QStringLiteral("stored %1, shown 100 ms before the kill %2").arg(stored).arg(shownBefore)));
+    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored",
+          static_cast<long long>(shownBefore - startCount), static_cast<long long>(last - startCount),
+          static_cast<long long>(stored - startCount));
+}
+
+int main(int argc, char* argv[])
+{
+    return E2eDesktop::exec(
+        argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool")},
+        [](E2eDesktop& desktop, const QString& root) { return std::make_unique<TestFaults>(desktop, root); });
+}
+
+#include "tst_faults.moc"
