@@ -96,11 +96,11 @@ void PreferenceStore::load()
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        throw PreferenceError(
-            QStringLiteral("%1 is not a preference file (%2); it is left as it is")
-                .arg(m_filePath, parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                                : QStringLiteral("not a JSON object"))
-                .toStdString());
+        throw PreferenceError(QStringLiteral("%1 is not a preference file (%2); it is left as it is")
+                                  .arg(m_filePath, parseError.error != QJsonParseError::NoError
+                                                       ? parseError.errorString()
+                                                       : QStringLiteral("not a JSON object"))
+                                  .toStdString());
     // Entries that are not ours are kept and written back as they were.
     m_entries = doc.object();
 }
