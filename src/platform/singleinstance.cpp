@@ -6,12 +6,6 @@
 #include <QDir>
 #include <QLocalSocket>
 
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace klb {
@@ -28,11 +22,7 @@ SingleInstance::SingleInstance(QString dataDir, QObject* parent)
     });
 }
 
-SingleInstance::~SingleInstance()
-{
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
-}
+SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverName() const
 {
@@ -47,26 +37,19 @@ bool SingleInstance::claim()
         Console::line(QStringLiteral("single instance: cannot create %1; running without the lock").arg(m_dataDir));
         return true;
     }
-    const QByteArray path = QFile::encodeName(m_dataDir + QStringLiteral("/instance.lock"));
-    m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFd < 0) {
-        Console::line(QStringLiteral("single instance: cannot open %1 (%2); running without the lock")
-                          .arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno))));
-        return true;
-    }
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+    m_lock = std::make_unique<QLockFile>(m_dataDir + QStringLiteral("/instance.lock"));
+    // Only a live owner holds the lock; a crashed one's is taken over.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
         QLocalServer::removeServer(serverName());
         if (!m_server.listen(serverName()))
             Console::line(QStringLiteral("single instance: cannot listen: %1").arg(m_server.errorString()));
         return true;
     }
-    if (errno != EWOULDBLOCK) {
-        Console::line(QStringLiteral("single instance: cannot lock %1 (%2); running without the lock")
-                          .arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno))));
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        Console::line(QStringLiteral("single instance: cannot lock %1; running without the lock").arg(m_dataDir));
         return true;
     }
-    ::close(m_lockFd);
-    m_lockFd = -1;
     QLocalSocket socket;
     socket.connectToServer(serverName());
     if (socket.waitForConnected(1000)) {

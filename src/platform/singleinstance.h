@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
+
+#include <memory>
 
 namespace klb {
 
 // Keeps one running copy per data directory, so two copies never count over
-// each other. The lock is an flock on a file there: the kernel drops it when
-// its owner dies, however it dies.
+// each other. The lock is a file that a crashed owner does not keep held.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -26,7 +28,7 @@ private:
     QString serverName() const;
 
     QString m_dataDir;
-    int m_lockFd = -1;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
 };
 
