@@ -3,6 +3,7 @@
 # starts from its prefix and shows its window with its title and icon.
 # Usage: packaging_test.sh BUILD_DIR APP_ID
 set -euo pipefail
+export LC_ALL=C.UTF-8 # xdotool matches the Chinese title only in a UTF-8 locale
 build=$1
 app_id=$2
 desktop-file-validate "$build/packaging/$app_id.desktop"
