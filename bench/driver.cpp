@@ -683,16 +683,16 @@ int bareLoop()
     const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra), Recorder::Rate);
     if (!mantra.ok())
         return 1;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, Recorder::Rate, 2};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Recorder::Rate, 2};
     pa_buffer_attr attributes;
     attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength = pa_usec_to_bytes(250000, &spec);
+    attributes.tlength = pa_usec_to_bytes(250000, &sampleFormat);
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(-1);
     int error = 0;
     pa_simple* stream =
-        pa_simple_new(nullptr, "bare-loop", PA_STREAM_PLAYBACK, nullptr, "mantra", &spec, nullptr, &attributes, &error);
+        pa_simple_new(nullptr, "bare-loop", PA_STREAM_PLAYBACK, nullptr, "mantra", &sampleFormat, nullptr, &attributes, &error);
     if (!stream) {
         std::fprintf(stderr, "bare loop: %s\n", pa_strerror(error));
         return 1;

@@ -16,7 +16,7 @@ constexpr int ChunkFrames = Recorder::Rate * 5 / 1000;
 
 Recorder::Recorder(const std::string& server, const std::string& source)
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, 2};
     pa_buffer_attr attributes;
     attributes.maxlength = std::uint32_t(-1);
     attributes.tlength = std::uint32_t(-1);
@@ -24,7 +24,7 @@ Recorder::Recorder(const std::string& server, const std::string& source)
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = ChunkFrames * 4;
     int error = 0;
-    m_stream = pa_simple_new(server.c_str(), "koulingban-bench", PA_STREAM_RECORD, source.c_str(), "recorder", &spec,
+    m_stream = pa_simple_new(server.c_str(), "koulingban-bench", PA_STREAM_RECORD, source.c_str(), "recorder", &sampleFormat,
                              nullptr, &attributes, &error);
     if (!m_stream) {
         m_error = pa_strerror(error);
