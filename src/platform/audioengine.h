@@ -49,8 +49,6 @@ public:
 
     // True when no timer runs and no stream is open: an idle app costs itself and the server nothing.
     bool isIdle() const;
-    // Whether the last attempt to open the outputs worked.
-    bool hasOutput() const { return m_outputOk; }
 
 private:
     friend class EngineSoundPlayer;

@@ -148,7 +148,6 @@ void DialogOverlay::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     if (!m_card->geometry().contains(event->position().toPoint())) {
-        emit dismissed();
         close();
     }
 }
@@ -156,7 +155,6 @@ void DialogOverlay::mousePressEvent(QMouseEvent* event)
 void DialogOverlay::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        emit dismissed();
         close();
         return;
     }

@@ -32,7 +32,6 @@ public:
     void close();
 
 signals:
-    void dismissed();
     void closed();
 
 protected:

@@ -189,7 +189,6 @@ void MyHomePage::build()
     m_meritLabel->setText(QStringLiteral("当前功德: ") + QString::number(m_credit));
     m_soundButton->setIconPath(m_soundOn ? soundIcon : muteIcon);
     m_woodblock->apply(m_knockControl);
-    emit built();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event)

@@ -49,7 +49,6 @@ public:
     QLabel* meritLabel() const { return m_meritLabel; }
 
 signals:
-    void built();
     // Once, when the screen has first been painted: the moment to start
     // work that must not delay the first frame.
     void firstPainted();

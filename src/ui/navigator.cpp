@@ -139,7 +139,6 @@ void Navigator::showTop()
     }
     if (m_notice)
         m_notice->raise();
-    emit screenChanged(top);
 }
 
 } // namespace klb

@@ -48,9 +48,6 @@ public:
     NoticeOverlay* notice() const { return m_notice; }
     int screenCount() const { return int(m_screens.size()); }
 
-signals:
-    void screenChanged(QWidget* screen);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
