@@ -1,10 +1,14 @@
 # Front door: `make run` and `make test` work on a fresh Debian 12 machine.
-BUILD_DIR ?= build
-BUILD_TYPE ?= RelWithDebInfo
+# The builds are the presets of CMakePresets.json: default (build/), debug-asan (build-asan/),
+# bench (build-bench/) and fuzz (build-fuzz/).
 CMAKE_ARGS ?=
 CTEST_ARGS ?=
+BUILD_DIR := build
+ASAN_DIR := build-asan
+FUZZ_DIR := build-fuzz
+BENCH_DIR := build-bench
 
-.PHONY: all deps configure build run test install package fuzz bench clean
+.PHONY: all deps configure build run test test-asan check-format install package fuzz bench clean
 
 all: build
 
@@ -12,18 +16,28 @@ deps:
 	@./scripts/install-deps
 
 $(BUILD_DIR)/build.ninja: | deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	cmake --preset default $(CMAKE_ARGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
 build: configure
-	cmake --build $(BUILD_DIR)
+	cmake --build --preset default
 
 run: build
 	$(BUILD_DIR)/src/app/koulingban
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure $(CTEST_ARGS)
+	ctest --preset default $(CTEST_ARGS)
+
+# The unit and widget tests in a Debug build under AddressSanitizer and UBSan: any report fails.
+test-asan: deps
+	[ -f $(ASAN_DIR)/build.ninja ] || cmake --preset debug-asan $(CMAKE_ARGS)
+	cmake --build --preset debug-asan
+	ctest --preset debug-asan $(CTEST_ARGS)
+
+# Every C++ source as .clang-format has it; changes nothing.
+check-format: deps
+	./scripts/check-format
 
 PREFIX ?= /usr/local
 install: build
@@ -32,25 +46,21 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
-FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz:
 	@./scripts/install-deps --fuzz
-	[ -f $(FUZZ_DIR)/build.ninja ] || CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOULINGBAN_FUZZ=ON
-	cmake --build $(FUZZ_DIR) --target fuzz_update_document
+	[ -f $(FUZZ_DIR)/build.ninja ] || cmake --preset fuzz $(CMAKE_ARGS)
+	cmake --build --preset fuzz
 	mkdir -p $(FUZZ_DIR)/corpus
 	$(FUZZ_DIR)/tests/fuzz/fuzz_update_document -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 		$(FUZZ_DIR)/corpus tests/fuzz/corpus
 
 # Measures the app against a bare Qt window; writes bench/RESULTS.md. BENCH_RUNS=3 for a quick run.
-BENCH_DIR ?= build-bench
 bench:
 	@./scripts/install-deps --bench
-	[ -f $(BENCH_DIR)/build.ninja ] || cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-		-DKOULINGBAN_BENCH=ON $(CMAKE_ARGS)
-	cmake --build $(BENCH_DIR) --target koulingban floor storebench driver
+	[ -f $(BENCH_DIR)/build.ninja ] || cmake --preset bench $(CMAKE_ARGS)
+	cmake --build --preset bench
 	./bench/run $(BENCH_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(BENCH_DIR)
