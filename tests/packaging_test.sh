@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The desktop entry and metainfo validate, and the installed application
-# starts from its prefix and shows its window with its title and icon.
+# The desktop entry and metainfo validate, the .deb passes lintian with no error or warning (info
+# lines are printed), and the installed application starts from its prefix and shows its window
+# with its title and icon.
 # Usage: packaging_test.sh BUILD_DIR APP_ID
 set -euo pipefail
 export LC_ALL=C.UTF-8 # xdotool matches the Chinese title only in a UTF-8 locale
 build=$1
 app_id=$2
 desktop-file-validate "$build/packaging/$app_id.desktop"
-appstreamcli validate --no-net "$build/packaging/$app_id.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$build/packaging/$app_id.metainfo.xml"
 
 work=$(mktemp -d)
 app_pid=
@@ -17,9 +18,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The package as a distribution would take it.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" || { cat "$work/cpack.log"; exit 1; }
+deb=$(find "$work/deb" -maxdepth 1 -name '*.deb')
+[ -n "$deb" ] || { echo "no .deb built"; cat "$work/cpack.log"; exit 1; }
+lintian --fail-on error,warning --display-info "$deb" || { echo "lintian finds errors or warnings"; exit 1; }
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//' | sort | uniq -d >"$work/twice.txt"
+[ ! -s "$work/twice.txt" ] || { echo "depends more than once on: $(cat "$work/twice.txt")"; exit 1; }
+dpkg-deb -x "$deb" "$work/root"
+readelf -d "$work/root/usr/bin/koulingban" >"$work/dynamic.txt"
+! grep -Eq 'RUNPATH|RPATH' "$work/dynamic.txt" || { echo "the binary carries a search path"; exit 1; }
+grep -Eq 'BIND_NOW|FLAGS_1.*NOW' "$work/dynamic.txt" || { echo "the binary is not linked with -z now"; exit 1; }
+readelf -lW "$work/root/usr/bin/koulingban" | grep -q GNU_RELRO || { echo "the binary has no RELRO"; exit 1; }
+readelf -h "$work/root/usr/bin/koulingban" | grep -q 'DYN (' || { echo "the binary is not PIE"; exit 1; }
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/koulingban "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
-         "share/icons/hicolor/scalable/apps/$app_id.svg"; do
+         "share/icons/hicolor/scalable/apps/$app_id.svg" share/man/man1/koulingban.1.gz \
+         share/doc/koulingban/copyright share/doc/koulingban/changelog.Debian.gz; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 
