@@ -53,7 +53,7 @@ E2eDesktop::~E2eDesktop()
     stopServer();
 }
 
-int E2eDesktop::exec(int argc, char* argv[], const QStringList& tools, const TestFactory& makeTest)
+int E2eDesktop::exec(int argc, char* argv[], const QStringList& tools, const TestFactory& makeTest, QSize screen)
 {
     if (const QString missing = missingTool(tools); !missing.isEmpty()) {
         std::printf("SKIP: %s is not installed\n", qPrintable(missing));
@@ -64,7 +64,7 @@ int E2eDesktop::exec(int argc, char* argv[], const QStringList& tools, const Tes
         return 1;
     E2eDesktop desktop;
     QString error;
-    if (!desktop.startServer(root.filePath(QStringLiteral("xvfb.log")), &error)) {
+    if (!desktop.startServer(root.filePath(QStringLiteral("xvfb.log")), &error, screen)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -96,7 +96,7 @@ QString E2eDesktop::missingTool(const QStringList& tools)
     return {};
 }
 
-bool E2eDesktop::startServer(const QString& logPath, QString* error)
+bool E2eDesktop::startServer(const QString& logPath, QString* error, QSize screen)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -104,6 +104,7 @@ bool E2eDesktop::startServer(const QString& logPath, QString* error)
         return false;
     }
     const QByteArray log = QFile::encodeName(logPath);
+    const QByteArray geometry = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
     const pid_t parent = ::getpid();
     m_server = ::fork();
     if (m_server == 0) {
@@ -116,7 +117,7 @@ bool E2eDesktop::startServer(const QString& logPath, QString* error)
         ::dup2(out, STDERR_FILENO);
         const QByteArray fd = QByteArray::number(displayFd);
         // -ac: apps run as another user must reach it too; it listens on no network.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "640x800x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", geometry.constData(), "-nolisten", "tcp",
                  "-noreset", "-ac", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -352,6 +353,11 @@ bool E2eDesktop::isBrand(QRgb pixel)
     const QRgb brand = Palette::brand().rgb();
     return qAbs(qRed(pixel) - qRed(brand)) < 12 && qAbs(qGreen(pixel) - qGreen(brand)) < 12 &&
            qAbs(qBlue(pixel) - qBlue(brand)) < 12;
+}
+
+QRect E2eDesktop::woodblockIn(const QImage& window)
+{
+    return woodblockBounds(window);
 }
 
 QPoint E2eDesktop::woodblockCentre(WId window)

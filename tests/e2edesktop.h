@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWindow>
@@ -34,7 +35,8 @@ public:
     using TestFactory = std::function<std::unique_ptr<QObject>(E2eDesktop& desktop, const QString& root)>;
     // A test main: exits 77 when one of the tools is missing; otherwise starts the X server, the
     // QApplication on it, and runs the test made with a scratch directory that is removed afterwards.
-    static int exec(int argc, char* argv[], const QStringList& tools, const TestFactory& makeTest);
+    static int exec(int argc, char* argv[], const QStringList& tools, const TestFactory& makeTest,
+                    QSize screen = {640, 800});
 
     E2eDesktop() = default;
     ~E2eDesktop();
@@ -44,7 +46,7 @@ public:
     static QString missingTool(const QStringList& tools);
 
     // Dies with this process even when the test crashes. Any local user may connect.
-    bool startServer(const QString& logPath, QString* error);
+    bool startServer(const QString& logPath, QString* error, QSize screen = {640, 800});
     void stopServer();
     QByteArray display() const { return ':' + QByteArray::number(m_display); }
 
@@ -78,6 +80,8 @@ public:
     bool waitForCount(WId window, qint64 count, int timeoutMs = 5000);
 
     static bool isBrand(QRgb pixel);
+    // The woodblock alone in the middle of a painted window; empty while it is not.
+    static QRect woodblockIn(const QImage& window);
     QPoint woodblockCentre(WId window);
     QPoint windowOrigin(WId window);
     // What the screen shows there, whichever window it belongs to.

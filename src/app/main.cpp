@@ -11,9 +11,11 @@
 #include "singleinstance.h"
 #include "upgradeutil.h"
 #include "urlopener.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
 
@@ -83,8 +85,8 @@ int main(int argc, char* argv[])
                   QUrl(QString::fromUtf8(buildconfig::authorUrl)), QUrl(QString::fromUtf8(buildconfig::iconCreditUrl))},
     });
     const std::unique_ptr<Navigator> window = root.build();
-    window->setMinimumSize(360, 480);
-    window->resize(400, 700);
+    QSettings windowState;
+    WindowPlacement::restore(*window, windowState);
     if (auto* home = qobject_cast<MyHomePage*>(window->currentScreen())) {
 #ifdef KOULINGBAN_BENCH
         // Benchmark builds: when the first frame has been painted and flushed to the display. Queued
@@ -120,6 +122,7 @@ int main(int argc, char* argv[])
     QObject::connect(quit, &QShortcut::activated, window.get(), &QWidget::close);
 
     const int result = app.exec();
+    WindowPlacement::save(*window, windowState);
     // Everything counted is on disk before the process ends.
     PreferenceStore::resetShared();
     return result;

@@ -63,7 +63,7 @@ protected:
         if (m_clickable)
             paintFeedback(p, *this, QRectF(rect()), false);
         const int y = (height() - iconBox) / 2;
-        p.drawPixmap(QPointF(padding, y), m_icon.pixmap({iconBox, iconBox}, devicePixelRatioF()));
+        m_icon.paint(p, QRectF(padding, y, iconBox, iconBox));
         p.setPen(Qt::white);
         p.drawText(QRect(padding + iconBox + gap, 0, width(), height()), Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
@@ -98,7 +98,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         paintFeedback(p, *this, QRectF(rect()).adjusted(1, 1, -1, -1), true);
-        p.drawPixmap(QPointF(3, 3), m_icon.pixmap({50, 50}, devicePixelRatioF()));
+        m_icon.paint(p, QRectF(3, 3, 50, 50));
     }
 
 private:

@@ -50,9 +50,8 @@ void IconButton::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
     }
-    const QPixmap icon = m_icon.pixmap({iconBox, iconBox}, devicePixelRatioF());
     const QPointF at((width() - iconBox) / 2.0, (height() - iconBox) / 2.0);
-    p.drawPixmap(at, icon);
+    m_icon.paint(p, QRectF(at, QSizeF(iconBox, iconBox)));
 }
 
 void IconButton::enterEvent(QEnterEvent* event)

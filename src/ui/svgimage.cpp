@@ -15,7 +15,30 @@ SvgImage::SvgImage(QString resourcePath, QColor tint)
 
 QPixmap SvgImage::pixmap(QSize box, qreal devicePixelRatio) const
 {
-    const QSize pixels = (QSizeF(box) * devicePixelRatio).toSize();
+    return rendered((QSizeF(box) * devicePixelRatio).toSize(), devicePixelRatio);
+}
+
+void SvgImage::paint(QPainter& painter, const QRectF& box) const
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (toDevice.type() > QTransform::TxScale) { // turned or sheared: nothing lines up anyway
+        painter.drawPixmap(box, pixmap(box.size().toSize(), ratio), QRectF());
+        return;
+    }
+    const QRectF device = toDevice.mapRect(box);
+    const QRect pixels(QPoint(qRound(device.left()), qRound(device.top())),
+                       QSize(qRound(device.width()), qRound(device.height())));
+    const QPixmap image = rendered(pixels.size(), ratio);
+    painter.save();
+    // In device pixels, so that the copy is one to one.
+    painter.setWorldTransform(QTransform(toDevice.inverted()), true);
+    painter.drawPixmap(QRectF(pixels), image, QRectF(image.rect()));
+    painter.restore();
+}
+
+QPixmap SvgImage::rendered(QSize pixels, qreal devicePixelRatio) const
+{
     if (!m_cache.isNull() && m_cache.size() == pixels && qFuzzyCompare(m_cache.devicePixelRatio(), devicePixelRatio))
         return m_cache;
 

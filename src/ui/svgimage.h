@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QPainter;
+
 namespace klb {
 
 // An SVG asset rendered once per size and device pixel ratio, so that drawing
@@ -18,10 +20,16 @@ public:
 
     // Fits the image into the box, aspect ratio kept, centred.
     QPixmap pixmap(QSize box, qreal devicePixelRatio) const;
+    // Draws it fitted into box (the painter's coordinates) on whole device pixels: rendered at the
+    // device's size of the box and placed so that each rendered pixel is one pixel of the screen,
+    // so it stays sharp at fractional scales such as 1.25 and 1.75, and after a change of screen.
+    void paint(QPainter& painter, const QRectF& box) const;
     QString path() const { return m_path; }
     bool isNull() const { return m_path.isEmpty(); }
 
 private:
+    QPixmap rendered(QSize pixels, qreal devicePixelRatio) const;
+
     QString m_path;
     QColor m_tint;
     mutable QPixmap m_cache;

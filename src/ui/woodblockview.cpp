@@ -54,8 +54,7 @@ void WoodblockView::paintEvent(QPaintEvent*)
 
     QPainter p(this);
     const QRect block = blockRect();
-    p.drawPixmap(QPointF(block.x(), block.y() + m_animation.drawnOffset()),
-                 m_image.pixmap(block.size(), devicePixelRatioF()));
+    m_image.paint(p, QRectF(QPointF(block.x(), block.y() + m_animation.drawnOffset()), QSizeF(block.size())));
 }
 
 void WoodblockView::mousePressEvent(QMouseEvent* event)

@@ -1,0 +1,206 @@
+// The real binary as a native Wayland client of weston (skipped where weston or Qt's Wayland plugin
+// is missing). Weston's headless backend has no seat, so the clicks go to a weston nested in the
+// private Xvfb (its X11 backend, drawing into an X window the test can click and read); the headless
+// run shows that the window comes up and draws without any X server in reach.
+#include "e2edesktop.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <sys/prctl.h>
+
+#include <csignal>
+
+using namespace klb;
+
+namespace {
+const QString socketName = QStringLiteral("klb-wayland");
+
+// The app's window in a shot of the whole output: where the brand colour is.
+QImage windowIn(const QImage& output)
+{
+    const QImage image = output.convertToFormat(QImage::Format_RGB32);
+    QRect window;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (E2eDesktop::isBrand(image.pixel(x, y)))
+                window |= QRect(x, y, 1, 1);
+    return image.copy(window);
+}
+} // namespace
+
+class TestWayland final : public QObject {
+    Q_OBJECT
+
+public:
+    TestWayland(E2eDesktop& desk, QString root)
+        : m_desk(desk)
+        , m_root(std::move(root))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void threeKnocksCountAndAreKept();
+    void drawsOnAHeadlessCompositor();
+
+private:
+    // Weston with its socket in the run's runtime directory; false if it never listens.
+    bool startWeston(const QStringList& backend);
+    QProcess* launchOnWayland();
+
+    E2eDesktop& m_desk;
+    QString m_root;
+    std::optional<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_weston;
+};
+
+void TestWayland::initTestCase()
+{
+    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    if (QDir(plugin).entryList({QStringLiteral("libqwayland*.so")}).isEmpty())
+        QSKIP("Qt's Wayland platform plugin (qt6-wayland) is not installed");
+}
+
+void TestWayland::init()
+{
+    m_dir.emplace(m_root + QStringLiteral("/run-XXXXXX"));
+    QVERIFY(m_dir->isValid());
+    QVERIFY(m_desk.prepare(m_dir->path()));
+}
+
+void TestWayland::cleanup()
+{
+    m_desk.killAll();
+    if (m_weston) {
+        m_weston->terminate();
+        if (!m_weston->waitForFinished(5000))
+            m_weston->kill();
+        m_weston->waitForFinished(5000);
+        m_weston.reset();
+    }
+    m_dir.reset();
+}
+
+bool TestWayland::startWeston(const QStringList& backend)
+{
+    m_weston = std::make_unique<QProcess>();
+    QProcessEnvironment env = m_desk.environment();
+    m_weston->setProcessEnvironment(env);
+    m_weston->setWorkingDirectory(m_desk.base());
+    m_weston->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_weston->setStandardOutputFile(QProcess::nullDevice());
+    m_weston->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_weston->start(QStringLiteral("weston"),
+                    backend + QStringList{QStringLiteral("--socket=") + socketName, QStringLiteral("--no-config"),
+                                          QStringLiteral("--idle-time=0"),
+                                          QStringLiteral("--log=") + m_desk.base() + QStringLiteral("/weston.log")});
+    const QString socket = m_desk.base() + QStringLiteral("/runtime/") + socketName;
+    return m_weston->waitForStarted(5000) &&
+           QTest::qWaitFor([&] { return QFileInfo::exists(socket) || m_weston->state() != QProcess::Running; },
+                           10000) &&
+           m_weston->state() == QProcess::Running;
+}
+
+// Native: no X server to fall back on, and no decoration of Qt's own over the knock screen.
+QProcess* TestWayland::launchOnWayland()
+{
+    QProcessEnvironment& env = m_desk.environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), socketName);
+    env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+    return m_desk.launch();
+}
+
+void TestWayland::threeKnocksCountAndAreKept()
+{
+    // Kiosk: the window fills the output, which is the size it asks for.
+    QVERIFY2(startWeston({QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
+                          QStringLiteral("--width=400"), QStringLiteral("--height=700"),
+                          QStringLiteral("--shell=kiosk-shell.so")}),
+             "weston did not start");
+    WId output = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<QByteArray> ids =
+                m_desk.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^weston")})
+                    .trimmed()
+                    .split('\n');
+            output = ids.front().toULongLong();
+            return output != 0;
+        },
+        10000));
+    // Weston draws its pointer into the output: out of the way, in a corner.
+    const QPoint corner = m_desk.windowOrigin(output) + QPoint(2, 690);
+    m_desk.xdotool({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y())});
+    QProcess* app = launchOnWayland();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return app->state() != QProcess::Running || !E2eDesktop::woodblockIn(m_desk.grab(output)).isEmpty(); },
+        10000));
+    QVERIFY2(app->state() == QProcess::Running, app->readAllStandardError().constData());
+    m_desk.save(m_desk.grab(output), QStringLiteral("window"));
+    QVERIFY(m_desk.waitForCount(output, 0));
+    const QPoint block = m_desk.woodblockCentre(output);
+    QVERIFY(!block.isNull());
+    m_desk.click(block, 3, 300);
+    QVERIFY(m_desk.waitForCount(output, 3));
+    QTRY_COMPARE(m_desk.storedCredit(), 3);
+    app->terminate();
+    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
+    QCOMPARE(app->exitCode(), 0);
+    QCOMPARE(m_desk.storedCredit(), 3);
+}
+
+void TestWayland::drawsOnAHeadlessCompositor()
+{
+    // The desktop shell: its panel above a window of the size the app chose.
+    QVERIFY2(startWeston({QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                          QStringLiteral("--width=640"), QStringLiteral("--height=800"), QStringLiteral("--debug")}),
+             "weston did not start");
+    QProcess* app = launchOnWayland();
+    // The compositor's own screenshot of its output (weston allows it with --debug).
+    QImage shot;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            if (app->state() != QProcess::Running)
+                return true;
+            QDir base(m_desk.base());
+            for (const QString& name : base.entryList({QStringLiteral("wayland-screenshot-*.png")}))
+                base.remove(name);
+            QProcess shooter;
+            shooter.setProcessEnvironment(m_desk.environment());
+            shooter.setWorkingDirectory(m_desk.base());
+            shooter.start(QStringLiteral("weston-screenshooter"));
+            if (!shooter.waitForFinished(5000))
+                shooter.kill();
+            const QStringList shots = base.entryList({QStringLiteral("wayland-screenshot-*.png")});
+            shot = shots.isEmpty() ? QImage() : QImage(base.filePath(shots.front()));
+            return !shot.isNull() && !E2eDesktop::woodblockIn(windowIn(shot)).isEmpty();
+        },
+        15000);
+    QVERIFY2(app->state() == QProcess::Running, app->readAllStandardError().constData());
+    m_desk.save(shot, QStringLiteral("output"));
+    QVERIFY2(drawn, "the compositor's output never showed the woodblock");
+    app->terminate();
+    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
+    QCOMPARE(app->exitCode(), 0);
+}
+
+int main(int argc, char* argv[])
+{
+    return E2eDesktop::exec(
+        argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("weston")},
+        [](E2eDesktop& desktop, const QString& root) { return std::make_unique<TestWayland>(desktop, root); });
+}
+
+#include "tst_wayland.moc"
