@@ -1,6 +1,13 @@
 // Where the window opens, on the screens a desktop may have: the available areas in logical pixels.
+#include "aboutpage.h"
+#include "appmetadata.h"
+#include "myapp.h"
+#include "navigator.h"
+#include "urlopener.h"
 #include "windowplacement.h"
 
+#include <QAbstractButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +21,17 @@ using Screens = QList<QRect>;
 using Saved = std::optional<QRect>;
 Q_DECLARE_METATYPE(Saved)
 
+namespace {
+class FixedMetadata final : public AppMetadata {
+public:
+    QFuture<QString> productVersion() override { return QtFuture::makeReadyFuture(QStringLiteral("1.0.0+1")); }
+};
+class NoUrls final : public UrlOpener {
+public:
+    void open(const QUrl&) override {}
+};
+} // namespace
+
 class TestWindowPlacement final : public QObject {
     Q_OBJECT
 
@@ -21,6 +39,7 @@ private slots:
     void place_data();
     void place();
     void keptAcrossRuns();
+    void leastSizeHoldsTheAboutEntries();
 };
 
 void TestWindowPlacement::place_data()
@@ -92,6 +111,30 @@ void TestWindowPlacement::keptAcrossRuns()
     QWidget fresh;
     WindowPlacement::restore(fresh, settings);
     QCOMPARE(fresh.size(), WindowPlacement::preferredSize.boundedTo(available.size()));
+}
+
+// At the least size each about entry still has the room it asks for, side by side in the window.
+void TestWindowPlacement::leastSizeHoldsTheAboutEntries()
+{
+    FixedMetadata metadata;
+    NoUrls urls;
+    Navigator window(&MyApp::theme);
+    window.addRoute(QStringLiteral("/"), [&](Navigator& nav) -> QWidget* {
+        return new AboutPage(nav, metadata, urls, [] { return QtFuture::makeReadyFuture(QStringLiteral("1.0.0")); },
+                             {});
+    });
+    window.pushNamed(QStringLiteral("/"));
+    window.resize(WindowPlacement::leastSize);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<QAbstractButton*> entries =
+        window.findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("Entry$")));
+    QCOMPARE(entries.size(), 4);
+    for (const QAbstractButton* entry : entries) {
+        const QRect inWindow(entry->mapTo(&window, QPoint()), entry->size());
+        QVERIFY2(window.rect().contains(inWindow), qPrintable(entry->objectName()));
+        QVERIFY2(entry->width() >= entry->sizeHint().width(), qPrintable(entry->objectName()));
+    }
 }
 
 QTEST_MAIN(TestWindowPlacement)
