@@ -109,6 +109,7 @@ MyHomePage::~MyHomePage()
 
 void MyHomePage::add()
 {
+    m_meritSpoken = true;
     CreditData::add();
     CreditData::load().then(this, [this](qint64 n) {
         m_credit = n;
@@ -162,6 +163,7 @@ void MyHomePage::toggleSound()
 
 void MyHomePage::resetMerit()
 {
+    m_meritSpoken = true;
     CreditData::del();
     m_credit = 0;
     redraw();
@@ -197,8 +199,8 @@ void MyHomePage::build()
     m_buildPending = false;
     ++m_buildCount;
     const QString merit = QStringLiteral("当前功德: ") + QString::number(m_credit);
-    // Said when it changes, not for the first build: at most once a second under fast knocks.
-    if (!m_meritLabel->text().isEmpty() && merit != m_meritLabel->text())
+    // Said when a knock or a reset changes it, at most once a second under fast knocks.
+    if (m_meritSpoken && merit != m_meritLabel->text())
         m_meritAnnouncer->post(merit);
     m_meritLabel->setText(merit);
     m_soundButton->setIconPath(m_soundOn ? soundIcon : muteIcon);

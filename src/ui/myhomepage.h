@@ -77,6 +77,7 @@ private:
 
     bool m_buildPending = false;
     bool m_painted = false;
+    bool m_meritSpoken = false;
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;

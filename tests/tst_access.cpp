@@ -1,0 +1,385 @@
+// The keyboard and what a screen reader is told, against the real screens:
+// focus that stays in a modal dialog, keys that press the focused control,
+// a held key that presses once, visible focus rings, and announcements.
+#include "aboutpage.h"
+#include "announcer.h"
+#include "appmetadata.h"
+#include "dialogoverlay.h"
+#include "fakes.h"
+#include "focusring.h"
+#include "iconbutton.h"
+#include "myapp.h"
+#include "myhomepage.h"
+#include "navigator.h"
+#include "preferencestore.h"
+#include "urlopener.h"
+#include "woodblockview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace klb;
+using namespace klb::test;
+
+namespace {
+
+class NoMetadata final : public AppMetadata {
+public:
+    QFuture<QString> productVersion() override { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); }
+};
+
+class NoUrls final : public UrlOpener {
+public:
+    void open(const QUrl&) override {}
+};
+
+struct Key {
+    QEvent::Type type;
+    int key;
+    bool autoRepeat;
+    quint64 time;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Key)
+
+namespace {
+
+QString focusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("(none)");
+}
+
+// Pixels along a line through the middle that the ring changes clearly enough to be seen.
+int changedAcross(const QImage& a, const QImage& b, bool row)
+{
+    int count = 0;
+    const int length = row ? a.width() : a.height();
+    for (int i = 0; i < length; ++i) {
+        const QPoint at = row ? QPoint(i, a.height() / 2) : QPoint(a.width() / 2, i);
+        const QRgb p = a.pixel(at), q = b.pixel(at);
+        count += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 120;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestAccess final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keySequences_data();
+    void keySequences();
+    void heldKey_data();
+    void heldKey();
+    void focusRings_data();
+    void focusRings();
+    void meritAnnouncedAtMostOnceASecond();
+
+private:
+    void open();
+    void type(const QString& keys);
+    QWidget* find(const QString& name) const;
+
+    std::optional<QTemporaryDir> m_dir;
+    std::shared_ptr<SoundLog> m_sounds;
+    std::unique_ptr<TimerBoard> m_timers;
+    NoMetadata m_metadata;
+    NoUrls m_urls;
+    std::unique_ptr<Navigator> m_nav;
+    MyHomePage* m_page = nullptr;
+};
+
+void TestAccess::init()
+{
+    m_dir.emplace();
+    const QString path = m_dir->filePath(QStringLiteral("preferences.json"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"koulingban.credit":5})");
+    f.close();
+    PreferenceStore::resetShared(path);
+    m_sounds = std::make_shared<SoundLog>();
+    m_timers = std::make_unique<TimerBoard>();
+    open();
+}
+
+void TestAccess::cleanup()
+{
+    m_nav.reset();
+    m_page = nullptr;
+    PreferenceStore::resetShared();
+}
+
+void TestAccess::open()
+{
+    m_nav = std::make_unique<Navigator>(&MyApp::theme);
+    auto sounds = m_sounds;
+    m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
+        return new MyHomePage(
+            QStringLiteral("叩灵板"), nav, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
+            m_timers->factory());
+    });
+    m_nav->addRoute(QStringLiteral("/about_page"), [this](Navigator& nav) -> QWidget* {
+        return new AboutPage(nav, m_metadata, m_urls, [] { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); },
+                             {QUrl(QStringLiteral("https://p.example")), QUrl(QStringLiteral("https://q.example")),
+                              QUrl(QStringLiteral("https://r.example")), QUrl(QStringLiteral("https://s.example"))});
+    });
+    m_nav->pushNamed(QStringLiteral("/"));
+    m_page = qobject_cast<MyHomePage*>(m_nav->currentScreen());
+    QVERIFY(m_page);
+    m_nav->resize(400, 700);
+    m_nav->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+    QTRY_COMPARE(m_page->credit(), 5);
+}
+
+// Keys go where the window system sends them: to the focused widget.
+void TestAccess::type(const QString& keys)
+{
+    for (const QString& token : keys.split(u' ', Qt::SkipEmptyParts)) {
+        QWidget* to = QApplication::focusWidget();
+        QVERIFY2(to, qPrintable(QStringLiteral("nothing has the focus before %1").arg(token)));
+        if (token == u"tab")
+            QTest::keyClick(to, Qt::Key_Tab);
+        else if (token == u"btab")
+            QTest::keyClick(to, Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (token == u"space")
+            QTest::keyClick(to, Qt::Key_Space);
+        else if (token == u"return")
+            QTest::keyClick(to, Qt::Key_Return);
+        else if (token == u"esc")
+            QTest::keyClick(to, Qt::Key_Escape);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown key %1").arg(token)));
+        QTest::qWait(10);
+    }
+}
+
+QWidget* TestAccess::find(const QString& name) const
+{
+    return m_nav->findChild<QWidget*>(name);
+}
+
+void TestAccess::keySequences_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<bool>("dialogOpen");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("after"); // "", "sound off", "auto-knock on", "about"
+
+    QTest::newRow("the screen starts on the woodblock") << "" << qint64(5) << false << "woodblock"
+                                                        << "";
+    QTest::newRow("space on the woodblock knocks") << "space" << qint64(6) << false << "woodblock"
+                                                   << "";
+    QTest::newRow("return on the woodblock knocks") << "return" << qint64(6) << false << "woodblock"
+                                                    << "";
+    QTest::newRow("tab walks the button row") << "tab tab tab tab" << qint64(5) << false << "aboutButton"
+                                              << "";
+    QTest::newRow("return on reset opens the dialog on 取消") << "tab return" << qint64(5) << true << "取消"
+                                                              << "";
+    QTest::newRow("space on reset opens the dialog") << "tab space" << qint64(5) << true << "取消"
+                                                     << "";
+    QTest::newRow("tab x3 stays in the dialog") << "tab return tab tab tab" << qint64(5) << true << "确定"
+                                                << "";
+    QTest::newRow("tab x6 stays in the dialog") << "tab return tab tab tab tab tab tab" << qint64(5) << true << "取消"
+                                                << "";
+    QTest::newRow("shift+tab x3 stays in the dialog") << "tab return btab btab btab" << qint64(5) << true << "确定"
+                                                      << "";
+    QTest::newRow("escape after tab closes, focus back on reset")
+        << "tab return tab esc" << qint64(5) << false << "resetButton"
+        << "";
+    QTest::newRow("escape after tab x3 closes") << "tab return tab tab tab esc" << qint64(5) << false << "resetButton"
+                                                << "";
+    QTest::newRow("return on 确定 resets") << "tab return tab return" << qint64(0) << false << "resetButton"
+                                           << "";
+    QTest::newRow("space on 确定 resets") << "tab return tab space" << qint64(0) << false << "resetButton"
+                                          << "";
+    QTest::newRow("return on 取消 keeps the merit") << "tab return return" << qint64(5) << false << "resetButton"
+                                                    << "";
+    QTest::newRow("return after tab x2 is on 取消 again")
+        << "tab return tab tab return" << qint64(5) << false << "resetButton"
+        << "";
+    QTest::newRow("return on auto-knock switches it, no knock")
+        << "tab tab return" << qint64(5) << false << "autoKnockButton"
+        << "auto-knock on";
+    QTest::newRow("space on sound switches it, no knock") << "tab tab tab space" << qint64(5) << false << "soundButton"
+                                                          << "sound off";
+    QTest::newRow("return on about opens the about screen on its back arrow")
+        << "tab tab tab tab return" << qint64(5) << false << "backButton"
+        << "about";
+    QTest::newRow("return on the back arrow comes home")
+        << "tab tab tab tab return return" << qint64(5) << false << "woodblock"
+        << "";
+    QTest::newRow("escape leaves the about screen")
+        << "tab tab tab tab return tab esc" << qint64(5) << false << "woodblock"
+        << "";
+}
+
+void TestAccess::keySequences()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    type(keys);
+    QTest::qWait(20);
+    QTEST(m_page->credit(), "credit");
+    QTEST(m_nav->currentDialog() != nullptr, "dialogOpen");
+    QTEST(focusName(), "focus");
+    if (DialogOverlay* dialog = m_nav->currentDialog())
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(m_page->soundOn(), after != u"sound off");
+    QCOMPARE(m_page->autoKnockOn(), after == u"auto-knock on");
+    QCOMPARE(m_nav->screenCount(), after == u"about" ? 2 : 1);
+}
+
+void TestAccess::heldKey_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QList<Key>>("events");
+    QTest::addColumn<int>("presses");
+    constexpr auto down = QEvent::KeyPress;
+    constexpr auto up = QEvent::KeyRelease;
+    const int space = Qt::Key_Space;
+    const int enter = Qt::Key_Return;
+
+    // The X server either repeats the press alone (detectable auto-repeat) or sends
+    // release and press pairs at one time stamp, which Qt flags only when it sees both.
+    QTest::newRow("repeated presses") << "woodblock"
+                                      << QList<Key>{{down, space, false, 100},
+                                                    {down, space, false, 600},
+                                                    {down, space, false, 633},
+                                                    {up, space, false, 700}}
+                                      << 1;
+    QTest::newRow("repeated presses flagged")
+        << "woodblock" << QList<Key>{{down, space, false, 100}, {down, space, true, 600}, {up, space, false, 700}} << 1;
+    QTest::newRow("flagged pairs") << "woodblock" << QList<Key>{{down, enter, false, 100}, {up, enter, true, 600},
+                                                                {down, enter, true, 600},  {up, enter, true, 633},
+                                                                {down, enter, true, 633},  {up, enter, false, 700}}
+                                   << 1;
+    QTest::newRow("unflagged pairs") << "woodblock" << QList<Key>{{down, space, false, 100}, {up, space, false, 600},
+                                                                  {down, space, false, 600}, {up, space, false, 633},
+                                                                  {down, space, false, 633}, {up, space, false, 700}}
+                                     << 1;
+    QTest::newRow("two taps are two") << "woodblock"
+                                      << QList<Key>{{down, space, false, 100},
+                                                    {up, space, false, 180},
+                                                    {down, space, false, 400},
+                                                    {up, space, false, 470}}
+                                      << 2;
+    QTest::newRow("space and return together are two") << "woodblock"
+                                                       << QList<Key>{{down, space, false, 100},
+                                                                     {down, enter, false, 120},
+                                                                     {up, space, false, 180},
+                                                                     {up, enter, false, 190}}
+                                                       << 2;
+    QTest::newRow("held on a switch flips it once")
+        << "soundButton" << QList<Key>{{down, space, false, 100}, {up, space, false, 600},  {down, space, false, 600},
+                                       {up, space, true, 633},    {down, space, true, 633}, {up, space, false, 700}}
+        << 1;
+}
+
+void TestAccess::heldKey()
+{
+    QFETCH(QString, target);
+    QFETCH(QList<Key>, events);
+    QWidget* widget = find(target);
+    QVERIFY(widget);
+    widget->setFocus(Qt::TabFocusReason);
+    for (const Key& k : std::as_const(events)) {
+        QKeyEvent event(k.type, k.key, Qt::NoModifier, k.key == Qt::Key_Space ? QStringLiteral(" ") : QString(),
+                        k.autoRepeat);
+        event.setTimestamp(k.time);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    }
+    QTest::qWait(20);
+    QFETCH(int, presses);
+    if (target == u"woodblock") {
+        QCOMPARE(m_page->credit(), 5 + presses);
+    } else {
+        QCOMPARE(m_page->soundOn(), presses % 2 == 0);
+        QCOMPARE(m_page->credit(), 5);
+    }
+}
+
+void TestAccess::focusRings_data()
+{
+    QTest::addColumn<QString>("reach"); // keys from the start that put the focus on it by keyboard
+    QTest::addColumn<QString>("control");
+    QTest::newRow("woodblock") << "tab btab"
+                               << "woodblock";
+    QTest::newRow("home button") << "tab"
+                                 << "resetButton";
+    QTest::newRow("switch") << "tab tab tab"
+                            << "soundButton";
+    QTest::newRow("dialog text button") << "tab return tab"
+                                        << "确定";
+    QTest::newRow("about back arrow") << "tab tab tab tab return"
+                                      << "backButton";
+    QTest::newRow("about fish") << "tab tab tab tab return tab"
+                                << "fishButton";
+    QTest::newRow("about link entry") << "tab tab tab tab return tab tab"
+                                      << "privacyEntry";
+}
+
+void TestAccess::focusRings()
+{
+    QFETCH(QString, reach);
+    QFETCH(QString, control);
+    type(reach);
+    QWidget* widget = find(control);
+    QVERIFY(widget);
+    QCOMPARE(focusName(), control);
+    QVERIFY(FocusRing::shown(*widget));
+    const QRect area(widget->mapTo(m_nav.get(), QPoint()), widget->size());
+    const QImage focused = m_nav->grab(area).toImage();
+    widget->clearFocus();
+    QTest::qWait(10);
+    const QImage plain = m_nav->grab(area).toImage();
+    // Two pixels wide where a line through the middle crosses it, on both sides, each clearly apart from
+    // what is under it.
+    for (const bool row : {true, false}) {
+        const int changed = changedAcross(focused, plain, row);
+        QVERIFY2(changed >= 4, qPrintable(QStringLiteral("%1 pixels of the ring across the %2")
+                                              .arg(changed)
+                                              .arg(row ? QStringLiteral("row") : QStringLiteral("column"))));
+    }
+}
+
+void TestAccess::meritAnnouncedAtMostOnceASecond()
+{
+    auto* announcer = m_page->findChild<Announcer*>();
+    QVERIFY(announcer);
+    QCOMPARE(announcer->text(), QString()); // the stored count arriving is no news
+    QStringList said;
+    const auto listen = [&] {
+        if (said.isEmpty() || said.last() != announcer->text())
+            said << announcer->text();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 20; ++i) {
+        m_page->add();
+        QTest::qWait(25);
+        listen();
+    }
+    const qint64 clicking = clock.elapsed();
+    QTRY_VERIFY((listen(), said.last() == QStringLiteral("当前功德: 25")));
+    // The first change at once, then at most one a second, and the last one always.
+    QCOMPARE(said.first(), QStringLiteral("当前功德: 6"));
+    QVERIFY2(said.size() <= 2 + clicking / Announcer::intervalMs,
+             qPrintable(QStringLiteral("%1 in %2 ms").arg(said.join(u',')).arg(clicking)));
+}
+
+QTEST_MAIN(TestAccess)
+#include "tst_access.moc"
