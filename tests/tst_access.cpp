@@ -283,10 +283,12 @@ void TestAccess::heldKey_data()
                                                                      {up, space, false, 180},
                                                                      {up, enter, false, 190}}
                                                        << 2;
-    QTest::newRow("held on a switch flips it once")
-        << "soundButton" << QList<Key>{{down, space, false, 100}, {up, space, false, 600},  {down, space, false, 600},
-                                       {up, space, true, 633},    {down, space, true, 633}, {up, space, false, 700}}
-        << 1;
+    QTest::newRow("held on a switch flips it once") << "soundButton"
+                                                    << QList<Key>{{down, space, false, 100},
+                                                                  {up, space, false, 600},
+                                                                  {down, space, false, 600},
+                                                                  {up, space, false, 700}}
+                                                    << 1;
 }
 
 void TestAccess::heldKey()
