@@ -2,6 +2,7 @@
 // focus that stays in a modal dialog, keys that press the focused control,
 // a held key that presses once, visible focus rings, and announcements.
 #include "aboutpage.h"
+#include "accessibility.h"
 #include "announcer.h"
 #include "appmetadata.h"
 #include "dialogoverlay.h"
@@ -15,6 +16,7 @@
 #include "urlopener.h"
 #include "woodblockview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +77,7 @@ class TestAccess final : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Accessibility::install(); }
     void init();
     void cleanup();
 
@@ -85,6 +88,8 @@ private slots:
     void focusRings_data();
     void focusRings();
     void meritAnnouncedAtMostOnceASecond();
+    void aboutScreenSaysWhatEachEntryIs_data();
+    void aboutScreenSaysWhatEachEntryIs();
 
 private:
     void open();
@@ -381,6 +386,42 @@ void TestAccess::meritAnnouncedAtMostOnceASecond()
     QCOMPARE(said.first(), QStringLiteral("当前功德: 6"));
     QVERIFY2(said.size() <= 2 + clicking / Announcer::intervalMs,
              qPrintable(QStringLiteral("%1 in %2 ms").arg(said.join(u',')).arg(clicking)));
+}
+
+// The same interfaces the AT-SPI bridge reads; the about screen is checked here because opening it
+// in the real binary would look for updates on the network.
+void TestAccess::aboutScreenSaysWhatEachEntryIs_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("focusable");
+    QTest::newRow("back arrow") << "backButton" << QAccessible::Button << "返回" << true;
+    QTest::newRow("fish") << "fishButton" << QAccessible::Button << "图标来源" << true;
+    QTest::newRow("privacy policy") << "privacyEntry" << QAccessible::Link << "隐私政策" << true;
+    QTest::newRow("product website") << "productEntry" << QAccessible::Link << "产品官网" << true;
+    QTest::newRow("author's website") << "authorEntry" << QAccessible::Link << "作者官网" << true;
+    QTest::newRow("version") << "versionEntry" << QAccessible::StaticText << "1.0.3" << false;
+    QTest::newRow("about screen itself") << "aboutPage" << QAccessible::Client << "" << false;
+}
+
+void TestAccess::aboutScreenSaysWhatEachEntryIs()
+{
+    QFETCH(QString, control);
+    type(QStringLiteral("tab tab tab tab return"));
+    QWidget* widget = find(control);
+    QVERIFY(widget);
+    QTRY_COMPARE(find(QStringLiteral("versionEntry"))->property("text").toString(), QStringLiteral("1.0.3"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(face);
+    QTEST(face->role(), "role");
+    QTEST(face->text(QAccessible::Name), "name");
+    QTEST(bool(face->state().focusable), "focusable");
+    QFETCH(QAccessible::Role, role);
+    if (role != QAccessible::Client && role != QAccessible::StaticText) {
+        QVERIFY(face->actionInterface());
+        QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
 }
 
 QTEST_MAIN(TestAccess)

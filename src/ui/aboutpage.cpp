@@ -48,10 +48,11 @@ public:
         : QAbstractButton(parent)
         , m_icon(iconPath, Qt::white)
     {
+        // Before anything asks for its accessible interface.
+        Accessibility::setRole(this, QAccessible::Link);
         setText(text);
         setFont(Fonts::ui(14));
         setAttribute(Qt::WA_Hover);
-        Accessibility::setRole(this, QAccessible::Link);
         new PressKeys(this, [this] {
             if (m_clickable)
                 click();

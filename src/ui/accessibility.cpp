@@ -44,7 +44,12 @@ public:
     QAccessible::Role role() const override
     {
         auto* button = qobject_cast<QAbstractButton*>(widget());
-        return m_switchRole && button && button->isCheckable() ? *m_switchRole : QAccessibleWidget::role();
+        if (m_switchRole && button && button->isCheckable())
+            return *m_switchRole;
+        // A widget may change what it is, as an entry that becomes plain text.
+        if (const QVariant set = widget()->property(roleProperty); set.isValid())
+            return QAccessible::Role(set.toInt());
+        return QAccessibleWidget::role();
     }
 
     QString text(QAccessible::Text t) const override
