@@ -173,7 +173,8 @@ def main():
                     return child
             return None
 
-        tree = wait_for(lambda: application() and find(application(), "push button", "叩灵板") and application())
+        # On the bus, with its window painted.
+        tree = wait_for(lambda: application() and find(application(), "label", "当前功德: 0") and application())
         if not check(tree is not None, "the app is on the accessibility bus"):
             return 1
         check(tree.name == "叩灵板", f"the application is named 叩灵板 (it is {tree.name!r})")

@@ -58,17 +58,29 @@ QString focusName()
     return focus ? focus->objectName() : QStringLiteral("(none)");
 }
 
-// Pixels along a line through the middle that the ring changes clearly enough to be seen.
-int changedAcross(const QImage& a, const QImage& b, bool row)
+// How wide the ring is where a line through the middle crosses it, in pixels summed over both
+// crossings (a half-covered pixel counts half), and how clearly it stands apart from what is under it.
+struct Crossing {
+    double width = 0;
+    int contrast = 0;
+};
+
+Crossing across(const QImage& a, const QImage& b, bool row)
 {
-    int count = 0;
+    std::vector<int> diffs;
     const int length = row ? a.width() : a.height();
     for (int i = 0; i < length; ++i) {
         const QPoint at = row ? QPoint(i, a.height() / 2) : QPoint(a.width() / 2, i);
         const QRgb p = a.pixel(at), q = b.pixel(at);
-        count += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 120;
+        diffs.push_back(qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)));
     }
-    return count;
+    Crossing c;
+    c.contrast = *std::max_element(diffs.begin(), diffs.end());
+    if (c.contrast > 0) {
+        for (const int d : diffs)
+            c.width += double(d) / c.contrast;
+    }
+    return c;
 }
 
 } // namespace
@@ -356,10 +368,12 @@ void TestAccess::focusRings()
     // Two pixels wide where a line through the middle crosses it, on both sides, each clearly apart from
     // what is under it.
     for (const bool row : {true, false}) {
-        const int changed = changedAcross(focused, plain, row);
-        QVERIFY2(changed >= 4, qPrintable(QStringLiteral("%1 pixels of the ring across the %2")
-                                              .arg(changed)
-                                              .arg(row ? QStringLiteral("row") : QStringLiteral("column"))));
+        const Crossing c = across(focused, plain, row);
+        QVERIFY2(c.width >= 3.8 && c.contrast >= 200,
+                 qPrintable(QStringLiteral("across the %1: %2 px of ring, contrast %3")
+                                .arg(row ? QStringLiteral("row") : QStringLiteral("column"))
+                                .arg(c.width)
+                                .arg(c.contrast)));
     }
 }
 
