@@ -12,6 +12,7 @@
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "noticeoverlay.h"
 #include "preferencestore.h"
 #include "urlopener.h"
 #include "woodblockview.h"
@@ -100,6 +101,7 @@ private slots:
     void focusRings_data();
     void focusRings();
     void meritAnnouncedAtMostOnceASecond();
+    void autoKnockShowsItIsOn();
     void aboutScreenSaysWhatEachEntryIs_data();
     void aboutScreenSaysWhatEachEntryIs();
 
@@ -257,6 +259,9 @@ void TestAccess::keySequences()
         QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
     QCOMPARE(m_page->soundOn(), after != u"sound off");
     QCOMPARE(m_page->autoKnockOn(), after == u"auto-knock on");
+    // The switches say their state to assistive technology.
+    QCOMPARE(static_cast<IconButton*>(find(QStringLiteral("soundButton")))->isChecked(), m_page->soundOn());
+    QCOMPARE(static_cast<IconButton*>(find(QStringLiteral("autoKnockButton")))->isChecked(), m_page->autoKnockOn());
     QCOMPARE(m_nav->screenCount(), after == u"about" ? 2 : 1);
 }
 
@@ -400,6 +405,21 @@ void TestAccess::meritAnnouncedAtMostOnceASecond()
     QCOMPARE(said.first(), QStringLiteral("当前功德: 6"));
     QVERIFY2(said.size() <= 2 + clicking / Announcer::intervalMs,
              qPrintable(QStringLiteral("%1 in %2 ms").arg(said.join(u',')).arg(clicking)));
+}
+
+void TestAccess::autoKnockShowsItIsOn()
+{
+    auto* loop = static_cast<IconButton*>(find(QStringLiteral("autoKnockButton")));
+    const QImage off = loop->grab().toImage();
+    QCOMPARE(loop->toolTip(), QStringLiteral("开启自动叩灵板"));
+    m_page->toggleAutoKnock();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_nav->notice()->isVisible(), NoticeOverlay::displayMs + 2000);
+    // After its notice has gone, the button itself still shows it, and says what a press will do.
+    QVERIFY(loop->grab().toImage() != off);
+    QCOMPARE(loop->toolTip(), QStringLiteral("关闭自动叩灵板"));
+    m_page->toggleAutoKnock();
+    QCOMPARE(loop->grab().toImage(), off);
+    QCOMPARE(loop->toolTip(), QStringLiteral("开启自动叩灵板"));
 }
 
 // The same interfaces the AT-SPI bridge reads; the about screen is checked here because opening it
