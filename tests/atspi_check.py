@@ -254,6 +254,27 @@ def main():
                 do(cancel, "Press")
                 check(wait_for(lambda: find(tree, "dialog") is None), "取消 closes it")
         check(stored(data, "credit") >= 11, "and the merit is kept")
+
+        # With the keyboard, as a screen-reader user works: the focus goes into the dialog and stays there.
+        window = subprocess.run(["xdotool", "search", "--pid", str(app.pid), "--onlyvisible", "--name", "^叩灵板$"],
+                                env=dict(os.environ, DISPLAY=display), capture_output=True, text=True).stdout.split()
+        if check(len(window) == 1, "one window to type into"):
+            xdotool(display, "windowfocus", "--sync", window[0])
+            check(wait_for(lambda: "focused" in states(fresh(block))), "the woodblock has the focus")
+            xdotool(display, "key", "--delay", "50", "Tab", "Return")
+            dialog = wait_for(lambda: find(tree, "dialog"))
+            cancel = dialog and find(dialog, "push button", "取消")
+            check(cancel is not None and wait_for(lambda: "focused" in states(fresh(cancel))),
+                  "Tab, Return opens the dialog with the focus on 取消")
+            xdotool(display, "key", "--delay", "50", "Tab", "Tab", "Tab")
+            confirm = dialog and find(dialog, "push button", "确定")
+            check(confirm is not None and wait_for(lambda: "focused" in states(fresh(confirm))),
+                  "Tab three times stays in the dialog, on 确定")
+            xdotool(display, "key", "Escape")
+            check(wait_for(lambda: find(tree, "dialog") is None), "Escape closes it")
+            reset = find(tree, "push button", "重置")
+            check(wait_for(lambda: "focused" in states(fresh(reset))), "and the focus is back on 重置")
+            check(stored(data, "credit") >= 11, "and the merit is kept")
     finally:
         if app is not None:
             app.terminate()
