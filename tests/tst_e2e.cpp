@@ -38,6 +38,7 @@ private slots:
     void knocksSurviveARestart();
     void secondStartDefersToTheRunningOne();
     void fastClicksAllCount();
+    void heldKeyKnocksOnce();
 
 private:
     void quit(QProcess* app);
@@ -167,6 +168,22 @@ void TestE2e::fastClicksAllCount()
     m_desk.save(m_desk.grab(window), QStringLiteral("window"));
     quit(app);
     QCOMPARE(m_desk.storedCredit(), 40);
+}
+
+// The X server repeats a held key; the app must count the hold as one knock.
+void TestE2e::heldKeyKnocksOnce()
+{
+    QProcess* app = m_desk.launch();
+    const WId window = m_desk.waitForWindow(app);
+    QVERIFY2(window, "no window appeared");
+    QVERIFY(m_desk.waitForCount(window, 0));
+    m_desk.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    m_desk.xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
+    QTest::qWait(2000); // the hold itself
+    m_desk.xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+    QVERIFY(m_desk.waitForCount(window, 1));
+    quit(app);
+    QCOMPARE(m_desk.storedCredit(), 1);
 }
 
 int main(int argc, char* argv[])

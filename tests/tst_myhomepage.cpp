@@ -328,6 +328,9 @@ void TestMyHomePage::inputKnocks_data()
     QTest::newRow("press on the block") << "press" << qint64(1);
     QTest::newRow("fast second press arrives as double click") << "double" << qint64(2);
     QTest::newRow("press beside the block") << "beside" << qint64(0);
+    QTest::newRow("press on a transparent corner of its box") << "corner" << qint64(0);
+    QTest::newRow("press just off its drawn edge") << "edge" << qint64(1);
+    QTest::newRow("press a little further off its edge") << "off edge" << qint64(0);
     QTest::newRow("right button") << "right" << qint64(0);
     QTest::newRow("space") << "space" << qint64(1);
     QTest::newRow("enter") << "enter" << qint64(1);
@@ -349,18 +352,25 @@ void TestMyHomePage::inputKnocks()
         QApplication::sendEvent(block, &dbl);
     } else if (input == u"beside") {
         QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(5, 5));
+    } else if (input == u"corner") {
+        QTest::mouseClick(block, Qt::LeftButton, {}, block->blockRect().topLeft() + QPoint(4, 4));
+    } else if (input == u"edge") {
+        // The body's left edge is at x = 10 of the 100 px image, halfway down its side at y = 60.
+        QTest::mouseClick(block, Qt::LeftButton, {}, block->blockRect().topLeft() + QPoint(8, 60));
+    } else if (input == u"off edge") {
+        QTest::mouseClick(block, Qt::LeftButton, {}, block->blockRect().topLeft() + QPoint(4, 60));
     } else if (input == u"right") {
         QTest::mouseClick(block, Qt::RightButton, {}, centre);
     } else if (input == u"space") {
-        QTest::keyClick(m_page, Qt::Key_Space);
+        QTest::keyClick(block, Qt::Key_Space);
     } else if (input == u"enter") {
-        QTest::keyClick(m_page, Qt::Key_Return);
+        QTest::keyClick(block, Qt::Key_Return);
     } else if (input == u"repeat") {
-        QTest::keyPress(m_page, Qt::Key_Space);
+        QTest::keyPress(block, Qt::Key_Space);
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
-        QApplication::sendEvent(m_page, &repeat);
-        QApplication::sendEvent(m_page, &repeat);
-        QTest::keyRelease(m_page, Qt::Key_Space);
+        QApplication::sendEvent(block, &repeat);
+        QApplication::sendEvent(block, &repeat);
+        QTest::keyRelease(block, Qt::Key_Space);
     }
     settle();
     QTEST(m_page->credit(), "credit");

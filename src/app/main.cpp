@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "appmetadata.h"
 #include "audioengine.h"
 #include "buildconfig.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationDisplayName(MyApp::title());
     QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::appId));
     QApplication::setFont(Fonts::ui(14));
+    Accessibility::install();
 
     std::unique_ptr<AppMetadata> metadata;
     std::unique_ptr<UrlOpener> urls;

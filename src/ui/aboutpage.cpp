@@ -1,10 +1,13 @@
 #include "aboutpage.h"
 
+#include "accessibility.h"
 #include "appmetadata.h"
 #include "dialogoverlay.h"
+#include "focusring.h"
 #include "fonts.h"
 #include "navigator.h"
 #include "palette.h"
+#include "presskeys.h"
 #include "svgimage.h"
 #include "topbar.h"
 #include "urlopener.h"
@@ -20,9 +23,14 @@ namespace klb {
 
 namespace {
 
-// Click feedback on the dark bar: a light wash on hover, deeper when pressed.
+// Click feedback on the dark bar: a light wash on hover, deeper when pressed;
+// a white ring while the keyboard focus is on it.
 void paintFeedback(QPainter& p, const QAbstractButton& button, const QRectF& area, bool round)
 {
+    if (round)
+        FocusRing::paintRoundFor(button, p, area, Qt::white);
+    else
+        FocusRing::paintFor(button, p, area, 6, Qt::white);
     if (!button.isDown() && !button.underMouse())
         return;
     p.setPen(Qt::NoPen);
@@ -40,15 +48,22 @@ public:
         : QAbstractButton(parent)
         , m_icon(iconPath, Qt::white)
     {
+        // Before anything asks for its accessible interface.
+        Accessibility::setRole(this, QAccessible::Link);
         setText(text);
         setFont(Fonts::ui(14));
         setAttribute(Qt::WA_Hover);
+        new PressKeys(this, [this] {
+            if (m_clickable)
+                click();
+        });
     }
     void setClickable(bool clickable)
     {
         m_clickable = clickable;
         setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
+        Accessibility::setRole(this, clickable ? QAccessible::Link : QAccessible::StaticText);
     }
     QSize sizeHint() const override
     {
@@ -90,6 +105,10 @@ public:
         setFixedSize(56, 56);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        setAccessibleName(QStringLiteral("图标来源"));
+        setToolTip(QStringLiteral("打开图标来源网页"));
+        Accessibility::setRole(this, QAccessible::Button);
+        new PressKeys(this, [this] { click(); });
     }
 
 protected:
@@ -114,6 +133,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setToolTip(QStringLiteral("返回"));
+        setAccessibleName(QStringLiteral("返回"));
+        Accessibility::setRole(this, QAccessible::Button);
+        new PressKeys(this, [this] { click(); });
     }
 
 protected:
@@ -144,12 +166,13 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
     , m_links(std::move(links))
 {
     setObjectName(QStringLiteral("aboutPage"));
-    setFocusPolicy(Qt::StrongFocus);
 
     auto* topBar = new TopBar(QStringLiteral("关于"), this);
     auto* back = new BackButton(topBar);
     back->setObjectName(QStringLiteral("backButton"));
     topBar->setLeading(back);
+    // The screen itself takes no focus; opening it puts the focus on the way back.
+    setFocusProxy(back);
     auto* fish = new FishButton(topBar);
     fish->setObjectName(QStringLiteral("fishButton"));
     topBar->addTrailing(fish);

@@ -1,7 +1,10 @@
 #include "dialogoverlay.h"
 
+#include "focusring.h"
 #include "fonts.h"
+#include "presskeys.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,6 +52,27 @@ private:
     QColor m_colour;
 };
 
+// Its focus ring shows only once the keyboard has moved focus.
+class DialogButton final : public QPushButton {
+public:
+    DialogButton(const QString& text, QColor ring, QWidget* parent)
+        : QPushButton(text, parent)
+        , m_ring(ring)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        QPainter p(this);
+        FocusRing::paintFor(*this, p, QRectF(rect()), 20, m_ring);
+    }
+
+private:
+    QColor m_ring;
+};
+
 } // namespace
 
 DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, const QString& message, QWidget* parent)
@@ -93,7 +117,7 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
 
 QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()> action)
 {
-    auto* button = new QPushButton(text, m_card);
+    auto* button = new DialogButton(text, QColor(m_scheme.primary), m_card);
     button->setObjectName(text);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::ui(14, QFont::Medium));
@@ -112,7 +136,11 @@ QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()>
         if (!m_closing && action)
             action();
     });
+    new PressKeys(button, [button] { button->click(); });
     m_buttons->addWidget(button);
+    m_buttonList.append(button);
+    if (m_buttonList.size() == 1)
+        setFocusProxy(button);
     placeCard();
     return button;
 }
@@ -159,6 +187,29 @@ void DialogOverlay::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept(); // nothing below a modal dialog sees keys
+}
+
+void DialogOverlay::showEvent(QShowEvent* event)
+{
+    if (!m_focusBefore && !isAncestorOf(QApplication::focusWidget()))
+        m_focusBefore = QApplication::focusWidget();
+    QWidget::showEvent(event);
+}
+
+bool DialogOverlay::focusNextPrevChild(bool next)
+{
+    QList<QPushButton*> ring;
+    for (QPushButton* button : std::as_const(m_buttonList)) {
+        if (button->isVisibleTo(this) && button->isEnabled())
+            ring.append(button);
+    }
+    if (ring.isEmpty())
+        return true;
+    const qsizetype at = ring.indexOf(QApplication::focusWidget());
+    const qsizetype count = ring.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    ring[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DialogOverlay::resizeEvent(QResizeEvent* event)

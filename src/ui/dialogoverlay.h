@@ -2,6 +2,7 @@
 
 #include "colorscheme.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +14,8 @@ class QPushButton;
 namespace klb {
 
 // A modal dialog drawn inside the window over a scrim. A click on the scrim
-// or Escape dismisses it.
+// or Escape dismisses it. Focus stays on its buttons: Tab and Shift+Tab go
+// round them, and the first takes the focus when it opens.
 class DialogOverlay final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ public:
     QString message() const;
     QWidget* card() const { return m_card; }
     bool isClosing() const { return m_closing; }
+    // What had the focus before the dialog opened.
+    QWidget* focusBefore() const { return m_focusBefore; }
 
     void close();
 
@@ -39,6 +43,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeCard();
@@ -48,6 +54,8 @@ private:
     QLabel* m_title;
     QLabel* m_message;
     QHBoxLayout* m_buttons;
+    QList<QPushButton*> m_buttonList;
+    QPointer<QWidget> m_focusBefore;
     bool m_closing = false;
 };
 

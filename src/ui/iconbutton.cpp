@@ -1,5 +1,10 @@
 #include "iconbutton.h"
 
+#include "focusring.h"
+#include "palette.h"
+#include "presskeys.h"
+
+#include <QAccessible>
 #include <QPainter>
 
 namespace klb {
@@ -16,6 +21,7 @@ IconButton::IconButton(const QString& iconPath, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
+    new PressKeys(this, [this] { click(); });
 }
 
 void IconButton::setIconPath(const QString& iconPath)
@@ -23,6 +29,24 @@ void IconButton::setIconPath(const QString& iconPath)
     if (iconPath == m_icon.path())
         return;
     m_icon = SvgImage(iconPath);
+    update();
+}
+
+void IconButton::setSwitch(const QString& whenOff, const QString& whenOn, bool marked)
+{
+    m_tipOff = whenOff;
+    m_tipOn = whenOn;
+    m_marked = marked;
+    setCheckable(true);
+    connect(this, &QAbstractButton::toggled, this, &IconButton::switched);
+    switched(isChecked());
+}
+
+void IconButton::switched(bool on)
+{
+    setToolTip(on ? m_tipOn : m_tipOff);
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 
@@ -36,20 +60,23 @@ void IconButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor brand = Palette::brand();
     p.setPen(QPen(QColor(0, 0, 0, 60), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(box, 5, 5);
+    // On: a faint wash of the brand colour and a thin ring of it around the icon.
+    if (m_marked && isChecked()) {
+        p.setPen(QPen(brand, 1));
+        p.setBrush(QColor(brand.red(), brand.green(), brand.blue(), 30));
+        p.drawRoundedRect(box.adjusted(4, 4, -4, -4), 3, 3);
+    }
     // Feedback: a light wash on hover, a deeper one while pressed.
     if (isDown() || m_hovered) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x84, 0x20, 0x29, isDown() ? 46 : 18));
+        p.setBrush(QColor(brand.red(), brand.green(), brand.blue(), isDown() ? 46 : 18));
         p.drawRoundedRect(box, 5, 5);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(0x84, 0x20, 0x29), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
-    }
+    FocusRing::paintFor(*this, p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, brand);
     const QPointF at((width() - iconBox) / 2.0, (height() - iconBox) / 2.0);
     m_icon.paint(p, QRectF(at, QSizeF(iconBox, iconBox)));
 }

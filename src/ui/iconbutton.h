@@ -16,6 +16,10 @@ public:
     void setIconPath(const QString& iconPath);
     QString iconPath() const { return m_icon.path(); }
 
+    // A switch: checkable, its tooltip says what a press will do in each state,
+    // and with marked it also shows a quiet on-state.
+    void setSwitch(const QString& whenOff, const QString& whenOn, bool marked);
+
     QSize sizeHint() const override;
 
 protected:
@@ -24,7 +28,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void switched(bool on);
+
     SvgImage m_icon;
+    QString m_tipOff;
+    QString m_tipOn;
+    bool m_marked = false;
     bool m_hovered = false;
 };
 

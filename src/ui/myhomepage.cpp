@@ -1,5 +1,6 @@
 #include "myhomepage.h"
 
+#include "announcer.h"
 #include "creditdata.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
@@ -11,7 +12,6 @@
 #include "woodblockview.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -36,9 +36,12 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     , m_woodblock(new WoodblockView)
     , m_buttonRow(new QWidget(this))
     , m_soundButton(new IconButton(soundIcon))
+    , m_autoKnockButton(new IconButton(QStringLiteral(":/assets/svg/loop.svg")))
+    , m_meritAnnouncer(new Announcer(this))
 {
     setObjectName(QStringLiteral("homePage"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Space and Return knock while the woodblock, which stands for the screen, has the focus.
+    setFocusProxy(m_woodblock);
 
     auto* topBar = new TopBar(title, this);
     m_meritLabel->setObjectName(QStringLiteral("merit"));
@@ -58,15 +61,20 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     connect(m_woodblock, &WoodblockView::knocked, this, &MyHomePage::add);
 
     auto* reset = new IconButton(QStringLiteral(":/assets/svg/reset.svg"));
-    auto* loop = new IconButton(QStringLiteral(":/assets/svg/loop.svg"));
+    IconButton* loop = m_autoKnockButton;
     auto* about = new IconButton(QStringLiteral(":/assets/svg/about.svg"));
     reset->setObjectName(QStringLiteral("resetButton"));
     loop->setObjectName(QStringLiteral("autoKnockButton"));
     m_soundButton->setObjectName(QStringLiteral("soundButton"));
     about->setObjectName(QStringLiteral("aboutButton"));
+    reset->setAccessibleName(QStringLiteral("重置"));
+    loop->setAccessibleName(QStringLiteral("自动叩灵板"));
+    m_soundButton->setAccessibleName(QStringLiteral("声音"));
+    about->setAccessibleName(QStringLiteral("关于"));
     reset->setToolTip(QStringLiteral("重置"));
-    loop->setToolTip(QStringLiteral("自动叩灵板"));
-    m_soundButton->setToolTip(QStringLiteral("声音"));
+    loop->setSwitch(QStringLiteral("开启自动叩灵板"), QStringLiteral("关闭自动叩灵板"), true);
+    m_soundButton->setSwitch(QStringLiteral("打开声音"), QStringLiteral("关闭声音"), false);
+    m_soundButton->setChecked(m_soundOn);
     about->setToolTip(QStringLiteral("关于"));
     connect(reset, &IconButton::clicked, this, &MyHomePage::openResetDialog);
     connect(loop, &IconButton::clicked, this, &MyHomePage::toggleAutoKnock);
@@ -101,6 +109,7 @@ MyHomePage::~MyHomePage()
 
 void MyHomePage::add()
 {
+    m_meritSpoken = true;
     CreditData::add();
     CreditData::load().then(this, [this](qint64 n) {
         m_credit = n;
@@ -134,11 +143,13 @@ void MyHomePage::toggleAutoKnock()
             redraw();
             add();
         });
+        m_autoKnockButton->setChecked(true);
         return;
     }
     m_navigator.showNotice(QStringLiteral("已关闭自动叩灵板"));
     stop();
     m_autoKnockTimer.reset();
+    m_autoKnockButton->setChecked(false);
 }
 
 void MyHomePage::toggleSound()
@@ -152,6 +163,7 @@ void MyHomePage::toggleSound()
 
 void MyHomePage::resetMerit()
 {
+    m_meritSpoken = true;
     CreditData::del();
     m_credit = 0;
     redraw();
@@ -186,8 +198,13 @@ void MyHomePage::build()
 {
     m_buildPending = false;
     ++m_buildCount;
-    m_meritLabel->setText(QStringLiteral("当前功德: ") + QString::number(m_credit));
+    const QString merit = QStringLiteral("当前功德: ") + QString::number(m_credit);
+    // Said when a knock or a reset changes it, at most once a second under fast knocks.
+    if (m_meritSpoken && merit != m_meritLabel->text())
+        m_meritAnnouncer->post(merit);
+    m_meritLabel->setText(merit);
     m_soundButton->setIconPath(m_soundOn ? soundIcon : muteIcon);
+    m_soundButton->setChecked(m_soundOn);
     m_woodblock->apply(m_knockControl);
 }
 
@@ -204,18 +221,6 @@ void MyHomePage::paintEvent(QPaintEvent*)
         m_painted = true;
         emit firstPainted();
     }
-}
-
-void MyHomePage::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!event->isAutoRepeat())
-            add();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void MyHomePage::placeButtons()

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace klb {
 
+class Announcer;
 class IconButton;
 class Navigator;
 class WoodblockView;
@@ -56,7 +57,6 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void redraw();
@@ -77,12 +77,15 @@ private:
 
     bool m_buildPending = false;
     bool m_painted = false;
+    bool m_meritSpoken = false;
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;
     WoodblockView* m_woodblock;
     QWidget* m_buttonRow;
     IconButton* m_soundButton;
+    IconButton* m_autoKnockButton;
+    Announcer* m_meritAnnouncer;
 };
 
 } // namespace klb

@@ -116,8 +116,14 @@ void Navigator::dialogClosed(DialogOverlay* dialog)
 {
     std::erase_if(m_dialogs, [dialog](const QPointer<DialogOverlay>& d) { return !d || d == dialog; });
     dialog->deleteLater();
-    if (QWidget* screen = currentScreen(); screen && !currentDialog())
-        screen->setFocus(Qt::OtherFocusReason);
+    if (QWidget* screen = currentScreen(); screen && !currentDialog()) {
+        // Back where the user was, when that is still on the screen.
+        QWidget* before = dialog->focusBefore();
+        if (before && screen->isAncestorOf(before) && before->isVisible())
+            before->setFocus(Qt::OtherFocusReason);
+        else
+            screen->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Navigator::showTop()

@@ -1,5 +1,6 @@
 #include "noticeoverlay.h"
 
+#include "announcer.h"
 #include "fonts.h"
 
 #include <QFontMetrics>
@@ -32,7 +33,11 @@ void NoticeOverlay::showText(const QString& text)
     m_text = text;
     if (parentWidget())
         place(parentWidget()->rect());
-    show();
+    // Showing announces it; a notice that replaces another says so itself.
+    if (isVisible())
+        Announcer::announce(this);
+    else
+        show();
     raise();
     update();
     m_hideTimer.start();

@@ -1,6 +1,8 @@
 #include "woodblockview.h"
 
 #include "console.h"
+#include "focusring.h"
+#include "presskeys.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -24,7 +26,10 @@ WoodblockView::WoodblockView(QWidget* parent)
     , m_clock(&monotonicMs)
 {
     setObjectName(QStringLiteral("woodblock"));
+    setAccessibleName(QStringLiteral("叩灵板"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    new PressKeys(this, [this] { knock(); });
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -55,6 +60,32 @@ void WoodblockView::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRect block = blockRect();
     m_image.paint(p, QRectF(QPointF(block.x(), block.y() + m_animation.drawnOffset()), QSizeF(block.size())));
+    FocusRing::paintFor(*this, p, QRectF(block).adjusted(-8, -8, 8, 8), 12, Qt::white);
+}
+
+bool WoodblockView::hits(QPoint at) const
+{
+    const QRect block = blockRect();
+    // Where it rests, or where it is drawn in the middle of a bob: fast clicks land on either.
+    return opaqueNear(at - block.topLeft()) ||
+           opaqueNear(at - block.topLeft() - QPoint(0, qRound(m_animation.drawnOffset())));
+}
+
+bool WoodblockView::opaqueNear(QPoint inBlock) const
+{
+    if (m_hitMask.isNull())
+        m_hitMask = SvgImage(m_image.path()).pixmap({blockSize, blockSize}, 1.0).toImage();
+    // Above the soft shadow beneath the block.
+    constexpr int opaque = 160;
+    for (int dy = -hitMargin; dy <= hitMargin; ++dy) {
+        for (int dx = -hitMargin; dx <= hitMargin; ++dx) {
+            const QPoint p = inBlock + QPoint(dx, dy);
+            if (dx * dx + dy * dy <= hitMargin * hitMargin && m_hitMask.valid(p) &&
+                qAlpha(m_hitMask.pixel(p)) >= opaque)
+                return true;
+        }
+    }
+    return false;
 }
 
 void WoodblockView::mousePressEvent(QMouseEvent* event)
@@ -70,7 +101,7 @@ void WoodblockView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void WoodblockView::pressed(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !blockRect().contains(event->position().toPoint())) {
+    if (event->button() != Qt::LeftButton || !hits(event->position().toPoint())) {
         event->ignore();
         return;
     }

@@ -3,6 +3,7 @@
 #include "knockanimation.h"
 #include "svgimage.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,14 +11,17 @@
 
 namespace klb {
 
-// The woodblock in the middle of the knock screen. Pressing it knocks; it
-// repaints frame by frame only while it bobs.
+// The woodblock in the middle of the knock screen. Pressing the drawn block
+// knocks (a click on its transparent corners does not), and so do Space and
+// Return while it has the focus; it repaints frame by frame only while it bobs.
 class WoodblockView final : public QWidget {
     Q_OBJECT
 
 public:
     using Clock = std::function<qint64()>;
     static constexpr int blockSize = 100;
+    // How far beside the drawn block a press still knocks.
+    static constexpr int hitMargin = 3;
 
     explicit WoodblockView(QWidget* parent = nullptr);
 
@@ -28,6 +32,10 @@ public:
     // Where the block stands when at rest, in this widget.
     QRect blockRect() const;
     bool isAnimating() const { return m_frameTimer.isActive(); }
+    // Whether a press there, in this widget, lands on the drawn block.
+    bool hits(QPoint at) const;
+    // A knock from the keyboard or assistive technology.
+    void knock() { emit knocked(); }
 
 signals:
     void knocked();
@@ -39,11 +47,13 @@ protected:
 
 private:
     void pressed(QMouseEvent* event);
+    bool opaqueNear(QPoint inBlock) const;
 
     SvgImage m_image;
     KnockAnimation m_animation;
     QTimer m_frameTimer;
     Clock m_clock;
+    mutable QImage m_hitMask;
 };
 
 } // namespace klb

@@ -1,0 +1,298 @@
+#!/usr/bin/python3
+"""What a screen reader sees of the real binary: its AT-SPI tree on a private
+X server and a private session bus, read with pyatspi as Orca reads it.
+
+Usage: atspi_check.py APP   (run inside dbus-run-session; exits 77 when a tool is missing)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi, GLib
+    import pyatspi
+except (ImportError, ValueError) as error:
+    print(f"SKIP: pyatspi is not installed ({error})")
+    sys.exit(77)
+
+APP = sys.argv[1]
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(predicate, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pump()
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    return predicate()
+
+
+# Events arrive through the GLib main loop; run it a little between reads.
+events = []
+context = GLib.MainContext.default()
+
+
+def pump():
+    while context.iteration(False):
+        pass
+
+
+def on_event(event):
+    try:
+        events.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+    except Exception:  # the source may be gone already
+        pass
+
+
+def states(acc):
+    return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+
+def walk(acc):
+    yield acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def fresh(acc):
+    acc.clear_cache()
+    return acc
+
+
+def find(root, role, name=None):
+    fresh(root)
+    for acc in walk(root):
+        fresh(acc)
+        if acc.getRoleName() == role and (name is None or acc.name == name):
+            return acc
+    return None
+
+
+def actions(acc):
+    try:
+        action = acc.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def do(acc, name):
+    action = acc.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == name:
+            return action.doAction(i)
+    raise RuntimeError(f"{acc.name} has no action {name}")
+
+
+def start_xvfb(log):
+    read, write = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x800x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write], stdout=log, stderr=log)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip()
+
+
+def stored(data_dir, key):
+    try:
+        with open(os.path.join(data_dir, "koulingban", "koulingban", "preferences.json"), encoding="utf-8") as f:
+            return json.load(f).get("koulingban." + key)
+    except (OSError, ValueError):
+        return None
+
+
+def xdotool(display, *args):
+    subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display), check=False, capture_output=True)
+
+
+def click(display, acc):
+    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdotool(display, "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+
+
+def main():
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print(f"SKIP: {tool} is not installed")
+            return 77
+    root = tempfile.mkdtemp(prefix="klb-atspi-")
+    log = open(os.path.join(root, "log"), "w")
+    server, display = start_xvfb(log)
+    app = None
+    try:
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "XAUTHORITY", "PULSE_SERVER")}
+        for sub in ("home", "data", "config", "runtime"):
+            os.makedirs(os.path.join(root, sub), mode=0o700)
+        os.makedirs(os.path.join(root, "config", "pulse"))
+        with open(os.path.join(root, "config", "pulse", "client.conf"), "w") as conf:
+            conf.write("autospawn = no\n")
+        env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
+                   XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
+                   LC_ALL="C.UTF-8")
+        data = os.path.join(root, "data")
+
+        # The accessibility bus and its registry come up on the first call.
+        desktop = pyatspi.Registry.getDesktop(0)
+        for kind in ("object:state-changed:showing", "object:state-changed:checked",
+                     "object:property-change:accessible-name"):
+            pyatspi.Registry.registerEventListener(on_event, kind)
+        app = subprocess.Popen([APP], env=env, stdout=log, stderr=log)
+
+        def application():
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.get_process_id() == app.pid:
+                    return child
+            return None
+
+        # On the bus, with its window painted.
+        tree = wait_for(lambda: application() and find(application(), "label", "当前功德: 0") and application())
+        if not check(tree is not None, "the app is on the accessibility bus"):
+            return 1
+        check(tree.name == "叩灵板", f"the application is named 叩灵板 (it is {tree.name!r})")
+        frame = find(tree, "frame")
+        check(frame is not None and frame.name == "叩灵板", "its window is a frame named 叩灵板")
+
+        # role, name, description, states it has, states it must not have, an action it offers
+        table = [
+            ("push button", "叩灵板", None, {"focusable"}, set(), "Press"),
+            ("push button", "重置", None, {"focusable"}, set(), "Press"),
+            ("check box", "自动叩灵板", "开启自动叩灵板", {"focusable"}, {"checked"}, "Press"),
+            ("check box", "声音", "关闭声音", {"focusable", "checked"}, set(), "Press"),
+            ("push button", "关于", None, {"focusable"}, set(), "Press"),
+            ("label", "当前功德: 0", None, {"showing"}, {"focusable"}, None),
+        ]
+        for role, name, description, has, lacks, action in table:
+            acc = find(tree, role, name)
+            if not check(acc is not None, f"{role} {name}"):
+                continue
+            got = states(acc)
+            check(has <= got and not (lacks & got), f"  {name}: states {sorted(has)} and not {sorted(lacks)}")
+            if description is not None:
+                check(acc.description == description, f"  {name}: description {description} ({acc.description!r})")
+            if action is not None:
+                check(action in actions(acc), f"  {name}: action {action}")
+        unnamed = [a.getRoleName() for a in walk(tree) if "focusable" in states(a) and not a.name]
+        check(not unnamed, f"nothing focusable is unnamed ({unnamed})")
+
+        block = find(tree, "push button", "叩灵板")
+        del events[:]
+        do(block, "Press")
+        check(wait_for(lambda: stored(data, "credit") == 1), "the woodblock's Press action knocks: 1 on disk")
+        check(wait_for(lambda: find(tree, "label", "当前功德: 1")), "the merit line reads 当前功德: 1")
+        spoken = wait_for(lambda: [e for e in events if e[0] == "object:state-changed:showing"
+                                   and e[1] == "notification" and e[3] == 1 and e[2] == "当前功德: 1"])
+        check(bool(spoken), "the new merit is announced as a notification")
+
+        # Fast knocks are announced at most once a second.
+        del events[:]
+        started = time.monotonic()
+        for _ in range(10):
+            do(block, "Press")
+            time.sleep(0.05)
+        wait_for(lambda: stored(data, "credit") == 11)
+        wait_for(lambda: any(e[2] == "当前功德: 11" for e in events if e[1] == "notification"), 3)
+        elapsed = time.monotonic() - started
+        said = [e[2] for e in events if e[0] == "object:state-changed:showing" and e[1] == "notification"]
+        check(said and said[-1] == "当前功德: 11" and len(said) <= 2 + elapsed,
+              f"ten fast knocks in {elapsed:.1f} s are announced {len(said)} times, last {said[-1:]}")
+
+        sound = find(tree, "check box", "声音")
+        click(display, sound)
+        check(wait_for(lambda: "checked" not in states(fresh(sound))), "a click on 声音 unchecks it")
+        check(fresh(sound).description == "打开声音", f"  and its tooltip says 打开声音 ({sound.description!r})")
+        check(wait_for(lambda: stored(data, "sound") is False), "  and the sound is off on disk")
+        click(display, sound)
+        check(wait_for(lambda: "checked" in states(fresh(sound))), "a second click checks it again")
+
+        loop = find(tree, "check box", "自动叩灵板")
+        del events[:]
+        do(loop, "Press")
+        check(wait_for(lambda: "checked" in states(fresh(loop))), "auto-knock on: its switch is checked")
+        check(fresh(loop).description == "关闭自动叩灵板", f"  and says 关闭自动叩灵板 ({loop.description!r})")
+        check(wait_for(lambda: any(e[1] == "notification" and e[2] == "已开启自动叩灵板" and e[3] == 1
+                                   for e in events)), "  and its notice is announced")
+        do(loop, "Press")
+        check(wait_for(lambda: "checked" not in states(fresh(loop))), "auto-knock off: unchecked")
+
+        do(find(tree, "push button", "重置"), "Press")
+        dialog = wait_for(lambda: find(tree, "dialog"))
+        if check(dialog is not None, "the reset dialog is a dialog"):
+            check(dialog.name == "重置", f"  named 重置 ({dialog.name!r})")
+            check(dialog.description == "您确定要重置功德吗?", f"  described by its message ({dialog.description!r})")
+            cancel = find(dialog, "push button", "取消")
+            check(cancel is not None and find(dialog, "push button", "确定") is not None, "  with 取消 and 确定")
+            if cancel is not None:
+                do(cancel, "Press")
+                check(wait_for(lambda: find(tree, "dialog") is None), "取消 closes it")
+        check(stored(data, "credit") >= 11, "and the merit is kept")
+
+        # With the keyboard, as a screen-reader user works: the focus goes into the dialog and stays there.
+        window = subprocess.run(["xdotool", "search", "--pid", str(app.pid), "--onlyvisible", "--name", "^叩灵板$"],
+                                env=dict(os.environ, DISPLAY=display), capture_output=True, text=True).stdout.split()
+        if check(len(window) == 1, "one window to type into"):
+            xdotool(display, "windowfocus", "--sync", window[0])
+            check(wait_for(lambda: "focused" in states(fresh(block))), "the woodblock has the focus")
+            xdotool(display, "key", "--delay", "50", "Tab", "Return")
+            dialog = wait_for(lambda: find(tree, "dialog"))
+            cancel = dialog and find(dialog, "push button", "取消")
+            check(cancel is not None and wait_for(lambda: "focused" in states(fresh(cancel))),
+                  "Tab, Return opens the dialog with the focus on 取消")
+            xdotool(display, "key", "--delay", "50", "Tab", "Tab", "Tab")
+            confirm = dialog and find(dialog, "push button", "确定")
+            check(confirm is not None and wait_for(lambda: "focused" in states(fresh(confirm))),
+                  "Tab three times stays in the dialog, on 确定")
+            xdotool(display, "key", "Escape")
+            check(wait_for(lambda: find(tree, "dialog") is None), "Escape closes it")
+            reset = find(tree, "push button", "重置")
+            check(wait_for(lambda: "focused" in states(fresh(reset))), "and the focus is back on 重置")
+            check(stored(data, "credit") >= 11, "and the merit is kept")
+    finally:
+        if app is not None:
+            app.terminate()
+            try:
+                app.wait(5)
+            except subprocess.TimeoutExpired:
+                app.kill()
+                app.wait()
+        server.terminate()
+        server.wait()
+        log.close()
+        if failures:
+            with open(os.path.join(root, "log"), encoding="utf-8", errors="replace") as f:
+                print("app and X server said:\n" + f.read()[-3000:])
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
