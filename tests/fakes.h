@@ -1,6 +1,7 @@
 #pragma once
 
 #include "periodictimer.h"
+#include "practicerecord.h"
 #include "soundplayer.h"
 
 #include <QStringList>
@@ -76,6 +77,36 @@ private:
     private:
         std::shared_ptr<Entry> m_entry;
     };
+};
+
+// A record in memory, on a day the test picks.
+class FakeRecord final : public PracticeRecord {
+public:
+    QDate day = QDate(2026, 12, 16);
+    int hour = 9;
+    int knocks = 0;
+    RecordTally kept;
+    Status state = Status::ready;
+    QString reason;
+    int setAsides = 0;
+
+    void addKnock() override
+    {
+        ++knocks;
+        kept.add(day, hour, 1);
+        emit changed();
+    }
+    const RecordTally& tally() const override { return kept; }
+    QDate today() const override { return day; }
+    Status status() const override { return state; }
+    QString problem() const override { return reason; }
+    QString filePath() const override { return QStringLiteral("/nowhere/practice-record.sqlite"); }
+    void clear() override
+    {
+        kept = {};
+        emit changed();
+    }
+    void setAsideAndStartNew() override { ++setAsides; }
 };
 
 } // namespace klb::test

@@ -6,6 +6,7 @@
 #include "iconbutton.h"
 #include "navigator.h"
 #include "palette.h"
+#include "practicerecord.h"
 #include "sounddata.h"
 #include "topbar.h"
 #include "woodblockview.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -25,11 +27,12 @@ constexpr int buttonMargin = 8;
 } // namespace
 
 MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
-                       PeriodicTimerFactory timers, QWidget* parent)
+                       PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_navigator(navigator)
     , m_timers(std::move(timers))
+    , m_record(record)
     , m_knockPlayer(sounds())
     , m_mantraPlayer(sounds())
     , m_meritLabel(new QLabel)
@@ -49,6 +52,10 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     meritPalette.setColor(QPalette::WindowText, Palette::meritText());
     m_meritLabel->setPalette(meritPalette);
     topBar->setBottom(m_meritLabel, 20);
+    // The merit line leads to the record.
+    m_meritLabel->setCursor(Qt::PointingHandCursor);
+    m_meritLabel->setToolTip(QStringLiteral("查看功德记录"));
+    m_meritLabel->installEventFilter(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +108,7 @@ MyHomePage::~MyHomePage()
 
 void MyHomePage::add()
 {
+    m_record.addKnock();
     CreditData::add();
     CreditData::load().then(this, [this](qint64 n) {
         m_credit = n;
@@ -174,6 +182,11 @@ void MyHomePage::openAbout()
     m_navigator.pushNamed(QStringLiteral("/about_page"));
 }
 
+void MyHomePage::openStats()
+{
+    m_navigator.pushNamed(QStringLiteral("/stats_page"));
+}
+
 void MyHomePage::redraw()
 {
     if (m_buildPending)
@@ -215,7 +228,33 @@ void MyHomePage::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (key == Qt::Key_H && event->modifiers() == Qt::ControlModifier) {
+        openStats();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void MyHomePage::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("homeMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("功德记录"), this, &MyHomePage::openStats);
+    menu->addAction(QStringLiteral("关于"), this, &MyHomePage::openAbout);
+    menu->addAction(QStringLiteral("退出"), this, [this] { window()->close(); });
+    menu->popup(event->globalPos());
+}
+
+bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_meritLabel && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        m_meritLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        openStats();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MyHomePage::placeButtons()
