@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock.h"
 #include "periodictimer.h"
 #include "practicerecord.h"
 #include "soundplayer.h"
@@ -77,6 +78,13 @@ private:
     private:
         std::shared_ptr<Entry> m_entry;
     };
+};
+
+// A clock the test sets, in whatever time zone it names.
+class FakeClock final : public Clock {
+public:
+    QDateTime at = QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600);
+    QDateTime now() const override { return at; }
 };
 
 // A record in memory, on a day the test picks.
