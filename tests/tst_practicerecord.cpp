@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace klb;
 using namespace klb::test;
@@ -65,6 +68,7 @@ private slots:
     void clearEmptiesTheFile();
     void unreadableFileIsLeftAsItIs_data();
     void unreadableFileIsLeftAsItIs();
+    void unwritableKnocksWaitInMemory_data();
     void unwritableKnocksWaitInMemory();
 
 private:
@@ -112,40 +116,47 @@ void TestPracticeRecord::dayAndHourOfEachKnock_data()
 
     QTest::newRow("midnight: 23:59:59.9 and 00:00:00.1 are two days")
         << QStringList{"2026-12-16T23:59:59.900+08:00", "2026-12-17T00:00:00.100+08:00"} << QString()
-        << "2026-12-16=1 2026-12-17=1" << "0=1 23=1" << QList<qint64>{1, 2, 2, 2, 2, 2};
+        << "2026-12-16=1 2026-12-17=1"
+        << "0=1 23=1" << QList<qint64>{1, 2, 2, 2, 2, 2};
     QTest::newRow("week starts on Monday")
         << QStringList{"2026-12-13T23:59:00+08:00", "2026-12-14T00:01:00+08:00", "2026-12-14T08:00:00+08:00"}
-        << QString() << "2026-12-13=1 2026-12-14=2" << "0=1 8=1 23=1" << QList<qint64>{2, 2, 3, 3, 2, 2};
+        << QString() << "2026-12-13=1 2026-12-14=2"
+        << "0=1 8=1 23=1" << QList<qint64>{2, 2, 3, 3, 2, 2};
     QTest::newRow("Sunday is the week's last day")
         << QStringList{"2026-12-14T10:00:00+08:00", "2026-12-20T22:00:00+08:00"} << QString()
-        << "2026-12-14=1 2026-12-20=1" << "10=1 22=1" << QList<qint64>{1, 2, 2, 2, 1, 1};
-    QTest::newRow("month boundary")
-        << QStringList{"2026-01-31T12:00:00+08:00", "2026-02-01T12:00:00+08:00"} << QString()
-        << "2026-01-31=1 2026-02-01=1" << "12=2" << QList<qint64>{1, 2, 1, 2, 2, 2};
-    QTest::newRow("year boundary, one week")
-        << QStringList{"2026-12-31T09:00:00+08:00", "2027-01-01T09:00:00+08:00"} << QString()
-        << "2026-12-31=1 2027-01-01=1" << "9=2" << QList<qint64>{1, 2, 1, 2, 2, 2};
-    QTest::newRow("streaks with a gap")
-        << QStringList{"2026-12-01T07:00:00+08:00", "2026-12-02T07:00:00+08:00", "2026-12-03T07:00:00+08:00",
-                       "2026-12-05T07:00:00+08:00", "2026-12-06T07:00:00+08:00"}
-        << QString() << "2026-12-01=1 2026-12-02=1 2026-12-03=1 2026-12-05=1 2026-12-06=1" << "7=5"
-        << QList<qint64>{1, 5, 5, 5, 2, 3};
+        << "2026-12-14=1 2026-12-20=1"
+        << "10=1 22=1" << QList<qint64>{1, 2, 2, 2, 1, 1};
+    QTest::newRow("month boundary") << QStringList{"2026-01-31T12:00:00+08:00", "2026-02-01T12:00:00+08:00"}
+                                    << QString() << "2026-01-31=1 2026-02-01=1"
+                                    << "12=2" << QList<qint64>{1, 2, 1, 2, 2, 2};
+    QTest::newRow("year boundary, one week") << QStringList{"2026-12-31T09:00:00+08:00", "2027-01-01T09:00:00+08:00"}
+                                             << QString() << "2026-12-31=1 2027-01-01=1"
+                                             << "9=2" << QList<qint64>{1, 2, 1, 2, 2, 2};
+    QTest::newRow("streaks with a gap") << QStringList{"2026-12-01T07:00:00+08:00", "2026-12-02T07:00:00+08:00",
+                                                       "2026-12-03T07:00:00+08:00", "2026-12-05T07:00:00+08:00",
+                                                       "2026-12-06T07:00:00+08:00"}
+                                        << QString()
+                                        << "2026-12-01=1 2026-12-02=1 2026-12-03=1 2026-12-05=1 2026-12-06=1"
+                                        << "7=5" << QList<qint64>{1, 5, 5, 5, 2, 3};
     QTest::newRow("streak lasts while today has no knock yet")
         << QStringList{"2026-12-14T07:00:00+08:00", "2026-12-15T07:00:00+08:00"} << "2026-12-16T06:00:00+08:00"
-        << "2026-12-14=1 2026-12-15=1" << "7=2" << QList<qint64>{0, 2, 2, 2, 2, 2};
+        << "2026-12-14=1 2026-12-15=1"
+        << "7=2" << QList<qint64>{0, 2, 2, 2, 2, 2};
     QTest::newRow("streak ends after a day without")
         << QStringList{"2026-12-13T07:00:00+08:00", "2026-12-14T07:00:00+08:00"} << "2026-12-16T06:00:00+08:00"
-        << "2026-12-13=1 2026-12-14=1" << "7=2" << QList<qint64>{0, 1, 2, 2, 0, 2};
+        << "2026-12-13=1 2026-12-14=1"
+        << "7=2" << QList<qint64>{0, 1, 2, 2, 0, 2};
     // The same instant, 23:30 in Beijing, is 10:30 in New York: the first knock stays where it fell.
-    QTest::newRow("time zone change")
-        << QStringList{"2026-12-16T23:30:00+08:00", "2026-12-16T10:31:00-05:00"} << QString()
-        << "2026-12-16=2" << "10=1 23=1" << QList<qint64>{2, 2, 2, 2, 1, 1};
+    QTest::newRow("time zone change") << QStringList{"2026-12-16T23:30:00+08:00", "2026-12-16T10:31:00-05:00"}
+                                      << QString() << "2026-12-16=2"
+                                      << "10=1 23=1" << QList<qint64>{2, 2, 2, 2, 1, 1};
     QTest::newRow("time zone change across midnight")
         << QStringList{"2026-12-17T00:30:00+08:00", "2026-12-16T16:31:00+00:00"} << QString()
-        << "2026-12-16=1 2026-12-17=1" << "0=1 16=1" << QList<qint64>{1, 1, 1, 2, 1, 2};
-    QTest::newRow("clock set back a day")
-        << QStringList{"2026-12-17T08:00:00+08:00", "2026-12-16T08:00:00+08:00"} << QString()
-        << "2026-12-16=1 2026-12-17=1" << "8=2" << QList<qint64>{1, 1, 1, 2, 1, 2};
+        << "2026-12-16=1 2026-12-17=1"
+        << "0=1 16=1" << QList<qint64>{1, 1, 1, 2, 1, 2};
+    QTest::newRow("clock set back a day") << QStringList{"2026-12-17T08:00:00+08:00", "2026-12-16T08:00:00+08:00"}
+                                          << QString() << "2026-12-16=1 2026-12-17=1"
+                                          << "8=2" << QList<qint64>{1, 1, 1, 2, 1, 2};
 }
 
 // Each knock lands on the local day and hour of its moment, in the file as in memory; what the clock
@@ -296,33 +307,61 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
     QCOMPARE(record->tally().total(), 1);
 }
 
+void TestPracticeRecord::unwritableKnocksWaitInMemory_data()
+{
+    QTest::addColumn<bool>("diskFull"); // else no data directory can be made
+    QTest::newRow("a file where the data directory belongs") << false;
+    QTest::newRow("disk full after the first knock") << true;
+}
+
 // Where nothing can be written, knocks wait in memory, and go to the file once it can be written.
 void TestPracticeRecord::unwritableKnocksWaitInMemory()
 {
+    QFETCH(bool, diskFull);
     const QString dataDir = QFileInfo(m_path).absolutePath();
-    {
+    rlimit unlimited{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+    std::unique_ptr<SqliteRecord> record;
+    int knocks = 0;
+    if (diskFull) {
+        record = open();
+        record->addKnock();
+        record->flush();
+        ++knocks;
+        // No file of this process may grow any more: the log's next page fails as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{rlim_t(QFileInfo(m_path + QStringLiteral("-wal")).size()), unlimited.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
+        record->addKnock();
+        ++knocks;
+        QTRY_COMPARE(record->status(), PracticeRecord::Status::unwritable);
+    } else {
         QFile blocker(dataDir);
-        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the directory belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        record = open();
+        QCOMPARE(record->status(), PracticeRecord::Status::unwritable);
     }
-    auto record = open();
-    QCOMPARE(record->status(), PracticeRecord::Status::unwritable);
     QSignalSpy status(record.get(), &PracticeRecord::statusChanged);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i, ++knocks)
         record->addKnock();
     QTest::qWait(1500); // through a retry or two
-    QCOMPARE(record->tally().total(), 5);
+    QCOMPARE(record->tally().total(), knocks);
     QCOMPARE(m_lines.filter(QStringLiteral("practice record: cannot save")).size(), 1);
     QCOMPARE(status.size(), 0);
 
-    QVERIFY(QFile::remove(dataDir));
+    if (diskFull)
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+    else
+        QVERIFY(QFile::remove(dataDir));
     QTRY_COMPARE_WITH_TIMEOUT(record->status(), PracticeRecord::Status::ready, 5000);
     record->addKnock();
+    ++knocks;
     record->flush();
     QCOMPARE(m_lines.filter(QStringLiteral("practice record: saving")).size(), 1);
     record.reset();
     record = open();
     QTRY_VERIFY(record->isLoaded());
-    QCOMPARE(record->tally().total(), 6);
+    QCOMPARE(record->tally().total(), knocks);
 }
 
 QTEST_GUILESS_MAIN(TestPracticeRecord)
