@@ -25,13 +25,14 @@ using namespace klb::test;
 
 namespace {
 
-// Six days of practice; "today" is Wednesday 2026-12-16.
+// Seven days of practice, the last four in a row; "today" is Wednesday 2026-12-16.
 RecordTally fixture()
 {
     RecordTally tally;
     tally.add(QDate(2025, 6, 1), 12, 7);
     tally.add(QDate(2026, 11, 30), 23, 5);
     tally.add(QDate(2026, 12, 10), 6, 50);
+    tally.add(QDate(2026, 12, 13), 20, 4);
     tally.add(QDate(2026, 12, 14), 9, 10);
     tally.add(QDate(2026, 12, 15), 21, 20);
     tally.add(QDate(2026, 12, 16), 9, 30);
@@ -104,8 +105,7 @@ void TestStatsPage::open(PracticeRecord& record)
     m_nav->addRoute(QStringLiteral("/"), [this, &record](Navigator& nav) -> QWidget* {
         return new MyHomePage(
             QStringLiteral("叩灵板"), nav,
-            [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, m_timers.factory(),
-            record);
+            [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, m_timers.factory(), record);
     });
     m_nav->addRoute(QStringLiteral("/stats_page"), [&record](Navigator& nav) -> QWidget* {
         return new StatsPage(nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); });
@@ -120,15 +120,24 @@ void TestStatsPage::figures_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("today") << "今日" << "30";
-    QTest::newRow("this week from Monday") << "本周" << "60";
-    QTest::newRow("this month") << "本月" << "110";
-    QTest::newRow("all recorded") << "累计" << "122";
-    QTest::newRow("the merit, not the record") << "当前功德" << "0";
-    QTest::newRow("current streak") << "连续天数" << "3 天";
-    QTest::newRow("longest streak") << "最长连续" << "3 天";
-    QTest::newRow("best day with its date") << "最多一天" << "50\n2026-12-10";
-    QTest::newRow("since") << "记录始于" << "2025-06-01";
+    QTest::newRow("today") << "今日"
+                           << "30";
+    QTest::newRow("this week from Monday") << "本周"
+                                           << "60";
+    QTest::newRow("this month") << "本月"
+                                << "114";
+    QTest::newRow("all recorded") << "累计"
+                                  << "126";
+    QTest::newRow("the merit, not the record") << "当前功德"
+                                               << "0";
+    QTest::newRow("current streak") << "连续天数"
+                                    << "4 天";
+    QTest::newRow("longest streak") << "最长连续"
+                                    << "4 天";
+    QTest::newRow("best day with its date") << "最多一天"
+                                            << "50\n2026-12-10";
+    QTest::newRow("since") << "记录始于"
+                           << "2025-06-01";
 }
 
 void TestStatsPage::figures()
@@ -153,15 +162,42 @@ void TestStatsPage::picturesWalkWithArrowKeys_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("summary");
 
-    QTest::newRow("heatmap starts on today") << "heatmap" << "" << "2026-12-16: 30 次" << "共 115 次，5 天有记录";
-    QTest::newRow("heatmap up is the day before") << "heatmap" << "u" << "2026-12-15: 20 次" << "";
-    QTest::newRow("heatmap left is a week before") << "heatmap" << "l" << "2026-12-09: 0 次" << "";
-    QTest::newRow("heatmap left then down") << "heatmap" << "ld" << "2026-12-10: 50 次" << "";
-    QTest::newRow("heatmap stops at its end") << "heatmap" << "rdd" << "2026-12-16: 30 次" << "";
-    QTest::newRow("30 days, one back") << "lastDays" << "l" << "2026-12-15: 20 次" << "近 30 天共 115 次";
-    QTest::newRow("30 days, six back") << "lastDays" << "llllll" << "2026-12-10: 50 次" << "";
-    QTest::newRow("hours from the last") << "hours" << "" << "23 时: 5 次" << "最多在 6 时，共 50 次";
-    QTest::newRow("hours walk back") << "hours" << "llllllllllllll" << "9 时: 40 次" << "";
+    QTest::newRow("heatmap starts on today") << "heatmap"
+                                             << ""
+                                             << "2026-12-16: 30 次"
+                                             << "共 119 次，6 天有记录";
+    QTest::newRow("heatmap up is the day before") << "heatmap"
+                                                  << "u"
+                                                  << "2026-12-15: 20 次"
+                                                  << "";
+    QTest::newRow("heatmap left is a week before") << "heatmap"
+                                                   << "l"
+                                                   << "2026-12-09: 0 次"
+                                                   << "";
+    QTest::newRow("heatmap left then down") << "heatmap"
+                                            << "ld"
+                                            << "2026-12-10: 50 次"
+                                            << "";
+    QTest::newRow("heatmap stops at its end") << "heatmap"
+                                              << "rdd"
+                                              << "2026-12-16: 30 次"
+                                              << "";
+    QTest::newRow("30 days, one back") << "lastDays"
+                                       << "l"
+                                       << "2026-12-15: 20 次"
+                                       << "近 30 天共 119 次";
+    QTest::newRow("30 days, six back") << "lastDays"
+                                       << "llllll"
+                                       << "2026-12-10: 50 次"
+                                       << "";
+    QTest::newRow("hours from the last") << "hours"
+                                         << ""
+                                         << "23 时: 5 次"
+                                         << "最多在 6 时，共 50 次";
+    QTest::newRow("hours walk back") << "hours"
+                                     << "llllllllllllll"
+                                     << "9 时: 40 次"
+                                     << "";
 }
 
 void TestStatsPage::picturesWalkWithArrowKeys()
@@ -223,6 +259,7 @@ void TestStatsPage::exportWritesCsv()
                                         "2025-06-01,7\n"
                                         "2026-11-30,5\n"
                                         "2026-12-10,50\n"
+                                        "2026-12-13,4\n"
                                         "2026-12-14,10\n"
                                         "2026-12-15,20\n"
                                         "2026-12-16,30\n"));
@@ -295,7 +332,7 @@ void TestStatsPage::clearAsksFirst()
     QCOMPARE(dialog->message(), QStringLiteral("确定要清除全部功德记录吗?"));
     dialogButton(dialog, QStringLiteral("取消"))->click();
     QTRY_VERIFY(!m_nav->currentDialog());
-    QCOMPARE(m_record.kept.total(), 122);
+    QCOMPARE(m_record.kept.total(), 126);
 
     clear->click();
     dialogButton(m_nav->currentDialog(), QStringLiteral("确定"))->click();
