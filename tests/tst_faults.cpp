@@ -5,6 +5,7 @@
 #include "mp3decoder.h"
 #include "sinkrecorder.h"
 #include "soundserver.h"
+#include "sqliterecord.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -462,7 +463,8 @@ void TestFaults::killDuringFastClicks_data()
     }
 }
 
-// The store writes each knock at once, so a count shown 100 ms before a kill -9 is on disk, whole.
+// The store writes each knock at once, so a count shown 100 ms before a kill -9 is on disk, whole;
+// the practice record, written in batches, holds at least as many knocks.
 void TestFaults::killDuringFastClicks()
 {
     QFETCH(int, killAfterMs);
@@ -512,9 +514,18 @@ void TestFaults::killDuringFastClicks()
     const qint64 stored = doc.object().value(QStringLiteral("koulingban.credit")).toInteger(-1);
     QVERIFY2(stored >= shownBefore,
              qPrintable(QStringLiteral("stored %1, shown 100 ms before the kill %2").arg(stored).arg(shownBefore)));
-    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored",
+    const SystemClock wallClock;
+    SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), wallClock);
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    const qint64 recorded = record.tally().total();
+    QVERIFY2(recorded >= shownBefore - startCount,
+             qPrintable(QStringLiteral("%1 knocks in the record, shown 100 ms before the kill %2")
+                            .arg(recorded)
+                            .arg(shownBefore - startCount)));
+    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored, %lld recorded",
           static_cast<long long>(shownBefore - startCount), static_cast<long long>(last - startCount),
-          static_cast<long long>(stored - startCount));
+          static_cast<long long>(stored - startCount), static_cast<long long>(recorded));
 }
 
 int main(int argc, char* argv[])
