@@ -172,6 +172,8 @@ void TestMyHomePage::actions()
     QFETCH(qint64, credit);
     QCOMPARE(storedFile().value(QStringLiteral("koulingban.credit")).toInteger(), credit);
     QCOMPARE(m_page->meritLabel()->text(), QStringLiteral("当前功德: %1").arg(credit));
+    // Every knock, clicked or automatic, is in the record; a reset takes none out.
+    QCOMPARE(m_record.knocks, int(steps.count(u'k') + steps.count(u't')));
 }
 
 void TestMyHomePage::newRunShowsStoredValues()
