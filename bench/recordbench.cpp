@@ -18,8 +18,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -188,9 +188,8 @@ int knocks(int argc, char* argv[], const QString& file, int seconds, int rate)
     while (!after.isLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::sort(calls.begin(), calls.end());
-    const auto eventMax = app.recordEvents.empty()
-                              ? 0
-                              : *std::max_element(app.recordEvents.begin(), app.recordEvents.end());
+    const auto eventMax =
+        app.recordEvents.empty() ? 0 : *std::max_element(app.recordEvents.begin(), app.recordEvents.end());
     std::printf("knocks %d\nrecorded %lld\ncall_max_us %lld\ncall_median_us %.1f\nrecord_event_max_us %lld\n"
                 "loop_stall_max_us %lld\n",
                 total, static_cast<long long>(after.tally().total() - before),

@@ -64,9 +64,8 @@ int statsBench(int argc, char* argv[])
         return new MyHomePage(
             QStringLiteral("叩灵板"), n, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(), record);
     });
-    nav.addRoute(QStringLiteral("/stats_page"), [&record](Navigator& n) -> QWidget* {
-        return new StatsPage(n, record, [] { return qint64(0); });
-    });
+    nav.addRoute(QStringLiteral("/stats_page"),
+                 [&record](Navigator& n) -> QWidget* { return new StatsPage(n, record, [] { return qint64(0); }); });
     nav.pushNamed(QStringLiteral("/"));
     nav.resize(400, 700);
     nav.show();

@@ -127,7 +127,7 @@ void RecordWriter::run()
             if (outcome != Outcome::read)
                 closeDb(outcome == Outcome::unreadable);
             else if (m_callbacks.loaded)
-                m_callbacks.loaded(tally);
+                m_callbacks.loaded(std::move(tally));
             report(outcome, reason);
             lock.lock();
             m_busy = false;

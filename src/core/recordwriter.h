@@ -24,7 +24,7 @@ public:
 
     enum class Outcome { read, unreadable, unwritable, writing };
     struct Callbacks {
-        std::function<void(const RecordTally&)> loaded;
+        std::function<void(RecordTally&&)> loaded;
         std::function<void(Outcome, const QString& reason)> outcome;
     };
 

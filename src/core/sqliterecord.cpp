@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <memory>
+
 namespace klb {
 
 SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent)
@@ -13,9 +15,11 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
     , m_clock(clock)
     , m_writer(m_path, {
                            .loaded =
-                               [this](const RecordTally& history) {
+                               [this](RecordTally&& read) {
+                                   // Shared, not copied: ten years are some thousands of days.
+                                   auto history = std::make_shared<RecordTally>(std::move(read));
                                    QMetaObject::invokeMethod(
-                                       this, [this, history] { loaded(history); }, Qt::QueuedConnection);
+                                       this, [this, history] { loaded(std::move(*history)); }, Qt::QueuedConnection);
                                },
                            .outcome =
                                [this](RecordWriter::Outcome result, const QString& reason) {
@@ -74,11 +78,13 @@ void SqliteRecord::setAsideAndStartNew()
         m_writer.setAsideAndStartNew();
 }
 
-void SqliteRecord::loaded(const RecordTally& history)
+void SqliteRecord::loaded(RecordTally&& history)
 {
     m_loaded = true;
     // A clear since start-up has emptied the file too: what was read is gone.
-    if (!m_cleared)
+    if (!m_cleared && m_tally.isEmpty())
+        m_tally = std::move(history);
+    else if (!m_cleared)
         m_tally.add(history);
     emit changed();
 }

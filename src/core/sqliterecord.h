@@ -34,7 +34,7 @@ public:
     void setAsideAndStartNew() override;
 
 private:
-    void loaded(const RecordTally& history);
+    void loaded(RecordTally&& history);
     void outcome(RecordWriter::Outcome outcome, const QString& reason);
     void setStatus(Status status, const QString& problem);
 

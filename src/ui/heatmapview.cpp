@@ -84,7 +84,7 @@ void HeatmapView::paintCells(QPainter& p)
         const int step = level(cells()[std::size_t(i)].knocks, most);
         p.setBrush(step == 0 ? QColor(scheme().surfaceVariant)
                              : mix(scheme().primaryContainer, scheme().primary, (step - 1) / 3.0));
-        p.drawRoundedRect(cellRect(i), 1.5, 1.5);
+        p.drawRoundedRect(cellRect(i), 1, 1);
     }
 }
 
