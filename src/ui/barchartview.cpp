@@ -79,8 +79,8 @@ void BarChartView::paintCells(QPainter& p)
 {
     p.setPen(Qt::NoPen);
     for (int i = 0; i < int(cells().size()); ++i) {
-        p.setBrush(QColor(i == current()                       ? scheme().primary
-                          : cells()[std::size_t(i)].knocks > 0 ? scheme().secondary
+        p.setBrush(QColor(i == current()                       ? scheme().tertiary
+                          : cells()[std::size_t(i)].knocks > 0 ? scheme().primary
                                                                : scheme().surfaceVariant));
         p.drawRoundedRect(cellRect(i), 1.5, 1.5);
     }
