@@ -75,6 +75,15 @@ QMap<QString, QByteArray> tree(const QString& dir)
     return found;
 }
 
+// The tree without the practice record, which has its own tests and lives beside the preference file.
+QMap<QString, QByteArray> withoutRecord(QMap<QString, QByteArray> files)
+{
+    files.removeIf([](const auto& entry) {
+        return QFileInfo(entry.key()).fileName().startsWith(QStringLiteral("practice-record.sqlite"));
+    });
+    return files;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -384,13 +393,28 @@ void TestFaults::unsavableData()
     }
     quit(app);
     // Without a sound server here, it says so too.
-    const QStringList printed =
-        said(app->readAllStandardOutput()).filter(QRegularExpression(QStringLiteral("^(?!sound: )")));
+    const QStringList all = said(app->readAllStandardOutput());
+    const QStringList printed = all.filter(QRegularExpression(QStringLiteral("^(?!sound: |practice record: )")));
     QVERIFY2(saysExactly(printed, lines), qPrintable(printed.join(u'\n')));
+    // The record says so once too, in its own time.
+    const QStringList recordLines = all.filter(QRegularExpression(QStringLiteral("^practice record: ")));
+    if (permissions)
+        QVERIFY2(!recordLines.isEmpty() && recordLines.first().contains(QStringLiteral("cannot save")) &&
+                     recordLines.filter(QStringLiteral("cannot save")).size() == 1,
+                 qPrintable(recordLines.join(u'\n')));
 
-    QMap<QString, QByteArray> after = tree(dataHome);
+    QMap<QString, QByteArray> after = withoutRecord(tree(dataHome));
+    // Where nothing could be written, the record wrote nothing either.
+    if (permissions && !writableAgain)
+        QCOMPARE(tree(dataHome), before);
     if (writableAgain) {
         QCOMPARE(m_desk.storedCredit(), count);
+        // The knocks the record held in memory went to it once it could write, at the latest on quitting.
+        const SystemClock wallClock;
+        SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), wallClock);
+        record.start();
+        QTRY_VERIFY(record.isLoaded());
+        QCOMPARE(record.tally().total(), count - startCount);
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("other.key")),
@@ -447,7 +471,7 @@ void TestFaults::unreadableFileIsNeverOverwritten()
     QVERIFY2(!lines.isEmpty() && lines.first().startsWith(QStringLiteral("start-up: ")) &&
                  lines.first().contains(file) && lines.first().contains(reason),
              qPrintable(lines.join(u'\n')));
-    QCOMPARE(tree(dataHome), before);
+    QCOMPARE(withoutRecord(tree(dataHome)), before);
 }
 
 void TestFaults::killDuringFastClicks_data()

@@ -115,6 +115,7 @@ void RecordWriter::run()
         // Opened once at start; again only to write, or on request.
         if (!m_db && (m_startNew || (!m_unreadable && (!m_opened || hasWork)))) {
             const bool startNew = m_startNew;
+            const bool stopping = m_stop;
             m_busy = true;
             lock.unlock();
             QString reason;
@@ -139,7 +140,8 @@ void RecordWriter::run()
             m_idle.notify_all();
             if (m_failing && !m_stop)
                 m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
-            if (m_stop && !m_db)
+            // Quitting: one last try for the knocks still waiting, then they are given up.
+            if (m_stop && !m_db && (stopping || m_unreadable || (m_pending.knocks.empty() && !m_pending.clear)))
                 break;
             continue;
         }
@@ -151,6 +153,7 @@ void RecordWriter::run()
         }
         Work work = std::move(m_pending);
         m_pending = {};
+        const bool stopping = m_stop;
         m_busy = true;
         lock.unlock();
         QString reason;
@@ -182,7 +185,7 @@ void RecordWriter::run()
         m_idle.notify_all();
         if (!written && !m_stop)
             m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
-        if (!written && m_stop)
+        if (!written && stopping)
             break;
     }
     m_opened = true;
