@@ -1,27 +1,22 @@
 #pragma once
 
+#include "recorddatabase.h"
 #include "recordtally.h"
 
 #include <QString>
 
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 
-struct sqlite3;
-
 namespace klb {
 
-// The record's SQLite database, on a thread of its own: it opens and reads the
-// file, then writes the knocks handed to it in batches, one transaction per
-// batch. A file it cannot read is never written, renamed only on request.
-// Callbacks run on the writer thread.
+// The record's database on a thread of its own: it opens and reads the file,
+// then writes the knocks handed to it in batches, one transaction per batch,
+// holding them while writing fails. Callbacks run on the writer thread.
 class RecordWriter final {
 public:
-    static constexpr int schemaVersion = 1;
-
     enum class Outcome { read, unreadable, unwritable, writing };
     struct Callbacks {
         std::function<void(RecordTally&&)> loaded;
@@ -42,23 +37,16 @@ public:
     void flush();
 
 private:
-    using Key = std::pair<QDate, int>;
     struct Work {
-        std::map<Key, qint64> knocks;
+        RecordDatabase::Knocks knocks;
         bool clear = false;
     };
 
     void run();
-    bool open(QString* reason, Outcome* outcome);
-    bool read(RecordTally* tally, QString* reason, Outcome* outcome);
-    bool write(const Work& work, QString* reason);
-    void closeDb(bool keepAsIs);
-    bool setAside(QString* reason);
     void report(Outcome outcome, const QString& reason);
 
-    const QString m_path;
+    RecordDatabase m_db;
     const Callbacks m_callbacks;
-    sqlite3* m_db = nullptr;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

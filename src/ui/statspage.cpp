@@ -41,7 +41,7 @@ QPushButton* textButton(const ColorScheme& scheme, const QString& text, const QS
     button->setFont(Fonts::ui(14));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1;"
-                       " border-radius: 8px; padding: 6px 14px; }"
+                       " border-radius: 8px; padding: 6px 14px; outline: none; }"
                        " QPushButton:hover { background: %3; border-color: %3; }"
                        " QPushButton:focus { border-color: %4; }")
             .arg(css(scheme.secondaryContainer), css(ink), css(scheme.surfaceVariant), css(scheme.primary)));
