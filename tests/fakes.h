@@ -1,6 +1,8 @@
 #pragma once
 
+#include "clock.h"
 #include "periodictimer.h"
+#include "practicerecord.h"
 #include "soundplayer.h"
 
 #include <QStringList>
@@ -76,6 +78,43 @@ private:
     private:
         std::shared_ptr<Entry> m_entry;
     };
+};
+
+// A clock the test sets, in whatever time zone it names.
+class FakeClock final : public Clock {
+public:
+    QDateTime at = QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600);
+    QDateTime now() const override { return at; }
+};
+
+// A record in memory, on a day the test picks.
+class FakeRecord final : public PracticeRecord {
+public:
+    QDate day = QDate(2026, 12, 16);
+    int hour = 9;
+    int knocks = 0;
+    RecordTally kept;
+    Status state = Status::ready;
+    QString reason;
+    int setAsides = 0;
+
+    void addKnock() override
+    {
+        ++knocks;
+        kept.add(day, hour, 1);
+        emit changed();
+    }
+    const RecordTally& tally() const override { return kept; }
+    QDate today() const override { return day; }
+    Status status() const override { return state; }
+    QString problem() const override { return reason; }
+    QString filePath() const override { return QStringLiteral("/nowhere/practice-record.sqlite"); }
+    void clear() override
+    {
+        kept = {};
+        emit changed();
+    }
+    void setAsideAndStartNew() override { ++setAsides; }
 };
 
 } // namespace klb::test

@@ -101,7 +101,7 @@ private slots:
     void focusRings_data();
     void focusRings();
     void meritAnnouncedAtMostOnceASecond();
-    void autoKnockShowsItIsOn();
+    void autoKnockSaysItIsOn();
     void aboutScreenSaysWhatEachEntryIs_data();
     void aboutScreenSaysWhatEachEntryIs();
 
@@ -113,6 +113,7 @@ private:
     std::optional<QTemporaryDir> m_dir;
     std::shared_ptr<SoundLog> m_sounds;
     std::unique_ptr<TimerBoard> m_timers;
+    FakeRecord m_record;
     NoMetadata m_metadata;
     NoUrls m_urls;
     std::unique_ptr<Navigator> m_nav;
@@ -147,7 +148,7 @@ void TestAccess::open()
     m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
         return new MyHomePage(
             QStringLiteral("叩灵板"), nav, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
-            m_timers->factory());
+            m_timers->factory(), m_record);
     });
     m_nav->addRoute(QStringLiteral("/about_page"), [this](Navigator& nav) -> QWidget* {
         return new AboutPage(nav, m_metadata, m_urls, [] { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); },
@@ -407,15 +408,17 @@ void TestAccess::meritAnnouncedAtMostOnceASecond()
              qPrintable(QStringLiteral("%1 in %2 ms").arg(said.join(u',')).arg(clicking)));
 }
 
-void TestAccess::autoKnockShowsItIsOn()
+void TestAccess::autoKnockSaysItIsOn()
 {
     auto* loop = static_cast<IconButton*>(find(QStringLiteral("autoKnockButton")));
     const QImage off = loop->grab().toImage();
     QCOMPARE(loop->toolTip(), QStringLiteral("开启自动叩灵板"));
     m_page->toggleAutoKnock();
     QTRY_VERIFY_WITH_TIMEOUT(!m_nav->notice()->isVisible(), NoticeOverlay::displayMs + 2000);
-    // After its notice has gone, the button itself still shows it, and says what a press will do.
-    QVERIFY(loop->grab().toImage() != off);
+    // After its notice has gone, the button looks as before; its state is read out, and its
+    // tooltip says what a press will do.
+    QCOMPARE(loop->grab().toImage(), off);
+    QVERIFY(loop->isChecked());
     QCOMPARE(loop->toolTip(), QStringLiteral("关闭自动叩灵板"));
     m_page->toggleAutoKnock();
     QCOMPARE(loop->grab().toImage(), off);

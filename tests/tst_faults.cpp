@@ -5,6 +5,7 @@
 #include "mp3decoder.h"
 #include "sinkrecorder.h"
 #include "soundserver.h"
+#include "sqliterecord.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,6 +73,15 @@ QMap<QString, QByteArray> tree(const QString& dir)
         found.insert(QDir(dir).relativeFilePath(path), what);
     }
     return found;
+}
+
+// The tree without the practice record, which has its own tests and lives beside the preference file.
+QMap<QString, QByteArray> withoutRecord(QMap<QString, QByteArray> files)
+{
+    files.removeIf([](const auto& entry) {
+        return QFileInfo(entry.key()).fileName().startsWith(QStringLiteral("practice-record.sqlite"));
+    });
+    return files;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -383,13 +393,28 @@ void TestFaults::unsavableData()
     }
     quit(app);
     // Without a sound server here, it says so too.
-    const QStringList printed =
-        said(app->readAllStandardOutput()).filter(QRegularExpression(QStringLiteral("^(?!sound: )")));
+    const QStringList all = said(app->readAllStandardOutput());
+    const QStringList printed = all.filter(QRegularExpression(QStringLiteral("^(?!sound: |practice record: )")));
     QVERIFY2(saysExactly(printed, lines), qPrintable(printed.join(u'\n')));
+    // The record says so once too, in its own time.
+    const QStringList recordLines = all.filter(QRegularExpression(QStringLiteral("^practice record: ")));
+    if (permissions)
+        QVERIFY2(!recordLines.isEmpty() && recordLines.first().contains(QStringLiteral("cannot save")) &&
+                     recordLines.filter(QStringLiteral("cannot save")).size() == 1,
+                 qPrintable(recordLines.join(u'\n')));
 
-    QMap<QString, QByteArray> after = tree(dataHome);
+    QMap<QString, QByteArray> after = withoutRecord(tree(dataHome));
+    // Where nothing could be written, the record wrote nothing either.
+    if (permissions && !writableAgain)
+        QCOMPARE(tree(dataHome), before);
     if (writableAgain) {
         QCOMPARE(m_desk.storedCredit(), count);
+        // The knocks the record held in memory went to it once it could write, at the latest on quitting.
+        const SystemClock wallClock;
+        SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), wallClock);
+        record.start();
+        QTRY_VERIFY(record.isLoaded());
+        QCOMPARE(record.tally().total(), count - startCount);
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("other.key")),
@@ -446,7 +471,7 @@ void TestFaults::unreadableFileIsNeverOverwritten()
     QVERIFY2(!lines.isEmpty() && lines.first().startsWith(QStringLiteral("start-up: ")) &&
                  lines.first().contains(file) && lines.first().contains(reason),
              qPrintable(lines.join(u'\n')));
-    QCOMPARE(tree(dataHome), before);
+    QCOMPARE(withoutRecord(tree(dataHome)), before);
 }
 
 void TestFaults::killDuringFastClicks_data()
@@ -462,7 +487,8 @@ void TestFaults::killDuringFastClicks_data()
     }
 }
 
-// The store writes each knock at once, so a count shown 100 ms before a kill -9 is on disk, whole.
+// The store writes each knock at once, so a count shown 100 ms before a kill -9 is on disk, whole;
+// the practice record, written in batches, holds at least as many knocks.
 void TestFaults::killDuringFastClicks()
 {
     QFETCH(int, killAfterMs);
@@ -512,9 +538,18 @@ void TestFaults::killDuringFastClicks()
     const qint64 stored = doc.object().value(QStringLiteral("koulingban.credit")).toInteger(-1);
     QVERIFY2(stored >= shownBefore,
              qPrintable(QStringLiteral("stored %1, shown 100 ms before the kill %2").arg(stored).arg(shownBefore)));
-    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored",
+    const SystemClock wallClock;
+    SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), wallClock);
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    const qint64 recorded = record.tally().total();
+    QVERIFY2(recorded >= shownBefore - startCount,
+             qPrintable(QStringLiteral("%1 knocks in the record, shown 100 ms before the kill %2")
+                            .arg(recorded)
+                            .arg(shownBefore - startCount)));
+    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored, %lld recorded",
           static_cast<long long>(shownBefore - startCount), static_cast<long long>(last - startCount),
-          static_cast<long long>(stored - startCount));
+          static_cast<long long>(stored - startCount), static_cast<long long>(recorded));
 }
 
 int main(int argc, char* argv[])

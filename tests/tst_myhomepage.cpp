@@ -52,6 +52,7 @@ private:
     QString m_path;
     std::shared_ptr<SoundLog> m_sounds;
     std::unique_ptr<TimerBoard> m_timers;
+    FakeRecord m_record;
     std::unique_ptr<Navigator> m_nav;
     MyHomePage* m_page = nullptr;
     QStringList m_lines;
@@ -64,6 +65,8 @@ void TestMyHomePage::init()
     PreferenceStore::resetShared(m_path);
     m_sounds = std::make_shared<SoundLog>();
     m_timers = std::make_unique<TimerBoard>();
+    m_record.kept = {};
+    m_record.knocks = 0;
     m_lines.clear();
     Console::setSink([this](const QString& line) { m_lines << line; });
 }
@@ -88,7 +91,7 @@ void TestMyHomePage::open(const QByteArray& stored)
     m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
         return new MyHomePage(
             QStringLiteral("叩灵板"), nav, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
-            m_timers->factory());
+            m_timers->factory(), m_record);
     });
     m_nav->addRoute(QStringLiteral("/about_page"), [](Navigator&) -> QWidget* { return new QWidget; });
     m_nav->pushNamed(QStringLiteral("/"));
@@ -169,6 +172,8 @@ void TestMyHomePage::actions()
     QFETCH(qint64, credit);
     QCOMPARE(storedFile().value(QStringLiteral("koulingban.credit")).toInteger(), credit);
     QCOMPARE(m_page->meritLabel()->text(), QStringLiteral("当前功德: %1").arg(credit));
+    // Every knock, clicked or automatic, is in the record; a reset takes none out.
+    QCOMPARE(m_record.knocks, int(steps.count(u'k') + steps.count(u't')));
 }
 
 void TestMyHomePage::newRunShowsStoredValues()

@@ -10,6 +10,7 @@
 #include "preferencestore.h"
 #include "quitsignals.h"
 #include "singleinstance.h"
+#include "sqliterecord.h"
 #include "upgradeutil.h"
 #include "urlopener.h"
 #include "windowplacement.h"
@@ -77,6 +78,9 @@ int main(int argc, char* argv[])
 
     // Outlives the players of the window and goes before the application.
     AudioEngine audio;
+    // Outlives the window; writes what is left when it goes.
+    const SystemClock clock;
+    SqliteRecord record(SqliteRecord::defaultFilePath(), clock);
     MyApp root({
         .sounds = [&audio] { return audio.createPlayer(); },
         .timers = systemTimers(),
@@ -85,6 +89,7 @@ int main(int argc, char* argv[])
         .latestVersion = [] { return UpgradeUtil::getLatestVersion(); },
         .links = {QUrl(QString::fromUtf8(buildconfig::privacyUrl)), QUrl(QString::fromUtf8(buildconfig::productUrl)),
                   QUrl(QString::fromUtf8(buildconfig::authorUrl)), QUrl(QString::fromUtf8(buildconfig::iconCreditUrl))},
+        .record = &record,
     });
     const std::unique_ptr<Navigator> window = root.build();
     QSettings windowState;
@@ -105,12 +110,14 @@ int main(int argc, char* argv[])
                 Qt::QueuedConnection);
 #endif
         QObject::connect(home, &MyHomePage::firstPainted, &audio, &AudioEngine::warmUp, Qt::QueuedConnection);
+        QObject::connect(home, &MyHomePage::firstPainted, &record, &SqliteRecord::start, Qt::QueuedConnection);
         // Drawing the icon in seven sizes takes longer than the whole first frame: it follows it.
         QObject::connect(
             home, &MyHomePage::firstPainted, window.get(), [&window] { window->setWindowIcon(MyApp::icon()); },
             Qt::QueuedConnection);
     } else {
         window->setWindowIcon(MyApp::icon());
+        record.start();
     }
     window->show();
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), [&window] {

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "appmetadata.h"
+#include "backbutton.h"
 #include "dialogoverlay.h"
 #include "focusring.h"
 #include "fonts.h"
@@ -122,37 +123,6 @@ protected:
 
 private:
     SvgImage m_icon;
-};
-
-class BackButton final : public QAbstractButton {
-public:
-    explicit BackButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setFixedSize(48, 48);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setToolTip(QStringLiteral("返回"));
-        setAccessibleName(QStringLiteral("返回"));
-        Accessibility::setRole(this, QAccessible::Button);
-        new PressKeys(this, [this] { click(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintFeedback(p, *this, QRectF(rect()).adjusted(4, 4, -4, -4), true);
-        // A plain arrow pointing left.
-        QPen pen(Qt::white, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        const QPointF c = QRectF(rect()).center();
-        p.drawLine(c + QPointF(8, 0), c + QPointF(-8, 0));
-        p.drawPolyline(QList<QPointF>{c + QPointF(-1, -7), c + QPointF(-8, 0), c + QPointF(-1, 7)});
-    }
 };
 
 } // namespace

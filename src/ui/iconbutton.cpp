@@ -32,11 +32,10 @@ void IconButton::setIconPath(const QString& iconPath)
     update();
 }
 
-void IconButton::setSwitch(const QString& whenOff, const QString& whenOn, bool marked)
+void IconButton::setSwitch(const QString& whenOff, const QString& whenOn)
 {
     m_tipOff = whenOff;
     m_tipOn = whenOn;
-    m_marked = marked;
     setCheckable(true);
     connect(this, &QAbstractButton::toggled, this, &IconButton::switched);
     switched(isChecked());
@@ -64,12 +63,6 @@ void IconButton::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor(0, 0, 0, 60), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(box, 5, 5);
-    // On: a faint wash of the brand colour and a thin ring of it around the icon.
-    if (m_marked && isChecked()) {
-        p.setPen(QPen(brand, 1));
-        p.setBrush(QColor(brand.red(), brand.green(), brand.blue(), 30));
-        p.drawRoundedRect(box.adjusted(4, 4, -4, -4), 3, 3);
-    }
     // Feedback: a light wash on hover, a deeper one while pressed.
     if (isDown() || m_hovered) {
         p.setPen(Qt::NoPen);

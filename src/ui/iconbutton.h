@@ -16,9 +16,9 @@ public:
     void setIconPath(const QString& iconPath);
     QString iconPath() const { return m_icon.path(); }
 
-    // A switch: checkable, its tooltip says what a press will do in each state,
-    // and with marked it also shows a quiet on-state.
-    void setSwitch(const QString& whenOff, const QString& whenOn, bool marked);
+    // A switch: checkable, and its tooltip says what a press will do in each state. It looks
+    // the same either way: the sound switch shows its state by its icon, auto-knock by its notices.
+    void setSwitch(const QString& whenOff, const QString& whenOn);
 
     QSize sizeHint() const override;
 
@@ -33,7 +33,6 @@ private:
     SvgImage m_icon;
     QString m_tipOff;
     QString m_tipOn;
-    bool m_marked = false;
     bool m_hovered = false;
 };
 

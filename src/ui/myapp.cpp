@@ -2,6 +2,7 @@
 
 #include "myhomepage.h"
 #include "navigator.h"
+#include "statspage.h"
 #include "svgimage.h"
 
 namespace klb {
@@ -37,10 +38,17 @@ std::unique_ptr<Navigator> MyApp::build() const
     navigator->setWindowTitle(title());
     const Services services = m_services;
     navigator->addRoute(QStringLiteral("/"), [services](Navigator& nav) -> QWidget* {
-        return new MyHomePage(title(), nav, services.sounds, services.timers);
+        return new MyHomePage(title(), nav, services.sounds, services.timers, *services.record);
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
         return new AboutPage(nav, *services.metadata, *services.urls, services.latestVersion, services.links);
+    });
+    navigator->addRoute(QStringLiteral("/stats_page"), [services](Navigator& nav) -> QWidget* {
+        // The merit as the knock screen shows it.
+        return new StatsPage(nav, *services.record, [&nav] {
+            const auto* home = nav.findChild<MyHomePage*>();
+            return home ? home->credit() : 0;
+        });
     });
     navigator->pushNamed(QStringLiteral("/"));
     return navigator;

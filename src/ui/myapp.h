@@ -13,6 +13,7 @@ namespace klb {
 
 class AppMetadata;
 class Navigator;
+class PracticeRecord;
 class UrlOpener;
 
 // The application root: its title, theme and routes.
@@ -27,6 +28,7 @@ public:
         UrlOpener* urls = nullptr;
         AboutPage::VersionLookup latestVersion;
         AboutPage::Links links;
+        PracticeRecord* record = nullptr;
     };
 
     explicit MyApp(Services services);

@@ -7,13 +7,18 @@
 #include "iconbutton.h"
 #include "navigator.h"
 #include "palette.h"
+#include "practicerecord.h"
 #include "sounddata.h"
 #include "topbar.h"
 #include "woodblockview.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace klb {
@@ -25,11 +30,12 @@ constexpr int buttonMargin = 8;
 } // namespace
 
 MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
-                       PeriodicTimerFactory timers, QWidget* parent)
+                       PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_navigator(navigator)
     , m_timers(std::move(timers))
+    , m_record(record)
     , m_knockPlayer(sounds())
     , m_mantraPlayer(sounds())
     , m_meritLabel(new QLabel)
@@ -52,6 +58,13 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     meritPalette.setColor(QPalette::WindowText, Palette::meritText());
     m_meritLabel->setPalette(meritPalette);
     topBar->setBottom(m_meritLabel, 20);
+    // The merit line leads to the record.
+    m_meritLabel->setCursor(Qt::PointingHandCursor);
+    m_meritLabel->setToolTip(QStringLiteral("查看功德记录"));
+    m_meritLabel->installEventFilter(this);
+    auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    history->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(history, &QShortcut::activated, this, &MyHomePage::openStats);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,8 +85,8 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     m_soundButton->setAccessibleName(QStringLiteral("声音"));
     about->setAccessibleName(QStringLiteral("关于"));
     reset->setToolTip(QStringLiteral("重置"));
-    loop->setSwitch(QStringLiteral("开启自动叩灵板"), QStringLiteral("关闭自动叩灵板"), true);
-    m_soundButton->setSwitch(QStringLiteral("打开声音"), QStringLiteral("关闭声音"), false);
+    loop->setSwitch(QStringLiteral("开启自动叩灵板"), QStringLiteral("关闭自动叩灵板"));
+    m_soundButton->setSwitch(QStringLiteral("打开声音"), QStringLiteral("关闭声音"));
     m_soundButton->setChecked(m_soundOn);
     about->setToolTip(QStringLiteral("关于"));
     connect(reset, &IconButton::clicked, this, &MyHomePage::openResetDialog);
@@ -110,6 +123,7 @@ MyHomePage::~MyHomePage()
 void MyHomePage::add()
 {
     m_meritSpoken = true;
+    m_record.addKnock();
     CreditData::add();
     CreditData::load().then(this, [this](qint64 n) {
         m_credit = n;
@@ -186,6 +200,11 @@ void MyHomePage::openAbout()
     m_navigator.pushNamed(QStringLiteral("/about_page"));
 }
 
+void MyHomePage::openStats()
+{
+    m_navigator.pushNamed(QStringLiteral("/stats_page"));
+}
+
 void MyHomePage::redraw()
 {
     if (m_buildPending)
@@ -221,6 +240,28 @@ void MyHomePage::paintEvent(QPaintEvent*)
         m_painted = true;
         emit firstPainted();
     }
+}
+
+void MyHomePage::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("homeMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("功德记录"), this, &MyHomePage::openStats);
+    menu->addAction(QStringLiteral("关于"), this, &MyHomePage::openAbout);
+    menu->addAction(QStringLiteral("退出"), this, [this] { window()->close(); });
+    menu->popup(event->globalPos());
+}
+
+bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_meritLabel && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        m_meritLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        openStats();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MyHomePage::placeButtons()

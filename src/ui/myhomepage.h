@@ -15,6 +15,7 @@ namespace klb {
 class Announcer;
 class IconButton;
 class Navigator;
+class PracticeRecord;
 class WoodblockView;
 
 // The knock screen: the merit count, the woodblock, and the buttons for
@@ -27,7 +28,7 @@ public:
     static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
 
     MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
-               PeriodicTimerFactory timers, QWidget* parent = nullptr);
+               PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent = nullptr);
     ~MyHomePage() override;
 
     void add();
@@ -37,6 +38,7 @@ public:
     void resetMerit();
     void openResetDialog();
     void openAbout();
+    void openStats();
 
     QString title() const { return m_title; }
     qint64 credit() const { return m_credit; }
@@ -57,6 +59,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void redraw();
@@ -66,6 +70,7 @@ private:
     const QString m_title;
     Navigator& m_navigator;
     PeriodicTimerFactory m_timers;
+    PracticeRecord& m_record;
 
     qint64 m_credit = 0;
     KnockInstruction m_knockControl = KnockInstruction::hold;

@@ -1,0 +1,210 @@
+#include "recorddatabase.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace klb {
+
+namespace {
+
+QString errorOf(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+bool exec(sqlite3* db, const char* sql, QString* reason)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    *reason = errorOf(db);
+    return false;
+}
+
+// The first integer of a one-row query, or -1.
+qint64 single(sqlite3* db, const char* sql, QString* reason)
+{
+    sqlite3_stmt* stmt = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    else
+        *reason = errorOf(db);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+} // namespace
+
+RecordDatabase::RecordDatabase(QString path)
+    : m_path(std::move(path))
+{
+}
+
+RecordDatabase::~RecordDatabase()
+{
+    close(false);
+}
+
+bool RecordDatabase::open(QString* reason, bool* unreadable)
+{
+    const QFileInfo info(m_path);
+    *unreadable = true;
+    if (info.exists() || info.isSymLink()) {
+        QFile file(m_path);
+        if (info.isDir()) {
+            *reason = QStringLiteral("a directory stands in its place");
+            return false;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            *reason = file.errorString();
+            return false;
+        }
+        const QByteArray header = file.read(16);
+        if (!header.isEmpty() && header != QByteArray("SQLite format 3", 16)) {
+            *reason = QStringLiteral("not an SQLite database");
+            return false;
+        }
+    } else {
+        *unreadable = false;
+        if (!QDir().mkpath(info.absolutePath())) {
+            *reason = QStringLiteral("cannot create %1").arg(info.absolutePath());
+            return false;
+        }
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (info.exists() ? 0 : SQLITE_OPEN_CREATE);
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        *reason = errorOf(m_db);
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // A small page cache: the whole record is read once, then only appended to.
+    exec(m_db, "PRAGMA cache_size=-256", reason);
+    *unreadable = true;
+    const qint64 version = single(m_db, "PRAGMA user_version", reason);
+    if (version < 0)
+        return false;
+    if (version > schemaVersion) {
+        *reason = QStringLiteral("written by a newer version (schema %1)").arg(version);
+        return false;
+    }
+    if (version == 0) {
+        const qint64 tables = single(m_db, "SELECT count(*) FROM sqlite_master", reason);
+        if (tables != 0) {
+            if (tables > 0)
+                *reason = QStringLiteral("not a practice record");
+            return false;
+        }
+        // A new file: the first schema. Later versions migrate from user_version here.
+        *unreadable = false;
+        if (!exec(m_db,
+                  "BEGIN IMMEDIATE;"
+                  "CREATE TABLE knocks (day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN 0 AND 23),"
+                  " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;"
+                  "PRAGMA user_version = 1;"
+                  "COMMIT;",
+                  reason)) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    // Readers never wait for the writer, and a commit is one append to the log:
+    // it survives the process being killed, if not a power cut.
+    QString ignored;
+    exec(m_db, "PRAGMA journal_mode=WAL", &ignored);
+    exec(m_db, "PRAGMA synchronous=NORMAL", &ignored);
+    return true;
+}
+
+bool RecordDatabase::read(RecordTally* tally, QString* reason)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT day, hour, count FROM knocks", -1, &stmt, nullptr) != SQLITE_OK) {
+        *reason = errorOf(m_db);
+        return false;
+    }
+    int rc;
+    QDate lastDay;
+    QByteArray lastText;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const int size = sqlite3_column_bytes(stmt, 0);
+        // Rows come in day order: parse each day once.
+        if (lastText != QByteArrayView(text, size)) {
+            lastText = QByteArray(text, size);
+            lastDay = QDate::fromString(QString::fromLatin1(lastText), Qt::ISODate);
+        }
+        if (lastDay.isValid())
+            tally->add(lastDay, sqlite3_column_int(stmt, 1), sqlite3_column_int64(stmt, 2));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        *reason = errorOf(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool RecordDatabase::write(const Knocks& knocks, bool clear, QString* reason)
+{
+    if (!exec(m_db, "BEGIN IMMEDIATE", reason))
+        return false;
+    bool ok = !clear || exec(m_db, "DELETE FROM knocks", reason);
+    sqlite3_stmt* stmt = nullptr;
+    if (ok && !knocks.empty()) {
+        ok = sqlite3_prepare_v2(m_db,
+                                "INSERT INTO knocks (day, hour, count) VALUES (?1, ?2, ?3)"
+                                " ON CONFLICT (day, hour) DO UPDATE SET count = count + excluded.count",
+                                -1, &stmt, nullptr) == SQLITE_OK;
+        for (auto it = knocks.begin(); ok && it != knocks.end(); ++it) {
+            const QByteArray day = it->first.first.toString(Qt::ISODate).toLatin1();
+            sqlite3_bind_text(stmt, 1, day.constData(), int(day.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(stmt, 2, it->first.second);
+            sqlite3_bind_int64(stmt, 3, it->second);
+            ok = sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+        }
+        if (!ok)
+            *reason = errorOf(m_db);
+        sqlite3_finalize(stmt);
+    }
+    if (ok && exec(m_db, "COMMIT", reason))
+        return true;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+void RecordDatabase::close(bool keepAsIs)
+{
+    if (!m_db)
+        return;
+    // A file we could not read is not ours to touch: no checkpoint into it on close.
+    if (keepAsIs)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool RecordDatabase::setAside(QString* reason)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(m_path, target) && !QDir().rename(m_path, target)) {
+        *reason = QStringLiteral("cannot rename it to %1").arg(target);
+        return false;
+    }
+    // Its log belongs with it.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString side = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            QFile::rename(side, target + QLatin1String(suffix));
+    }
+    return true;
+}
+
+} // namespace klb

@@ -1,0 +1,45 @@
+#include "recordtally.h"
+
+#include <numeric>
+
+namespace klb {
+
+void RecordTally::add(QDate day, int hour, qint64 knocks)
+{
+    days[day] += knocks;
+    if (hour >= 0 && hour < int(hours.size()))
+        hours[std::size_t(hour)] += knocks;
+}
+
+void RecordTally::add(const RecordTally& other)
+{
+    for (const auto& [day, knocks] : other.days)
+        days[day] += knocks;
+    for (std::size_t h = 0; h < hours.size(); ++h)
+        hours[h] += other.hours[h];
+}
+
+qint64 RecordTally::on(QDate day) const
+{
+    const auto it = days.find(day);
+    return it == days.end() ? 0 : it->second;
+}
+
+qint64 RecordTally::total() const
+{
+    return std::accumulate(days.begin(), days.end(), qint64(0),
+                           [](qint64 sum, const auto& entry) { return sum + entry.second; });
+}
+
+QByteArray RecordTally::csv() const
+{
+    QByteArray out = "date,knocks\n";
+    for (const auto& [day, knocks] : days) {
+        if (knocks == 0)
+            continue;
+        out += day.toString(Qt::ISODate).toLatin1() + ',' + QByteArray::number(knocks) + '\n';
+    }
+    return out;
+}
+
+} // namespace klb

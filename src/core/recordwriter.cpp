@@ -1,0 +1,173 @@
+#include "recordwriter.h"
+
+namespace klb {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a failing write waits before it tries again.
+constexpr auto retryAfter = 1s;
+
+} // namespace
+
+RecordWriter::RecordWriter(QString path, Callbacks callbacks)
+    : m_db(std::move(path))
+    , m_callbacks(std::move(callbacks))
+{
+}
+
+RecordWriter::~RecordWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void RecordWriter::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+}
+
+void RecordWriter::add(QDate day, int hour)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_pending.knocks[{day, hour}];
+    }
+    m_wake.notify_one();
+}
+
+void RecordWriter::clear()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.knocks.clear();
+        m_pending.clear = true;
+    }
+    m_wake.notify_one();
+}
+
+void RecordWriter::setAsideAndStartNew()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_startNew = true;
+    }
+    m_wake.notify_one();
+}
+
+void RecordWriter::flush()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable())
+        return;
+    m_idle.wait(lock, [this] {
+        return m_stop || (m_opened && !m_busy && !m_startNew &&
+                          (m_unreadable || m_failing || (m_pending.knocks.empty() && !m_pending.clear)));
+    });
+}
+
+void RecordWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const bool hasWork = !m_pending.knocks.empty() || m_pending.clear;
+        // Opened once at start; again only to write, or on request.
+        if (!m_db.isOpen() && (m_startNew || (!m_unreadable && (!m_opened || hasWork)))) {
+            const bool startNew = m_startNew;
+            const bool stopping = m_stop;
+            m_busy = true;
+            lock.unlock();
+            QString reason;
+            RecordTally tally;
+            Outcome outcome = Outcome::unwritable;
+            bool unreadable = true;
+            if (startNew && !m_db.setAside(&reason))
+                outcome = Outcome::unreadable;
+            else if (!m_db.open(&reason, &unreadable))
+                outcome = unreadable ? Outcome::unreadable : Outcome::unwritable;
+            else if (!m_db.read(&tally, &reason))
+                outcome = Outcome::unreadable;
+            else
+                outcome = Outcome::read;
+            if (outcome != Outcome::read)
+                m_db.close(outcome == Outcome::unreadable);
+            else if (m_callbacks.loaded)
+                m_callbacks.loaded(std::move(tally));
+            report(outcome, reason);
+            lock.lock();
+            m_busy = false;
+            m_opened = true;
+            if (startNew)
+                m_startNew = false;
+            m_unreadable = outcome == Outcome::unreadable;
+            m_failing = outcome == Outcome::unwritable;
+            m_idle.notify_all();
+            if (m_failing && !m_stop)
+                m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
+            // Quitting: one last try for the knocks still waiting, then they are given up.
+            if (m_stop && !m_db.isOpen() &&
+                (stopping || m_unreadable || (m_pending.knocks.empty() && !m_pending.clear)))
+                break;
+            continue;
+        }
+        if (m_stop && (!hasWork || !m_db.isOpen()))
+            break;
+        if (!m_db.isOpen() || !hasWork) {
+            m_wake.wait(lock);
+            continue;
+        }
+        Work work = std::move(m_pending);
+        m_pending = {};
+        const bool stopping = m_stop;
+        m_busy = true;
+        lock.unlock();
+        QString reason;
+        const bool written = m_db.write(work.knocks, work.clear, &reason);
+        lock.lock();
+        m_busy = false;
+        if (written) {
+            if (m_failing) {
+                m_failing = false;
+                lock.unlock();
+                report(Outcome::writing, {});
+                lock.lock();
+            }
+        } else {
+            // Back in line ahead of what came meanwhile, unless a clear since has dropped it.
+            if (!m_pending.clear) {
+                for (const auto& [key, knocks] : work.knocks)
+                    m_pending.knocks[key] += knocks;
+                m_pending.clear = work.clear;
+            }
+            const bool first = !m_failing;
+            m_failing = true;
+            if (first) {
+                lock.unlock();
+                report(Outcome::unwritable, reason);
+                lock.lock();
+            }
+        }
+        m_idle.notify_all();
+        if (!written && !m_stop)
+            m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
+        if (!written && stopping)
+            break;
+    }
+    m_opened = true;
+    m_idle.notify_all();
+}
+
+void RecordWriter::report(Outcome outcome, const QString& reason)
+{
+    if (m_callbacks.outcome)
+        m_callbacks.outcome(outcome, reason);
+}
+
+} // namespace klb

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "recorddatabase.h"
+#include "recordtally.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace klb {
+
+// The record's database on a thread of its own: it opens and reads the file,
+// then writes the knocks handed to it in batches, one transaction per batch,
+// holding them while writing fails. Callbacks run on the writer thread.
+class RecordWriter final {
+public:
+    enum class Outcome { read, unreadable, unwritable, writing };
+    struct Callbacks {
+        std::function<void(RecordTally&&)> loaded;
+        std::function<void(Outcome, const QString& reason)> outcome;
+    };
+
+    RecordWriter(QString path, Callbacks callbacks);
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    // Starts the thread, which opens and reads the file. Knocks may come before.
+    void start();
+    void add(QDate day, int hour);
+    void clear();
+    void setAsideAndStartNew();
+    // Waits until everything handed over so far is written, or cannot be.
+    void flush();
+
+private:
+    struct Work {
+        RecordDatabase::Knocks knocks;
+        bool clear = false;
+    };
+
+    void run();
+    void report(Outcome outcome, const QString& reason);
+
+    RecordDatabase m_db;
+    const Callbacks m_callbacks;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    Work m_pending;
+    bool m_startNew = false;
+    bool m_stop = false;
+    bool m_busy = false;
+    bool m_opened = false;
+    bool m_unreadable = false;
+    bool m_failing = false;
+    std::thread m_thread;
+};
+
+} // namespace klb

@@ -1,0 +1,125 @@
+#include "sqliterecord.h"
+
+#include "console.h"
+#include "preferencestore.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace klb {
+
+SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent)
+    : PracticeRecord(parent)
+    , m_path(std::move(filePath))
+    , m_clock(clock)
+    , m_writer(m_path, {
+                           .loaded =
+                               [this](RecordTally&& read) {
+                                   // Shared, not copied: ten years are some thousands of days.
+                                   auto history = std::make_shared<RecordTally>(std::move(read));
+                                   QMetaObject::invokeMethod(
+                                       this, [this, history] { loaded(std::move(*history)); }, Qt::QueuedConnection);
+                               },
+                           .outcome =
+                               [this](RecordWriter::Outcome result, const QString& reason) {
+                                   QMetaObject::invokeMethod(
+                                       this, [this, result, reason] { outcome(result, reason); }, Qt::QueuedConnection);
+                               },
+                       })
+{
+}
+
+SqliteRecord::~SqliteRecord() = default;
+
+QString SqliteRecord::defaultFilePath()
+{
+    return QFileInfo(PreferenceStore::defaultFilePath()).absolutePath() + QStringLiteral("/practice-record.sqlite");
+}
+
+void SqliteRecord::start()
+{
+    m_writer.start();
+}
+
+void SqliteRecord::flush()
+{
+    m_writer.flush();
+}
+
+QDate SqliteRecord::today() const
+{
+    return m_clock.now().date();
+}
+
+void SqliteRecord::addKnock()
+{
+    // The local day and hour of this moment, fixed now: a later change of
+    // time zone or clock does not move it.
+    const QDateTime now = m_clock.now();
+    const QDate day = now.date();
+    const int hour = now.time().hour();
+    m_tally.add(day, hour, 1);
+    m_writer.add(day, hour);
+    emit changed();
+}
+
+void SqliteRecord::clear()
+{
+    m_tally = {};
+    m_cleared = true;
+    m_writer.clear();
+    emit changed();
+}
+
+void SqliteRecord::setAsideAndStartNew()
+{
+    if (m_status == Status::unreadable)
+        m_writer.setAsideAndStartNew();
+}
+
+void SqliteRecord::loaded(RecordTally&& history)
+{
+    m_loaded = true;
+    // A clear since start-up has emptied the file too: what was read is gone.
+    if (!m_cleared && m_tally.isEmpty())
+        m_tally = std::move(history);
+    else if (!m_cleared)
+        m_tally.add(history);
+    emit changed();
+}
+
+void SqliteRecord::outcome(RecordWriter::Outcome result, const QString& reason)
+{
+    switch (result) {
+    case RecordWriter::Outcome::read:
+    case RecordWriter::Outcome::writing:
+        if (m_status == Status::unwritable)
+            Console::line(QStringLiteral("practice record: saving %1 works again").arg(m_path));
+        setStatus(Status::ready, {});
+        break;
+    case RecordWriter::Outcome::unreadable:
+        if (m_status != Status::unreadable)
+            Console::line(QStringLiteral("practice record: cannot read %1: %2; it is left as it is, counting goes on")
+                              .arg(m_path, reason));
+        setStatus(Status::unreadable, reason);
+        break;
+    case RecordWriter::Outcome::unwritable:
+        if (m_status != Status::unwritable)
+            Console::line(
+                QStringLiteral("practice record: cannot save %1: %2; knocks are kept in memory").arg(m_path, reason));
+        setStatus(Status::unwritable, reason);
+        break;
+    }
+}
+
+void SqliteRecord::setStatus(Status status, const QString& problem)
+{
+    m_problem = problem;
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged(status);
+}
+
+} // namespace klb

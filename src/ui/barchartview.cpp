@@ -1,0 +1,100 @@
+#include "barchartview.h"
+
+#include "fonts.h"
+
+#include <QPainter>
+
+namespace klb {
+
+namespace {
+constexpr int axisHeight = 16;
+constexpr double gapShare = 0.25;
+} // namespace
+
+BarChartView::BarChartView(const ColorScheme& scheme, Span span, QWidget* parent)
+    : ChartView(scheme,
+                span == Span::lastThirtyDays ? QStringLiteral("近 30 天柱状图") : QStringLiteral("24 小时分布图"),
+                parent)
+    , m_span(span)
+{
+    setObjectName(span == Span::lastThirtyDays ? QStringLiteral("lastDays") : QStringLiteral("hours"));
+    setMinimumHeight(80);
+}
+
+void BarChartView::setRecord(const RecordTally& tally, QDate today)
+{
+    std::vector<Cell> cells;
+    QString summary;
+    if (m_span == Span::lastThirtyDays) {
+        qint64 total = 0;
+        for (QDate day = today.addDays(-29); day <= today; day = day.addDays(1)) {
+            cells.push_back({day.toString(Qt::ISODate), tally.on(day)});
+            total += cells.back().knocks;
+        }
+        m_axis = {today.addDays(-29).toString(QStringLiteral("M/d")),
+                  today.addDays(-15).toString(QStringLiteral("M/d")), QStringLiteral("今天")};
+        summary = QStringLiteral("近 30 天共 %1 次，日均 %2 次").arg(total).arg(double(total) / 30, 0, 'f', 1);
+    } else {
+        int busiest = 0;
+        for (int hour = 0; hour < 24; ++hour) {
+            cells.push_back({QStringLiteral("%1 时").arg(hour), tally.hours[std::size_t(hour)]});
+            if (tally.hours[std::size_t(hour)] > tally.hours[std::size_t(busiest)])
+                busiest = hour;
+        }
+        m_axis = {QStringLiteral("0 时"), QStringLiteral("12 时"), QStringLiteral("23 时")};
+        summary = tally.hours[std::size_t(busiest)] > 0 ? QStringLiteral("各时段的功德，最多在 %1 时，共 %2 次")
+                                                              .arg(busiest)
+                                                              .arg(tally.hours[std::size_t(busiest)])
+                                                        : QStringLiteral("各时段的功德，尚无记录");
+    }
+    setCells(std::move(cells), summary);
+}
+
+QSize BarChartView::sizeHint() const
+{
+    return {360, 110};
+}
+
+QRectF BarChartView::plot() const
+{
+    return QRectF(rect()).adjusted(6, 6, -6, -6 - axisHeight);
+}
+
+QRectF BarChartView::cellRect(int index) const
+{
+    const QRectF area = plot();
+    const double slot = area.width() / std::max<std::size_t>(1, cells().size());
+    const qint64 most = maximum();
+    const double share = most > 0 ? double(cells()[std::size_t(index)].knocks) / double(most) : 0.0;
+    const double height = std::max(2.0, area.height() * share);
+    return {area.left() + index * slot + slot * gapShare / 2, area.bottom() - height, slot * (1 - gapShare), height};
+}
+
+int BarChartView::step(int key) const
+{
+    return key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
+}
+
+void BarChartView::paintCells(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < int(cells().size()); ++i) {
+        p.setBrush(QColor(i == current()                       ? scheme().tertiary
+                          : cells()[std::size_t(i)].knocks > 0 ? scheme().primary
+                                                               : scheme().surfaceVariant));
+        p.drawRoundedRect(cellRect(i), 1.5, 1.5);
+    }
+    const QRectF area = plot();
+    p.setPen(QPen(QColor(scheme().outlineVariant), 1));
+    p.drawLine(QPointF(area.left(), area.bottom() + 0.5), QPointF(area.right(), area.bottom() + 0.5));
+    if (m_axis.size() != 3)
+        return;
+    p.setFont(Fonts::ui(11));
+    p.setPen(QColor(scheme().onSurfaceVariant));
+    const QRectF axis(area.left(), area.bottom() + 2, area.width(), axisHeight);
+    p.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, m_axis[0]);
+    p.drawText(axis, Qt::AlignHCenter | Qt::AlignVCenter, m_axis[1]);
+    p.drawText(axis, Qt::AlignRight | Qt::AlignVCenter, m_axis[2]);
+}
+
+} // namespace klb

@@ -1,0 +1,230 @@
+#include "statspage.h"
+
+#include "backbutton.h"
+#include "barchartview.h"
+#include "dialogoverlay.h"
+#include "fonts.h"
+#include "heatmapview.h"
+#include "navigator.h"
+#include "palette.h"
+#include "practicerecord.h"
+#include "recordstats.h"
+#include "statsfigures.h"
+#include "topbar.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace klb {
+
+namespace {
+
+QString css(QRgb colour)
+{
+    return QColor(colour).name();
+}
+
+// A tonal button whose focus shows as a 2 px ring in the primary colour.
+QPushButton* textButton(const ColorScheme& scheme, const QString& text, const QString& name, QRgb ink)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Fonts::ui(14));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1;"
+                       " border-radius: 8px; padding: 6px 14px; outline: none; }"
+                       " QPushButton:hover { background: %3; border-color: %3; }"
+                       " QPushButton:focus { border-color: %4; }")
+            .arg(css(scheme.secondaryContainer), css(ink), css(scheme.surfaceVariant), css(scheme.primary)));
+    return button;
+}
+
+QLabel* textLabel(const QString& text, int size, QRgb colour, const QString& name = {})
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Fonts::ui(size));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, QWidget* parent)
+    : QWidget(parent)
+    , m_navigator(navigator)
+    , m_record(record)
+    , m_merit(std::move(merit))
+    , m_body(new QWidget)
+{
+    setObjectName(QStringLiteral("statsPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    const ColorScheme& scheme = navigator.scheme();
+
+    auto* topBar = new TopBar(QStringLiteral("功德记录"), this);
+    auto* back = new BackButton(topBar);
+    topBar->setLeading(back);
+    connect(back, &QAbstractButton::clicked, this, [this] { m_navigator.pop(); });
+
+    m_body->setObjectName(QStringLiteral("statsBody"));
+    m_body->setAutoFillBackground(true);
+    QPalette palette = m_body->palette();
+    palette.setColor(QPalette::Window, QColor(scheme.background));
+    m_body->setPalette(palette);
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(8);
+
+    m_problem = textLabel({}, 13, scheme.onErrorContainer, QStringLiteral("recordProblem"));
+    m_problem->setAutoFillBackground(true);
+    QPalette problemPalette = m_problem->palette();
+    problemPalette.setColor(QPalette::Window, QColor(scheme.errorContainer));
+    m_problem->setPalette(problemPalette);
+    m_problem->setContentsMargins(10, 8, 10, 8);
+    column->addWidget(m_problem);
+    m_startNew = textButton(scheme, QStringLiteral("保留旧记录副本并新建记录"), QStringLiteral("startNewButton"),
+                            scheme.onSecondaryContainer);
+    connect(m_startNew, &QPushButton::clicked, this, [this] { m_record.setAsideAndStartNew(); });
+    column->addWidget(m_startNew, 0, Qt::AlignLeft);
+
+    m_figures = new StatsFigures(scheme);
+    column->addWidget(m_figures);
+    m_heatmap = new HeatmapView(scheme);
+    m_lastDays = new BarChartView(scheme, BarChartView::Span::lastThirtyDays);
+    m_hours = new BarChartView(scheme, BarChartView::Span::hoursOfDay);
+    addSection(QStringLiteral("近一年"), m_heatmap, textLabel({}, 12, scheme.onSurfaceVariant, "heatmapCaption"));
+    addSection(QStringLiteral("近 30 天"), m_lastDays, textLabel({}, 12, scheme.onSurfaceVariant, "lastDaysCaption"));
+    addSection(QStringLiteral("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
+
+    auto* buttons = new QHBoxLayout;
+    auto* exportButton =
+        textButton(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"), scheme.onSecondaryContainer);
+    auto* clearButton = textButton(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
+    connect(exportButton, &QPushButton::clicked, this, &StatsPage::exportCsv);
+    connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
+    buttons->addWidget(exportButton);
+    buttons->addStretch(1);
+    buttons->addWidget(clearButton);
+    column->addLayout(buttons);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(m_body);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(topBar);
+    page->addWidget(scroll, 1);
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(refreshPeriod);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &StatsPage::refresh);
+    const auto later = [this] {
+        if (!m_refreshTimer.isActive())
+            m_refreshTimer.start();
+    };
+    connect(&m_record, &PracticeRecord::changed, this, later);
+    connect(&m_record, &PracticeRecord::statusChanged, this, later);
+    refresh();
+}
+
+void StatsPage::addSection(const QString& title, QWidget* chart, QLabel* caption)
+{
+    auto* column = static_cast<QVBoxLayout*>(m_body->layout());
+    QLabel* heading = textLabel(title, 14, m_navigator.scheme().onBackground);
+    heading->setFont(Fonts::ui(14, QFont::Bold));
+    column->addSpacing(6);
+    column->addWidget(heading);
+    column->addWidget(chart);
+    column->addWidget(caption);
+    connect(static_cast<ChartView*>(chart), &ChartView::currentChanged, caption, &QLabel::setText);
+}
+
+void StatsPage::refresh()
+{
+    ++m_refreshCount;
+    const RecordTally& tally = m_record.tally();
+    const QDate today = m_record.today();
+    m_figures->setFigures(RecordStats::of(tally, today), m_merit ? m_merit() : 0);
+    m_heatmap->setRecord(tally, today);
+    m_lastDays->setRecord(tally, today);
+    m_hours->setRecord(tally, today);
+
+    const PracticeRecord::Status status = m_record.status();
+    if (status == PracticeRecord::Status::unreadable)
+        m_problem->setText(
+            QStringLiteral("无法读取功德记录（%1）。计数照常进行，原文件保持原样。").arg(m_record.problem()));
+    else if (status == PracticeRecord::Status::unwritable)
+        m_problem->setText(QStringLiteral("功德记录暂时无法保存（%1）。新的功德先记在内存中，可以保存时会自动写入。")
+                               .arg(m_record.problem()));
+    m_problem->setVisible(status == PracticeRecord::Status::unreadable || status == PracticeRecord::Status::unwritable);
+    m_startNew->setVisible(status == PracticeRecord::Status::unreadable);
+}
+
+void StatsPage::openClearDialog()
+{
+    auto* dialog = new DialogOverlay(m_navigator.scheme(), QStringLiteral("清除记录"),
+                                     QStringLiteral("确定要清除全部功德记录吗?"));
+    dialog->setObjectName(QStringLiteral("clearDialog"));
+    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->close(); });
+    dialog->addButton(QStringLiteral("确定"), [this, dialog] {
+        m_record.clear();
+        refresh();
+        dialog->close();
+    });
+    m_navigator.showDialog(dialog);
+}
+
+void StatsPage::exportCsv()
+{
+    const QString suggested = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                              QStringLiteral("/功德记录-") + m_record.today().toString(Qt::ISODate) +
+                              QStringLiteral(".csv");
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
+    if (!path.isEmpty())
+        exportCsvTo(path);
+}
+
+bool StatsPage::exportCsvTo(const QString& path)
+{
+    const QByteArray bytes = m_record.tally().csv();
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    m_navigator.showNotice(saved ? QStringLiteral("已导出功德记录")
+                                 : QStringLiteral("导出失败: ") + file.errorString());
+    return saved;
+}
+
+void StatsPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+        (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+        m_navigator.pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StatsPage::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Palette::brand());
+}
+
+} // namespace klb

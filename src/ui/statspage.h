@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace klb {
+
+class BarChartView;
+class HeatmapView;
+class Navigator;
+class PracticeRecord;
+class StatsFigures;
+
+// The statistics screen: the record's figures and three pictures of it, its
+// export to CSV and its clearing. Follows the record while it grows.
+class StatsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Merit = std::function<qint64()>;
+    // At most this often while knocks come in.
+    static constexpr std::chrono::milliseconds refreshPeriod{250};
+
+    StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, QWidget* parent = nullptr);
+
+    void openClearDialog();
+    void exportCsv();
+    // Writes the CSV file atomically; false (and a notice) when it cannot.
+    bool exportCsvTo(const QString& path);
+
+    StatsFigures* figures() const { return m_figures; }
+    HeatmapView* heatmap() const { return m_heatmap; }
+    BarChartView* lastDays() const { return m_lastDays; }
+    BarChartView* hours() const { return m_hours; }
+    QLabel* problem() const { return m_problem; }
+    int refreshCount() const { return m_refreshCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void addSection(const QString& title, QWidget* chart, QLabel* caption);
+
+    Navigator& m_navigator;
+    PracticeRecord& m_record;
+    Merit m_merit;
+    QTimer m_refreshTimer;
+    int m_refreshCount = 0;
+
+    QWidget* m_body;
+    QLabel* m_problem;
+    QPushButton* m_startNew;
+    StatsFigures* m_figures;
+    HeatmapView* m_heatmap;
+    BarChartView* m_lastDays;
+    BarChartView* m_hours;
+};
+
+} // namespace klb

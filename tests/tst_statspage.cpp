@@ -1,0 +1,421 @@
+#include "barchartview.h"
+#include "console.h"
+#include "dialogoverlay.h"
+#include "fakes.h"
+#include "heatmapview.h"
+#include "myapp.h"
+#include "myhomepage.h"
+#include "navigator.h"
+#include "noticeoverlay.h"
+#include "preferencestore.h"
+#include "sqliterecord.h"
+#include "statsfigures.h"
+#include "statspage.h"
+#include "woodblockview.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace klb;
+using namespace klb::test;
+
+namespace {
+
+// Seven days of practice, the last four in a row; "today" is Wednesday 2026-12-16.
+RecordTally fixture()
+{
+    RecordTally tally;
+    tally.add(QDate(2025, 6, 1), 12, 7);
+    tally.add(QDate(2026, 11, 30), 23, 5);
+    tally.add(QDate(2026, 12, 10), 6, 50);
+    tally.add(QDate(2026, 12, 13), 20, 4);
+    tally.add(QDate(2026, 12, 14), 9, 10);
+    tally.add(QDate(2026, 12, 15), 21, 20);
+    tally.add(QDate(2026, 12, 16), 9, 30);
+    return tally;
+}
+
+QPushButton* dialogButton(DialogOverlay* dialog, const QString& text)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestStatsPage final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void figures_data();
+    void figures();
+    void picturesWalkWithArrowKeys_data();
+    void picturesWalkWithArrowKeys();
+    void heatmapSteps_data();
+    void heatmapSteps();
+    void exportWritesCsv();
+    void exportFailsWithoutTouchingAnything();
+    void followsKnocksAFewTimesASecond();
+    void unreadableRecordIsSaidAndOffersANewOne();
+    void clearAsksFirst();
+    void knockScreenLeadsHere_data();
+    void knockScreenLeadsHere();
+    void recordOutlivesResetAndGoesWithClear();
+
+private:
+    void open(PracticeRecord& record);
+    StatsPage* page() const { return qobject_cast<StatsPage*>(m_nav->currentScreen()); }
+
+    std::optional<QTemporaryDir> m_dir;
+    FakeRecord m_record;
+    std::unique_ptr<Navigator> m_nav;
+    TimerBoard m_timers;
+};
+
+void TestStatsPage::init()
+{
+    m_dir.emplace();
+    PreferenceStore::resetShared(m_dir->filePath(QStringLiteral("preferences.json")));
+    m_record.kept = fixture();
+    m_record.state = PracticeRecord::Status::ready;
+    m_record.setAsides = 0;
+    Console::setSink([](const QString&) {});
+}
+
+void TestStatsPage::cleanup()
+{
+    m_nav.reset();
+    PreferenceStore::resetShared();
+    Console::setSink({});
+}
+
+void TestStatsPage::open(PracticeRecord& record)
+{
+    m_nav = std::make_unique<Navigator>(&MyApp::theme);
+    m_nav->addRoute(QStringLiteral("/"), [this, &record](Navigator& nav) -> QWidget* {
+        return new MyHomePage(
+            QStringLiteral("叩灵板"), nav,
+            [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, m_timers.factory(), record);
+    });
+    m_nav->addRoute(QStringLiteral("/stats_page"), [&record](Navigator& nav) -> QWidget* {
+        return new StatsPage(nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); });
+    });
+    m_nav->pushNamed(QStringLiteral("/"));
+    m_nav->resize(400, 700);
+    m_nav->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_nav.get()));
+}
+
+void TestStatsPage::figures_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("today") << "今日"
+                           << "30";
+    QTest::newRow("this week from Monday") << "本周"
+                                           << "60";
+    QTest::newRow("this month") << "本月"
+                                << "114";
+    QTest::newRow("all recorded") << "累计"
+                                  << "126";
+    QTest::newRow("the merit, not the record") << "当前功德"
+                                               << "0";
+    QTest::newRow("current streak") << "连续天数"
+                                    << "4 天";
+    QTest::newRow("longest streak") << "最长连续"
+                                    << "4 天";
+    QTest::newRow("best day with its date") << "最多一天"
+                                            << "50\n2026-12-10";
+    QTest::newRow("since") << "记录始于"
+                           << "2025-06-01";
+}
+
+void TestStatsPage::figures()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    QVERIFY(page());
+    QLabel* figure = page()->figures()->figure(caption);
+    QVERIFY(figure);
+    QCOMPARE(figure->text(), shown);
+    QVERIFY(figure->accessibleName().startsWith(caption + QStringLiteral(": ")));
+    QCOMPARE(page()->findChild<QWidget*>(QStringLiteral("title"))->property("text").toString(),
+             QStringLiteral("功德记录"));
+}
+
+void TestStatsPage::picturesWalkWithArrowKeys_data()
+{
+    QTest::addColumn<QString>("chart");
+    QTest::addColumn<QString>("keys"); // l r u d
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("heatmap starts on today") << "heatmap"
+                                             << ""
+                                             << "2026-12-16: 30 次"
+                                             << "共 119 次，6 天有记录";
+    QTest::newRow("heatmap up is the day before") << "heatmap"
+                                                  << "u"
+                                                  << "2026-12-15: 20 次"
+                                                  << "";
+    QTest::newRow("heatmap left is a week before") << "heatmap"
+                                                   << "l"
+                                                   << "2026-12-09: 0 次"
+                                                   << "";
+    QTest::newRow("heatmap left then down") << "heatmap"
+                                            << "ld"
+                                            << "2026-12-10: 50 次"
+                                            << "";
+    QTest::newRow("heatmap stops at its end") << "heatmap"
+                                              << "rdd"
+                                              << "2026-12-16: 30 次"
+                                              << "";
+    QTest::newRow("30 days, one back") << "lastDays"
+                                       << "l"
+                                       << "2026-12-15: 20 次"
+                                       << "近 30 天共 119 次";
+    QTest::newRow("30 days, six back") << "lastDays"
+                                       << "llllll"
+                                       << "2026-12-10: 50 次"
+                                       << "";
+    QTest::newRow("hours from the last") << "hours"
+                                         << ""
+                                         << "23 时: 5 次"
+                                         << "最多在 6 时，共 50 次";
+    QTest::newRow("hours walk back") << "hours"
+                                     << "llllllllllllll"
+                                     << "9 时: 40 次"
+                                     << "";
+}
+
+void TestStatsPage::picturesWalkWithArrowKeys()
+{
+    QFETCH(QString, chart);
+    QFETCH(QString, keys);
+    QFETCH(QString, current);
+    QFETCH(QString, summary);
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    auto* view = page()->findChild<ChartView*>(chart);
+    QVERIFY(view);
+    QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+    QVERIFY(!view->accessibleName().isEmpty());
+    for (QChar key : keys) {
+        QTest::keyClick(view, key == u'l'   ? Qt::Key_Left
+                              : key == u'r' ? Qt::Key_Right
+                              : key == u'u' ? Qt::Key_Up
+                                            : Qt::Key_Down);
+    }
+    QCOMPARE(view->currentText(), current);
+    // The caption under the picture and the description for screen readers say the same.
+    QCOMPARE(page()->findChild<QLabel*>(chart + QStringLiteral("Caption"))->text(), current);
+    QVERIFY2(view->accessibleDescription().contains(summary), qPrintable(view->accessibleDescription()));
+    QVERIFY(view->accessibleDescription().endsWith(current));
+}
+
+void TestStatsPage::heatmapSteps_data()
+{
+    QTest::addColumn<qint64>("knocks");
+    QTest::addColumn<qint64>("most");
+    QTest::addColumn<int>("level");
+    QTest::newRow("none") << qint64(0) << qint64(50) << 0;
+    QTest::newRow("one") << qint64(1) << qint64(50) << 1;
+    QTest::newRow("a quarter") << qint64(13) << qint64(50) << 1;
+    QTest::newRow("over a quarter") << qint64(14) << qint64(50) << 2;
+    QTest::newRow("half") << qint64(26) << qint64(50) << 3;
+    QTest::newRow("the busiest") << qint64(50) << qint64(50) << 4;
+    QTest::newRow("a single knock is the busiest") << qint64(1) << qint64(1) << 1;
+}
+
+void TestStatsPage::heatmapSteps()
+{
+    QFETCH(qint64, knocks);
+    QFETCH(qint64, most);
+    QFETCH(int, level);
+    QCOMPARE(HeatmapView::level(knocks, most), level);
+}
+
+void TestStatsPage::exportWritesCsv()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    const QString path = m_dir->filePath(QStringLiteral("功德记录.csv"));
+    QVERIFY(page()->exportCsvTo(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("date,knocks\n"
+                                        "2025-06-01,7\n"
+                                        "2026-11-30,5\n"
+                                        "2026-12-10,50\n"
+                                        "2026-12-13,4\n"
+                                        "2026-12-14,10\n"
+                                        "2026-12-15,20\n"
+                                        "2026-12-16,30\n"));
+}
+
+void TestStatsPage::exportFailsWithoutTouchingAnything()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    const QString path = m_dir->filePath(QStringLiteral("old.csv"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("before") == 6);
+    }
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool saved = page()->exportCsvTo(m_dir->filePath(QStringLiteral("no-such-dir/x.csv")));
+    QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!saved);
+    QVERIFY(m_nav->notice());
+    QVERIFY(m_nav->notice()->text().startsWith(QStringLiteral("导出失败")));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("before"));
+}
+
+void TestStatsPage::followsKnocksAFewTimesASecond()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    const int before = page()->refreshCount();
+    for (int i = 0; i < 100; ++i)
+        m_record.addKnock();
+    QTest::qWait(20);
+    QCOMPARE(page()->refreshCount(), before);
+    QTRY_COMPARE(page()->figures()->figure(QStringLiteral("今日"))->text(), QStringLiteral("130"));
+    QCOMPARE(page()->refreshCount(), before + 1);
+    QCOMPARE(page()->heatmap()->currentText(), QStringLiteral("2026-12-16: 130 次"));
+}
+
+void TestStatsPage::unreadableRecordIsSaidAndOffersANewOne()
+{
+    m_record.state = PracticeRecord::Status::unreadable;
+    m_record.reason = QStringLiteral("not an SQLite database");
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    QVERIFY(page()->problem()->isVisibleTo(page()));
+    QVERIFY(page()->problem()->text().startsWith(QStringLiteral("无法读取功德记录")));
+    auto* startNew = page()->findChild<QPushButton*>(QStringLiteral("startNewButton"));
+    QVERIFY(startNew->isVisibleTo(page()));
+    QCOMPARE(m_record.setAsides, 0);
+    startNew->click();
+    QCOMPARE(m_record.setAsides, 1);
+
+    m_record.state = PracticeRecord::Status::ready;
+    emit m_record.statusChanged(m_record.state);
+    QTRY_VERIFY(!page()->problem()->isVisibleTo(page()));
+    QVERIFY(!startNew->isVisibleTo(page()));
+}
+
+void TestStatsPage::clearAsksFirst()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    auto* clear = page()->findChild<QPushButton*>(QStringLiteral("clearButton"));
+    QCOMPARE(clear->text(), QStringLiteral("清除记录"));
+    clear->click();
+    DialogOverlay* dialog = m_nav->currentDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("清除记录"));
+    QCOMPARE(dialog->message(), QStringLiteral("确定要清除全部功德记录吗?"));
+    dialogButton(dialog, QStringLiteral("取消"))->click();
+    QTRY_VERIFY(!m_nav->currentDialog());
+    QCOMPARE(m_record.kept.total(), 126);
+
+    clear->click();
+    dialogButton(m_nav->currentDialog(), QStringLiteral("确定"))->click();
+    QTRY_VERIFY(!m_nav->currentDialog());
+    QCOMPARE(m_record.kept.total(), 0);
+    QCOMPARE(page()->figures()->figure(QStringLiteral("累计"))->text(), QStringLiteral("0"));
+}
+
+void TestStatsPage::knockScreenLeadsHere_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click on the merit line") << "merit";
+    QTest::newRow("Ctrl+H") << "key";
+    QTest::newRow("context menu") << "menu";
+}
+
+void TestStatsPage::knockScreenLeadsHere()
+{
+    QFETCH(QString, how);
+    open(m_record);
+    auto* home = qobject_cast<MyHomePage*>(m_nav->currentScreen());
+    QLabel* merit = home->meritLabel();
+    QCOMPARE(merit->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(merit->toolTip(), QStringLiteral("查看功德记录"));
+    if (how == u"merit") {
+        QTest::mouseClick(merit, Qt::LeftButton);
+    } else if (how == u"key") {
+        QTest::keyClick(home, Qt::Key_H, Qt::ControlModifier);
+    } else {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, home->woodblock()->geometry().topLeft() + QPoint(5, 5),
+                                home->mapToGlobal(QPoint(5, 300)));
+        QApplication::sendEvent(home->woodblock(), &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = home->findChild<QMenu*>(QStringLiteral("homeMenu"))));
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("功德记录"), QStringLiteral("关于"), QStringLiteral("退出")}));
+        menu->actions().first()->trigger();
+    }
+    QTRY_VERIFY(page());
+    QCOMPARE(m_nav->screenCount(), 2);
+    // Escape goes back; the knock screen was only covered.
+    QTest::keyClick(page(), Qt::Key_Escape);
+    QTRY_COMPARE(m_nav->currentScreen(), home);
+}
+
+void TestStatsPage::recordOutlivesResetAndGoesWithClear()
+{
+    const QString path = m_dir->filePath(QStringLiteral("practice-record.sqlite"));
+    FakeClock clock;
+    auto record = std::make_unique<SqliteRecord>(path, clock);
+    record->start();
+    open(*record);
+    auto* home = qobject_cast<MyHomePage*>(m_nav->currentScreen());
+    for (int i = 0; i < 3; ++i)
+        home->add();
+    home->resetMerit();
+    QTRY_COMPARE(home->credit(), 0);
+    home->add();
+    QTRY_COMPARE(home->credit(), 1);
+    QTest::mouseClick(home->meritLabel(), Qt::LeftButton);
+    QTRY_VERIFY(page());
+    QCOMPARE(page()->figures()->figure(QStringLiteral("累计"))->text(), QStringLiteral("4"));
+    QCOMPARE(page()->figures()->figure(QStringLiteral("当前功德"))->text(), QStringLiteral("1"));
+    record->flush();
+    {
+        SqliteRecord nextRun(path, clock);
+        nextRun.start();
+        QTRY_VERIFY(nextRun.isLoaded());
+        QCOMPARE(nextRun.tally().total(), 4);
+    }
+    page()->openClearDialog();
+    dialogButton(m_nav->currentDialog(), QStringLiteral("确定"))->click();
+    QTRY_COMPARE(page()->figures()->figure(QStringLiteral("累计"))->text(), QStringLiteral("0"));
+    QCOMPARE(home->credit(), 1);
+    m_nav.reset();
+    record.reset();
+    SqliteRecord nextRun(path, clock);
+    nextRun.start();
+    QTRY_VERIFY(nextRun.isLoaded());
+    QCOMPARE(nextRun.tally().total(), 0);
+}
+
+QTEST_MAIN(TestStatsPage)
+#include "tst_statspage.moc"
