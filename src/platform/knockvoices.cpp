@@ -1,0 +1,149 @@
+#include "knockvoices.h"
+
+#include "mp3decoder.h"
+
+#include <pulse/context.h>
+#include <pulse/proplist.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+
+#include <algorithm>
+
+namespace klb {
+
+namespace {
+
+// A small target keeps PipeWire's cycle short while a knock sounds; the whole knock goes in at once.
+constexpr pa_usec_t TargetUs = 20'000;
+// A voice takes the next knock once the server has read this one, and corks once it has surely been
+// heard (a hardware sink may hold a good part of a second).
+constexpr long long FreeMarginUs = 30'000;
+constexpr long long RestMarginUs = 400'000;
+
+void done(pa_operation* op)
+{
+    if (op)
+        pa_operation_unref(op);
+}
+
+long long durationUs(const Pcm& sound)
+{
+    return sound.rate > 0 ? sound.data.size() / Mp3Decoder::BytesPerFrame * 1'000'000LL / sound.rate : 0;
+}
+
+} // namespace
+
+KnockVoices::KnockVoices(AudioThread& thread)
+    : m_thread(thread)
+{
+    for (Voice& voice : m_voices)
+        voice.rest = std::make_unique<LoopTimer>(thread.api(), [this, v = &voice] { silence(*v); });
+}
+
+KnockVoices::~KnockVoices()
+{
+    detach();
+}
+
+void KnockVoices::attach(pa_context* context, int rate)
+{
+    detach();
+    m_context = context;
+    m_rate = rate;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(TargetUs, &spec));
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+    for (Voice& voice : m_voices) {
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+        pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "叩击声");
+        voice.stream = pa_stream_new_with_proplist(context, "叩击声", &spec, nullptr, props);
+        pa_proplist_free(props);
+        if (!voice.stream)
+            continue;
+        voice.corked = true;
+        if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
+            pa_stream_unref(voice.stream);
+            voice.stream = nullptr;
+        }
+    }
+}
+
+void KnockVoices::detach()
+{
+    for (Voice& voice : m_voices) {
+        voice.rest->stop();
+        voice.corked = true;
+        if (voice.stream) {
+            pa_stream_disconnect(voice.stream);
+            pa_stream_unref(voice.stream);
+            voice.stream = nullptr;
+        }
+    }
+    m_context = nullptr;
+}
+
+void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
+{
+    if (!m_context || !sound || sound->rate != m_rate)
+        return;
+    const long long now = (long long)pa_rtclock_now();
+    Voice* voice = pick(now);
+    if (!voice)
+        return;
+    const long long length = durationUs(*sound);
+    if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0,
+                        PA_SEEK_RELATIVE) < 0)
+        return;
+    if (voice->corked) {
+        done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
+        voice->corked = false;
+    }
+    voice->startedAt = now;
+    voice->freeAt = now + length + FreeMarginUs;
+    voice->rest->start(length + RestMarginUs);
+}
+
+KnockVoices::Voice* KnockVoices::pick(long long now)
+{
+    const auto ready = [](const Voice& v) { return v.stream && pa_stream_get_state(v.stream) == PA_STREAM_READY; };
+    // A stream that has played out takes the knock at once; a corked one needs an uncork; only when
+    // all are sounding is the oldest cut short.
+    for (Voice& voice : m_voices) {
+        if (ready(voice) && !voice.corked && now >= voice.freeAt)
+            return &voice;
+    }
+    for (Voice& voice : m_voices) {
+        if (ready(voice) && voice.corked)
+            return &voice;
+    }
+    Voice* oldest = nullptr;
+    for (Voice& voice : m_voices) {
+        if (ready(voice) && (!oldest || voice.startedAt < oldest->startedAt))
+            oldest = &voice;
+    }
+    if (oldest)
+        done(pa_stream_flush(oldest->stream, nullptr, nullptr));
+    return oldest;
+}
+
+void KnockVoices::silence(Voice& voice)
+{
+    voice.rest->stop();
+    if (!voice.stream || voice.corked || pa_stream_get_state(voice.stream) != PA_STREAM_READY)
+        return;
+    done(pa_stream_cork(voice.stream, 1, nullptr, nullptr));
+    done(pa_stream_flush(voice.stream, nullptr, nullptr));
+    voice.corked = true;
+}
+
+bool KnockVoices::idle() const
+{
+    return std::all_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.corked; });
+}
+
+} // namespace klb
