@@ -243,7 +243,7 @@ void TestFaults::soundServerComesAndGoes()
     QFETCH(bool, serverBack);
     QFETCH(QStringList, soundLines);
     if (serverAtStart && !SoundServer::available())
-        QSKIP("needs pulseaudio and parec");
+        QSKIP("needs the sound server and parec");
     SoundServer server;
     std::optional<SinkRecorder> recorder;
     if (serverAtStart) {
@@ -300,7 +300,7 @@ void TestFaults::soundServerComesAndGoes()
         QVERIFY(server.start());
         recorder.emplace(server.address());
         QVERIFY(recorder->waitForSound());
-        // The engine tries again at a knock; Qt reconnects within a few seconds.
+        // The engine tries again with a growing pause of a few seconds at most.
         QElapsedTimer knocking;
         knocking.start();
         int knocks = 0;

@@ -96,8 +96,10 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
     if (!voice)
         return;
     const long long length = durationUs(*sound);
+    // At the server's read position: a stream that has played out may have run on past what was
+    // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms.
     if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0,
-                        PA_SEEK_RELATIVE) < 0)
+                        PA_SEEK_RELATIVE_ON_READ) < 0)
         return;
     if (voice->corked) {
         done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
