@@ -259,7 +259,7 @@ void TestFaults::soundServerComesAndGoes()
     qint64 count = 0;
     // A knock is heard when the recording holds the knock sound soon after the click; the mantra
     // alone comes to some 0.06 of it, the knock over the mantra to 0.7 and more.
-    const QByteArray knockSound = Mp3Decoder::decodeAsset(QStringLiteral("music/qorvane.mp3"), SinkRecorder::Rate).pcm;
+    const QByteArray knockSound = Mp3Decoder::decodeAsset(QStringLiteral("music/qorvane.mp3")).pcm;
     QVERIFY(!knockSound.isEmpty());
     const auto heardKnock = [&](qint64 clicked, qint64 shown) {
         return recorder->likeness(knockSound, recorder->frameAt(clicked), recorder->frameAt(shown + 300'000'000));

@@ -15,7 +15,7 @@ namespace klb {
 namespace {
 
 constexpr long long FirstRetryUs = 250'000;
-constexpr long long LongestRetryUs = 4'000'000;
+constexpr long long LongestRetryUs = 2'000'000;
 
 } // namespace
 
