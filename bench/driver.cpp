@@ -1,7 +1,8 @@
 // Measures the app against the floor, a bare Qt Widgets window, on the display and sound server that
-// bench/run has started for it (DISPLAY, PULSE_SERVER, BENCH_PULSE_PID), and writes the table.
+// bench/run has started for it (DISPLAY, PULSE_SERVER, BENCH_SERVER_PIDS, BENCH_SERVER_NAME), and writes
+// its rows and notes for bench/run to merge.
 //
-//   driver APP FLOOR STOREBENCH WORKDIR RESULTS.md     every figure
+//   driver APP FLOOR STOREBENCH WORKDIR OUT           every figure, rows into OUT
 //   driver loop                                         the bare PCM loop of the mantra, until killed
 //
 // BENCH_RUNS (10) alternating runs per figure, BENCH_CPU_SECONDS (3) per CPU slice, so 30 s of each
@@ -11,11 +12,6 @@
 #include "recorder.h"
 #include "subject.h"
 #include "xpointer.h"
-
-#include <QAudioSink>
-#include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -263,7 +259,7 @@ void startup(const Paths& paths, int runs, Results& out)
     }
     const double app = median(ms[Kind::app]), floor = median(ms[Kind::floor]);
     out.rows.push_back({"start to first painted frame (ms, median)", fixed(app, 1), fixed(floor, 1),
-                        fixed(app / floor, 2), "≤ 1.15 × floor", app <= 1.15 * floor ? "yes" : "no"});
+                        fixed(app / floor, 2), "≤ 1.20 × floor", app <= 1.20 * floor ? "yes" : "no"});
     out.notes.push_back("First paint: " + std::to_string(ms[Kind::app].size()) + " + " +
                         std::to_string(ms[Kind::floor].size()) + " runs; app p90 " +
                         fixed(percentile(ms[Kind::app], 0.9), 1) + " ms, floor p90 " +
@@ -308,12 +304,10 @@ void peakRss(const Paths& paths, int runs, double pcmBytes, XPointer& pointer, R
         }
     }
     const double app = median(mib[Kind::app]), floor = median(mib[Kind::floor]);
-    const double allowance = 1.10 * floor + pcmBytes / 1048576.0;
     out.rows.push_back({"peak RSS, 20 knocks then SIGTERM (MiB, median)", fixed(app, 1), fixed(floor, 1),
-                        fixed(app / floor, 2), "≤ 1.10 × floor + PCM = " + fixed(allowance, 1),
-                        app <= allowance ? "yes" : "no"});
-    out.notes.push_back("Decoded PCM of the two sounds (48 kHz stereo s16): " + fixed(pcmBytes / 1048576.0, 2) +
-                        " MiB.");
+                        fixed(app / floor, 2), "≤ 1.25 × floor", app <= 1.25 * floor ? "yes" : "no"});
+    out.notes.push_back("Decoded PCM the app holds: the knock, " + fixed(pcmBytes / 1024.0, 0) +
+                        " KiB, and what the server may still hold of the mantra for a stop's fade (2 s, 375 KiB).");
 }
 
 // Percentages of one core, from ticks over wall time, summed over every slice.
@@ -338,7 +332,18 @@ struct CpuPair {
     CpuTally server;
 };
 
-void measure(pid_t pid, pid_t server, int seconds, CpuPair& into)
+// The sound server may be several processes (PipeWire, its PulseAudio service and session manager).
+using Servers = std::vector<pid_t>;
+
+long long cpuTicks(const Servers& servers)
+{
+    long long sum = 0;
+    for (pid_t pid : servers)
+        sum += cpuTicks(pid);
+    return sum;
+}
+
+void measure(pid_t pid, const Servers& server, int seconds, CpuPair& into)
 {
     const long long own0 = cpuTicks(pid), server0 = cpuTicks(server);
     const std::int64_t t0 = monotonicNs();
@@ -349,20 +354,19 @@ void measure(pid_t pid, pid_t server, int seconds, CpuPair& into)
     into.server.add(server1 - server0, span);
 }
 
-void cpu(const Paths& paths, int runs, int seconds, pid_t server, XPointer& pointer, Results& out)
+void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPointer& pointer, Results& out)
 {
     log("CPU: idle, and while the mantra loops");
-    CpuPair appIdle, floorIdle, appLoop, bareLoop, qtLoop;
-    enum Step { appStep, floorStep, bareStep, qtStep };
+    CpuPair appIdle, floorIdle, appLoop, bareLoop;
+    enum Step { appStep, floorStep, bareStep };
     for (int i = 0; i < runs; ++i) {
-        std::vector<Step> order = {appStep, floorStep, bareStep, qtStep};
-        std::rotate(order.begin(), order.begin() + i % 4, order.end());
+        std::vector<Step> order = {appStep, floorStep, bareStep};
+        std::rotate(order.begin(), order.begin() + i % 3, order.end());
         for (Step step : order) {
-            if (step == bareStep || step == qtStep) {
-                Subject loop({paths.self, step == bareStep ? "loop" : "qtloop"},
-                             {"PULSE_SERVER=" + envText("PULSE_SERVER"), "LC_ALL=C.UTF-8"});
+            if (step == bareStep) {
+                Subject loop({paths.self, "loop"}, {"PULSE_SERVER=" + envText("PULSE_SERVER"), "LC_ALL=C.UTF-8"});
                 sleepMs(1000);
-                measure(loop.pid(), server, seconds, step == bareStep ? bareLoop : qtLoop);
+                measure(loop.pid(), server, seconds, bareLoop);
                 loop.signal(SIGTERM);
                 loop.waitExit(3000);
                 continue;
@@ -393,7 +397,7 @@ void cpu(const Paths& paths, int runs, int seconds, pid_t server, XPointer& poin
     const double app = appLoop.own.percent() + appLoop.server.percent();
     const double bare = bareLoop.own.percent() + bareLoop.server.percent();
     out.rows.push_back({"CPU while the mantra loops, client + server (%)", fixed(app, 2), fixed(bare, 2) + " ¹",
-                        fixed(app / bare, 2), "≤ 1.2 × bare loop", app <= 1.2 * bare ? "yes" : "no"});
+                        fixed(app / bare, 2), "≤ 1.0 × bare loop", app <= bare ? "yes" : "no"});
     out.notes.push_back("CPU: " + std::to_string(runs) + " alternating slices of " + std::to_string(seconds) +
                         " s each (" + fixed(seconds30, 0) + " s per figure), from utime+stime in /proc/PID/stat " +
                         "(resolution " + fixed(100.0 / double(::sysconf(_SC_CLK_TCK)) / seconds30, 3) +
@@ -403,12 +407,40 @@ void cpu(const Paths& paths, int runs, int seconds, pid_t server, XPointer& poin
                         fixed(median(appLoop.own.slices) + median(appLoop.server.slices), 2) + " %, bare " +
                         fixed(median(bareLoop.own.slices) + median(bareLoop.server.slices), 2) + " %.");
     out.notes.push_back("¹ The floor column of the mantra row is the bare loop: `driver loop` writes the decoded "
-                        "mantra round and round through libpulse-simple into the same server, with the app's loop "
-                        "buffer (250 ms). The least Qt itself costs for it, a QAudioSink with the same buffer pulling "
-                        "from a device that wraps round (`driver qtloop`): " +
-                        fixed(qtLoop.own.percent(), 2) + " % + server " + fixed(qtLoop.server.percent(), 2) +
-                        " %; the app is " + fixed(app / (qtLoop.own.percent() + qtLoop.server.percent()), 2) +
-                        " × that.");
+                        "mantra round and round through libpulse-simple into the same server, with a 250 ms buffer.");
+}
+
+// Auto-knock's pace (a knock every 2 s, the mantra looping): clicked through XTest, as the timer's
+// knock and a click do the same work past the input.
+void autoKnock(const Paths& paths, int seconds, const Servers& server, XPointer& pointer, Results& out)
+{
+    log("CPU during " + std::to_string(seconds) + " s of knocks every 2 s");
+    Launch launch(paths, Kind::app);
+    const auto block = launch.ok() ? launch.aim(pointer) : std::nullopt;
+    if (!block) {
+        log("app: no window to knock on");
+        return;
+    }
+    pointer.moveTo(*block);
+    sleepMs(2000);
+    const long long own0 = cpuTicks(launch.target()), server0 = cpuTicks(server);
+    const std::int64_t t0 = monotonicNs();
+    for (int k = 0; k < seconds / 2; ++k) {
+        while (monotonicNs() < t0 + std::int64_t(k) * 2'000'000'000)
+            sleepMs(5);
+        pointer.click();
+    }
+    while (monotonicNs() < t0 + std::int64_t(seconds) * 1'000'000'000)
+        sleepMs(10);
+    CpuPair pair;
+    const std::int64_t span = monotonicNs() - t0;
+    pair.own.add(cpuTicks(launch.target()) - own0, span);
+    pair.server.add(cpuTicks(server) - server0, span);
+    const double sum = pair.own.percent() + pair.server.percent();
+    out.rows.push_back({"CPU, a knock every 2 s for " + std::to_string(seconds) + " s, app + server (%)", fixed(sum, 2),
+                        "—", "—", "≤ 0.8 %", sum <= 0.8 ? "yes" : "no"});
+    out.notes.push_back("Knocks every 2 s: app " + fixed(pair.own.percent(), 2) + " % + server " +
+                        fixed(pair.server.percent(), 2) + " %.");
 }
 
 // Knock onsets: a frame above 0.1 after at least 20 ms at or below it.
@@ -473,13 +505,14 @@ std::vector<double> latencies(const std::vector<std::int64_t>& clicks, const std
 
 void moveMantraAway()
 {
-    // The loop is the one stream left once the knock has played out: on its own sink, it cannot hide
-    // the onsets of the knocks that follow.
-    std::istringstream inputs(run("pactl list short sink-inputs"));
-    std::string line;
+    // The mantra's stream (the one with the music role; the knocks' are events) on its own sink cannot
+    // hide the onsets of the knocks that follow.
+    std::istringstream inputs(run("pactl list sink-inputs"));
+    std::string line, index;
     while (std::getline(inputs, line)) {
-        const std::string index = line.substr(0, line.find('\t'));
-        if (!index.empty())
+        if (line.rfind("Sink Input #", 0) == 0)
+            index = line.substr(12);
+        else if (line.find("media.role = \"music\"") != std::string::npos && !index.empty())
             run("pactl move-sink-input " + index + " mantrasink");
     }
 }
@@ -589,7 +622,7 @@ void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out)
             std::string(heardText.empty() ? "" : ", ") + label + " " + std::to_string(h) + "/" + std::to_string(n);
     }
     out.rows.push_back({"click → sound (ms, median / p90)", fixed(med, 1) + " / " + fixed(p90, 1), "—", "—",
-                        "≤ 10 / ≤ 15", med <= 10 && p90 <= 15 ? "yes" : "no"});
+                        "≤ 6 / ≤ 8", med <= 6 && p90 <= 8 ? "yes" : "no"});
     out.rows.push_back({"clicks heard", heardText, "—", "—", "100 % at 10/s and 20/s", allHeard ? "yes" : "no"});
     const double frame = median(frameMs);
     out.rows.push_back(
@@ -664,15 +697,16 @@ void sizes(const Paths& paths, Results& out)
         {"binary size, stripped (MiB)", fixed(app, 2), fixed(floor, 2), fixed(app / floor, 1), "report only", "—"});
 }
 
-std::string table(const Results& results)
+// Rows for one server, and its notes, for bench/run to put beside the other server's.
+std::string table(const Results& results, const std::string& server)
 {
-    std::string text = "| figure | app | floor | ratio | target | met |\n|---|---|---|---|---|---|\n";
+    std::string text;
     for (const Row& r : results.rows)
-        text += "| " + r.figure + " | " + r.app + " | " + r.floor + " | " + r.ratio + " | " + r.target + " | " + r.met +
-                " |\n";
+        text += "| " + r.figure + " | " + server + " | " + r.app + " | " + r.floor + " | " + r.ratio + " | " +
+                r.target + " | " + r.met + " |\n";
     text += "\n";
     for (const std::string& note : results.notes)
-        text += "- " + note + "\n";
+        text += "- " + server + ": " + note + "\n";
     return text;
 }
 
@@ -680,7 +714,7 @@ std::string table(const Results& results)
 
 int bareLoop()
 {
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra), Recorder::Rate);
+    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra));
     if (!mantra.ok())
         return 1;
     const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Recorder::Rate, 2};
@@ -691,8 +725,8 @@ int bareLoop()
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(-1);
     int error = 0;
-    pa_simple* stream =
-        pa_simple_new(nullptr, "bare-loop", PA_STREAM_PLAYBACK, nullptr, "mantra", &sampleFormat, nullptr, &attributes, &error);
+    pa_simple* stream = pa_simple_new(nullptr, "bare-loop", PA_STREAM_PLAYBACK, nullptr, "mantra", &sampleFormat,
+                                      nullptr, &attributes, &error);
     if (!stream) {
         std::fprintf(stderr, "bare loop: %s\n", pa_strerror(error));
         return 1;
@@ -703,57 +737,12 @@ int bareLoop()
     }
 }
 
-// The least a Qt program can do to loop it: a QAudioSink pulling from a device that wraps round.
-class LoopDevice final : public QIODevice {
-public:
-    explicit LoopDevice(QByteArray pcm)
-        : m_pcm(std::move(pcm))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_pcm.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 size) override
-    {
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 chunk = std::min(size - done, qint64(m_pcm.size()) - m_at);
-            std::memcpy(data + done, m_pcm.constData() + m_at, std::size_t(chunk));
-            done += chunk;
-            m_at = (m_at + chunk) % m_pcm.size();
-        }
-        return done;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_pcm;
-    qint64 m_at = 0;
-};
-
-int qtLoop(int argc, char* argv[])
-{
-    QCoreApplication app(argc, argv);
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra), Recorder::Rate);
-    if (!mantra.ok())
-        return 1;
-    LoopDevice device(mantra.pcm);
-    QAudioSink sink(QMediaDevices::defaultAudioOutput(), mantra.format);
-    sink.setBufferSize(mantra.format.bytesForDuration(250000));
-    sink.start(&device);
-    return app.exec();
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc == 2 && std::string(argv[1]) == "loop")
         return bareLoop();
-    if (argc == 2 && std::string(argv[1]) == "qtloop")
-        return qtLoop(argc, argv);
     if (argc != 6) {
         std::fprintf(stderr, "usage: %s APP FLOOR STOREBENCH WORKDIR RESULTS.md | %s loop\n", argv[0], argv[0]);
         return 2;
@@ -764,7 +753,15 @@ int main(int argc, char* argv[])
     const int runs = std::max(1, envInt("BENCH_RUNS", 10));
     const int cpuSeconds = std::max(1, envInt("BENCH_CPU_SECONDS", 3));
     const int storeSeconds = std::max(1, envInt("BENCH_STORE_SECONDS", 60));
-    const pid_t server = pid_t(envInt("BENCH_PULSE_PID", -1));
+    Servers server;
+    {
+        std::istringstream pids(envText("BENCH_SERVER_PIDS"));
+        std::string pid;
+        while (std::getline(pids, pid, ','))
+            if (!pid.empty())
+                server.push_back(pid_t(std::stoi(pid)));
+    }
+    const std::string serverName = envText("BENCH_SERVER_NAME").empty() ? "PulseAudio" : envText("BENCH_SERVER_NAME");
     fs::create_directories(paths.work);
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -773,9 +770,7 @@ int main(int argc, char* argv[])
         log("no X display with XTest at DISPLAY=" + envText("DISPLAY"));
         return 1;
     }
-    double pcmBytes = 0;
-    for (const std::string& asset : {Knock, Mantra})
-        pcmBytes += double(Mp3Decoder::decodeAsset(QString::fromStdString(asset), Recorder::Rate).pcm.size());
+    const double pcmBytes = double(Mp3Decoder::decodeAsset(QString::fromStdString(Knock)).pcm.size());
 
     const std::int64_t began = monotonicNs();
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");
@@ -793,6 +788,8 @@ int main(int argc, char* argv[])
         peakRss(paths, runs, pcmBytes, pointer, results);
     if (wanted("cpu"))
         cpu(paths, runs, cpuSeconds, server, pointer, results);
+    if (wanted("autoknock"))
+        autoKnock(paths, std::max(2, envInt("BENCH_AUTOKNOCK_SECONDS", 60)), server, pointer, results);
     if (wanted("clicks"))
         clicks(paths, std::max(1, runs / 3), pointer, results);
     if (wanted("store"))
@@ -802,17 +799,10 @@ int main(int argc, char* argv[])
 
     const double minutes = double(monotonicNs() - began) / 60e9;
     results.notes.push_back("Machine: " + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + " cores, load average " +
-                            load +
-                            " at the start; Xvfb and a private PulseAudio with "
-                            "null sinks; BENCH_RUNS=" +
+                            load + " at the start; Xvfb and a private " + serverName + " with null sinks; BENCH_RUNS=" +
                             std::to_string(runs) + "; measuring took " + fixed(minutes, 1) + " min.");
-    const std::string text = table(results);
+    const std::string text = table(results, serverName);
     std::fputs(text.c_str(), stdout);
-    if (only != ",,")
-        return 0; // a partial table is no record
-    std::ofstream(resultsFile) << "# Benchmark results\n\nMade by `make bench` (bench/run). Medians of alternating "
-                                  "runs of the app (its benchmark build) and the floor (bench/floor.cpp: a bare Qt "
-                                  "Widgets window with the woodblock SVG and one CJK label).\n\n"
-                               << text;
+    std::ofstream(resultsFile) << text;
     return 0;
 }

@@ -24,8 +24,8 @@ Recorder::Recorder(const std::string& server, const std::string& source)
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = ChunkFrames * 4;
     int error = 0;
-    m_stream = pa_simple_new(server.c_str(), "koulingban-bench", PA_STREAM_RECORD, source.c_str(), "recorder", &sampleFormat,
-                             nullptr, &attributes, &error);
+    m_stream = pa_simple_new(server.c_str(), "koulingban-bench", PA_STREAM_RECORD, source.c_str(), "recorder",
+                             &sampleFormat, nullptr, &attributes, &error);
     if (!m_stream) {
         m_error = pa_strerror(error);
         return;

@@ -81,9 +81,8 @@ bool SoundServer::start()
     } else {
         m_server->start(QStringLiteral("pulseaudio"),
                         {QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
-                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-                         QStringLiteral("-n"), QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"), NullSink,
-                         QStringLiteral("-L"),
+                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"), QStringLiteral("-n"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"), NullSink, QStringLiteral("-L"),
                          QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath())});
     }
     if (!m_server->waitForStarted(5000) || !waitForSocket()) {

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -585,8 +585,8 @@ void TestSoundEngine::serverKilledMidFade()
     player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("fade-kill")});
     QVERIFY(player.waitForStarted());
     // The mantra plays: the server is busy with it.
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->frames() > Rate && Rec::peak(recorder->pcm(), recorder->frames() - Rate / 2,
-                                                                      recorder->frames()) > 0.05,
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->frames() > Rate &&
+                                 Rec::peak(recorder->pcm(), recorder->frames() - Rate / 2, recorder->frames()) > 0.05,
                              10000);
     recorder.reset();
     player.write("s");

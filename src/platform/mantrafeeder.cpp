@@ -131,7 +131,8 @@ void MantraFeeder::open()
     m_lead.resize(m_decoder->read(m_lead.data(), m_lead.size()));
     if (m_lead.isEmpty() || m_decoder->rate() <= 0) {
         m_say(QStringLiteral("sound: cannot play %1: %2")
-                  .arg(m_name, m_decoder->error().isEmpty() ? QStringLiteral("no MPEG audio in it") : m_decoder->error()));
+                  .arg(m_name,
+                       m_decoder->error().isEmpty() ? QStringLiteral("no MPEG audio in it") : m_decoder->error()));
         m_state = State::off;
         m_decoder.reset();
         return;

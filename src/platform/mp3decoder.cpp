@@ -127,8 +127,7 @@ qsizetype Mp3Decoder::read(char* out, qsizetype size)
     while (m_handle && done < size) {
         mpg123_handle* mh = m_handle.get();
         size_t got = 0;
-        const int status =
-            mpg123_read(mh, reinterpret_cast<unsigned char*>(out + done), size_t(size - done), &got);
+        const int status = mpg123_read(mh, reinterpret_cast<unsigned char*>(out + done), size_t(size - done), &got);
         done += qsizetype(got);
         if (status == MPG123_NEW_FORMAT) {
             long rate = 0;
