@@ -49,7 +49,7 @@ bench:
 	@./scripts/install-deps --bench
 	[ -f $(BENCH_DIR)/build.ninja ] || cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 		-DKOULINGBAN_BENCH=ON $(CMAKE_ARGS)
-	cmake --build $(BENCH_DIR) --target koulingban floor storebench driver
+	cmake --build $(BENCH_DIR) --target koulingban floor storebench driver sound-server
 	./bench/run $(BENCH_DIR)
 
 clean:

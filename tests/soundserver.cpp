@@ -1,5 +1,6 @@
 #include "soundserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -134,6 +135,36 @@ QString SoundServer::pactl(const QStringList& args) const
     if (!tool.waitForFinished(10000))
         tool.kill();
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+bool SoundServer::addSink(const QString& name) const
+{
+    return !pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                   QStringLiteral("sink_name=") + name, QStringLiteral("rate=48000"), QStringLiteral("channels=2")})
+                .trimmed()
+                .isEmpty();
+}
+
+QList<qint64> SoundServer::processIds() const
+{
+    QList<qint64> found;
+    if (!isRunning())
+        return found;
+    const QString group = QString::number(m_server->processId());
+    const QStringList servers = {QStringLiteral("pulseaudio"), QStringLiteral("pipewire"),
+                                 QStringLiteral("pipewire-pulse"), QStringLiteral("wireplumber")};
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid pgrp ...
+        const QString text = QString::fromUtf8(stat.readAll());
+        const qsizetype open = text.indexOf(u'('), close = text.lastIndexOf(u')');
+        const QStringList fields = text.mid(close + 2).split(u' ');
+        if (open > 0 && fields.value(2) == group && servers.contains(text.mid(open + 1, close - open - 1)))
+            found.append(pid.toLongLong());
+    }
+    return found;
 }
 
 void SoundServer::signalAll(int signal)

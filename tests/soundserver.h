@@ -38,6 +38,10 @@ public:
     QString address() const;
     // A client's output of pactl against this server.
     QString pactl(const QStringList& args) const;
+    // One more null sink, for streams to be moved to.
+    bool addSink(const QString& name) const;
+    // The server's processes (PipeWire has three), for their CPU time.
+    QList<qint64> processIds() const;
 
 private:
     QString socketPath() const;

@@ -101,10 +101,8 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
     if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0,
                         PA_SEEK_RELATIVE_ON_READ) < 0)
         return;
-    if (voice->corked) {
-        done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
-        voice->corked = false;
-    }
+    done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
+    voice->corked = false;
     voice->startedAt = now;
     voice->freeAt = now + length + FreeMarginUs;
     voice->rest->start(length + RestMarginUs);
@@ -113,24 +111,31 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
 KnockVoices::Voice* KnockVoices::pick(long long now)
 {
     const auto ready = [](const Voice& v) { return v.stream && pa_stream_get_state(v.stream) == PA_STREAM_READY; };
-    // A stream that has played out takes the knock at once; a corked one needs an uncork; only when
-    // all are sounding is the oldest cut short.
-    for (Voice& voice : m_voices) {
-        if (ready(voice) && !voice.corked && now >= voice.freeAt)
-            return &voice;
-    }
+    // A corked stream first; then one that has played out; only when all are sounding is the oldest
+    // cut short.
     for (Voice& voice : m_voices) {
         if (ready(voice) && voice.corked)
             return &voice;
     }
+    Voice* chosen = nullptr;
+    for (Voice& voice : m_voices) {
+        if (ready(voice) && now >= voice.freeAt) {
+            chosen = &voice;
+            break;
+        }
+    }
     Voice* oldest = nullptr;
     for (Voice& voice : m_voices) {
-        if (ready(voice) && (!oldest || voice.startedAt < oldest->startedAt))
+        if (!chosen && ready(voice) && (!oldest || voice.startedAt < oldest->startedAt))
             oldest = &voice;
     }
-    if (oldest)
-        done(pa_stream_flush(oldest->stream, nullptr, nullptr));
-    return oldest;
+    if (!chosen)
+        chosen = oldest;
+    // Every knock starts from a corked stream: its uncork has the server take it in at once (PulseAudio
+    // rewinds its sink for it), where a write into a played-out stream may lose the first milliseconds.
+    if (chosen)
+        silence(*chosen);
+    return chosen;
 }
 
 void KnockVoices::silence(Voice& voice)
