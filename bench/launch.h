@@ -24,7 +24,8 @@ public:
         std::filesystem::remove_all(m_dir);
         for (const char* sub : {"home", "data", "config", "cache", "runtime"})
             std::filesystem::create_directories(m_dir / sub);
-        std::filesystem::permissions(m_dir / "runtime", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        std::filesystem::permissions(m_dir / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
         const std::vector<std::string> env = {
             "PATH=" + envText("PATH"),
             "DISPLAY=" + envText("DISPLAY"),

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
-#include <fstream>
 
 namespace klb {
 

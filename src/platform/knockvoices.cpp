@@ -13,8 +13,12 @@ namespace klb {
 
 namespace {
 
-// A small target keeps PipeWire's cycle short while a knock sounds; the whole knock goes in at once.
-constexpr pa_usec_t TargetUs = 20'000;
+// The whole knock goes in at once, whatever the target. PipeWire runs its cycle as short as the
+// streams ask, so there a small target keeps a knock quick. PulseAudio takes a knock in at once by
+// rewinding its sink, but it runs the sink as often as the smallest target of its streams asks, corked
+// ones too: there a long one keeps an idle app from waking it.
+constexpr pa_usec_t PipeWireTargetUs = 20'000;
+constexpr pa_usec_t PulseAudioTargetUs = 500'000;
 // A voice takes the next knock once the server has read this one, and corks once it has surely been
 // heard (a hardware sink may hold a good part of a second).
 constexpr long long FreeMarginUs = 30'000;
@@ -45,16 +49,18 @@ KnockVoices::~KnockVoices()
     detach();
 }
 
-void KnockVoices::attach(pa_context* context, int rate)
+void KnockVoices::attach(pa_context* context, int rate, bool rewinds)
 {
     detach();
     m_context = context;
     m_rate = rate;
+    m_rewinds = rewinds;
     const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(TargetUs, &spec));
-    attr.prebuf = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(rewinds ? PulseAudioTargetUs : PipeWireTargetUs, &spec));
+    // Every knock starts from a flushed, corked stream, with all of it written: it plays at the uncork.
+    attr.prebuf = std::uint32_t(pa_usec_to_bytes(PipeWireTargetUs, &spec));
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
     for (Voice& voice : m_voices) {
@@ -97,7 +103,8 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
         return;
     const long long length = durationUs(*sound);
     // At the server's read position: a stream that has played out may have run on past what was
-    // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms.
+    // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms; what is
+    // left of a knock cut short lies under this one.
     if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0,
                         PA_SEEK_RELATIVE_ON_READ) < 0)
         return;
@@ -143,8 +150,9 @@ void KnockVoices::silence(Voice& voice)
     voice.rest->stop();
     if (!voice.stream || voice.corked || pa_stream_get_state(voice.stream) != PA_STREAM_READY)
         return;
+    // No flush: PipeWire's may land after the next knock's write and drop it; that write goes at the
+    // read position and covers whatever is left.
     done(pa_stream_cork(voice.stream, 1, nullptr, nullptr));
-    done(pa_stream_flush(voice.stream, nullptr, nullptr));
     voice.corked = true;
 }
 

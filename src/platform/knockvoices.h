@@ -30,12 +30,13 @@ public:
     KnockVoices(const KnockVoices&) = delete;
     KnockVoices& operator=(const KnockVoices&) = delete;
 
-    // Makes the streams for sounds at this rate.
-    void attach(pa_context* context, int rate);
+    // Makes the streams for sounds at this rate; rewinds: the server is PulseAudio.
+    void attach(pa_context* context, int rate, bool rewinds);
     // The connection is gone: so are the streams.
     void detach();
     bool attached() const { return m_context != nullptr; }
     int rate() const { return m_rate; }
+    bool rewinds() const { return m_rewinds; }
 
     // A knock already playing rings out: it is short, and a cut would click.
     void play(const std::shared_ptr<const Pcm>& sound);
@@ -57,6 +58,7 @@ private:
     AudioThread& m_thread;
     pa_context* m_context = nullptr;
     int m_rate = 0;
+    bool m_rewinds = true;
     std::array<Voice, Count> m_voices;
 };
 

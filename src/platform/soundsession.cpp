@@ -48,7 +48,7 @@ void SoundSession::knock(const QString& assetName)
     if (!m_connection.context())
         return;
     if (m_voices.rate() != sound->rate)
-        m_voices.attach(m_connection.context(), sound->rate); // ready for the next one
+        m_voices.attach(m_connection.context(), sound->rate, m_voices.rewinds()); // ready for the next one
     m_voices.play(sound);
 }
 
@@ -102,7 +102,7 @@ void SoundSession::connected(pa_context* context, bool rewritable)
     int rate = DefaultRate;
     for (const auto& sound : std::as_const(m_sounds))
         rate = sound->rate;
-    m_voices.attach(context, rate);
+    m_voices.attach(context, rate, rewritable);
     m_mantra.attach(context, rewritable);
 }
 
