@@ -145,8 +145,7 @@ void MantraFeeder::open()
     pa_proplist_free(props);
     if (!m_stream)
         return;
-    m_held = QByteArray(qsizetype(pa_usec_to_bytes(HeldUs, &spec)), '\0');
-    m_written = 0;
+    m_held.reset(qsizetype(pa_usec_to_bytes(HeldUs, &spec)));
     m_corked = true;
     pa_stream_set_state_callback(
         m_stream,
@@ -218,23 +217,10 @@ void MantraFeeder::fill(std::size_t bytes)
             scale(out, got, fadeFrames - m_fadeInLeft, fadeFrames, true);
             m_fadeInLeft = std::max(0LL, m_fadeInLeft - frames);
         }
-        keep(out, got);
+        m_held.append(out, got);
         if (pa_stream_write(m_stream, out, got, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
         bytes -= std::min(bytes, got);
-    }
-}
-
-void MantraFeeder::keep(const char* data, std::size_t size)
-{
-    const auto ring = std::size_t(m_held.size());
-    while (size > 0) {
-        const std::size_t at = std::size_t(m_written) % ring;
-        const std::size_t piece = std::min(size, ring - at);
-        std::memcpy(m_held.data() + at, data, piece);
-        data += piece;
-        size -= piece;
-        m_written += (long long)piece;
     }
 }
 
@@ -289,18 +275,15 @@ void MantraFeeder::fadeOut()
         from = std::max(from, (long long)timing->read_index + bytesOf(ReadLeadUs));
     from -= from % Mp3Decoder::BytesPerFrame;
     // The server's positions run ahead of ours by what was dropped in flushes.
-    const long long offset = (long long)timing->write_index - m_written;
+    const long long offset = (long long)timing->write_index - m_held.written();
     const long long local = from - offset;
     const long long fadeFrames = FadeUs * spec->rate / 1'000'000;
     const long long rateBytes = (long long)pa_bytes_per_second(spec);
-    if (local >= m_written || local < m_written - m_held.size()) {
+    QByteArray tail = m_held.since(local);
+    if (tail.isEmpty()) {
         rest();
         return;
     }
-    QByteArray tail(qsizetype(m_written - local), Qt::Uninitialized);
-    const auto ring = (long long)m_held.size();
-    for (long long i = 0; i < tail.size(); ++i)
-        tail[qsizetype(i)] = m_held[qsizetype((local + i) % ring)];
     scale(tail.data(), std::size_t(tail.size()), 0, fadeFrames, false);
     if (pa_stream_write(m_stream, tail.constData(), std::size_t(tail.size()), nullptr, from, PA_SEEK_ABSOLUTE) < 0) {
         rest();

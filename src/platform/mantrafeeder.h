@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiothread.h"
+#include "heldpcm.h"
 #include "mp3decoder.h"
 
 #include <QByteArray>
@@ -45,7 +46,6 @@ private:
     void fill(std::size_t bytes);
     void fadeOut();
     void rest();
-    void keep(const char* data, std::size_t size);
 
     AudioThread& m_thread;
     std::function<void(const QString&)> m_say;
@@ -64,8 +64,7 @@ private:
     long long m_fadeInLeft = 0;
 
     // What the server may still hold, by the stream's write position, for the fade to be written over.
-    QByteArray m_held;
-    long long m_written = 0;
+    HeldPcm m_held;
     LoopTimer m_rest;
 };
 
