@@ -2,35 +2,45 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QProcess>
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
+
+struct pa_simple;
 
 namespace klb {
 
-// What a sound server's null sink renders, recorded through parec as 48 kHz stereo s16, with the time
-// each piece arrived so that recorded frames can be placed in time.
+// What a sound server's sink renders, recorded from its monitor as 48 kHz stereo s16 in 5 ms pieces
+// on a thread of its own, each piece stamped as its read returns, so that recorded frames can be
+// placed in time. For the tests and the benchmarks alike.
 class SinkRecorder final {
 public:
     static constexpr int Rate = 48000;
 
-    explicit SinkRecorder(const QString& server);
+    explicit SinkRecorder(const QString& server, const QString& source = QStringLiteral("nullsink.monitor"));
     ~SinkRecorder();
     Q_DISABLE_COPY_MOVE(SinkRecorder)
 
-    // Steady-clock nanoseconds, shared by the processes on one machine, so play times and recording
-    // times compare.
+    // CLOCK_MONOTONIC nanoseconds, shared by the processes on one machine, so play times, click times
+    // and recording times compare.
     static qint64 now();
 
+    bool ok() const { return m_stream != nullptr; }
+    QString error() const;
     // Waits until a second has been recorded: the recording runs.
     bool waitForSound();
     void finish();
 
-    const QByteArray& pcm() const { return m_pcm; }
-    qint64 frames() const { return m_pcm.size() / 4; }
-    // When a recorded frame was rendered, at the latest.
+    // What has been recorded so far.
+    QByteArray pcm() const;
+    qint64 frames() const;
+    // When a recorded frame was rendered, at the latest; and when the read that held it returned.
     qint64 timeOf(qint64 frame) const;
+    qint64 readTimeOf(qint64 frame) const;
     // The first recorded frame rendered at or after a moment (now() time).
     qint64 frameAt(qint64 ns) const;
     // How closely the recording holds the start of a sound (PCM in the recording's format) at its
@@ -40,15 +50,22 @@ public:
 
     static double sample(const QByteArray& pcm, qint64 frame, int channel);
     static double peak(const QByteArray& pcm, qint64 from, qint64 to);
-    // Frames where a knock starts: the loudness jumps well above what rang just before; one knock
-    // only ever decays. (The sink's monitor may miss the first milliseconds of a stream, so the click
-    // itself is no reliable mark.)
+    // Where knocks start: the first frame above 0.1 where the loudness of 2 ms jumps well above what
+    // rang 4-6 ms before (one knock only ever decays), so also where knocks overlap.
     static QList<qint64> onsets(const QByteArray& pcm);
+    // Where sounds start out of silence: the first frame above 0.1 after at least 20 ms at or below it.
+    static QList<qint64> onsetsAfterQuiet(const QByteArray& pcm);
 
 private:
-    QProcess m_parec;
+    void run();
+
+    pa_simple* m_stream = nullptr;
+    QString m_error;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
     QByteArray m_pcm;
-    QList<std::pair<qint64, qint64>> m_arrivals;
+    std::vector<std::pair<qint64, qint64>> m_reads; // stamp, frames recorded by then
 };
 
 } // namespace klb

@@ -1,5 +1,6 @@
 #include "soundserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -8,18 +9,52 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace klb {
 
-SoundServer::~SoundServer()
+namespace {
+
+const QString NullSink = QStringLiteral("module-null-sink sink_name=nullsink rate=48000 channels=2");
+
+// The three PipeWire daemons, in a process group of their own that a kill ends together.
+const QString PipeWireScript = QStringLiteral("pipewire & sleep 0.2; wireplumber & pipewire-pulse & wait");
+
+} // namespace
+
+SoundServer::SoundServer(Kind kind)
+    : m_kind(kind)
 {
-    stop();
 }
 
-bool SoundServer::available()
+SoundServer::~SoundServer()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty();
+    kill();
+}
+
+SoundServer::Kind SoundServer::fromEnvironment()
+{
+    return qEnvironmentVariable("KLB_SOUND_SERVER") == u"pipewire" ? Kind::pipeWire : Kind::pulseAudio;
+}
+
+QString SoundServer::name(Kind kind)
+{
+    return kind == Kind::pipeWire ? QStringLiteral("PipeWire") : QStringLiteral("PulseAudio");
+}
+
+bool SoundServer::available(Kind kind)
+{
+    QStringList tools = {QStringLiteral("parec"), QStringLiteral("pactl")};
+    if (kind == Kind::pipeWire)
+        tools << QStringLiteral("pipewire") << QStringLiteral("wireplumber") << QStringLiteral("pipewire-pulse")
+              << QStringLiteral("dbus-run-session");
+    else
+        tools << QStringLiteral("pulseaudio");
+    for (const QString& tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 bool SoundServer::start()
@@ -32,18 +67,51 @@ bool SoundServer::start()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d);
     env.insert(QStringLiteral("HOME"), d);
     env.remove(QStringLiteral("PULSE_SERVER"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
     m_server->setProcessEnvironment(env);
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setStandardOutputFile(d + QStringLiteral("/server.log"), QIODevice::Append);
-    m_server->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_server->start(QStringLiteral("pulseaudio"),
-                    {QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
-                     QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"), QStringLiteral("-n"),
-                     QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
-                     QStringLiteral("module-null-sink sink_name=nullsink rate=48000 channels=2"), QStringLiteral("-L"),
-                     QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath())});
-    if (!m_server->waitForStarted(5000))
+    m_server->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    if (m_kind == Kind::pipeWire) {
+        m_server->start(QStringLiteral("dbus-run-session"),
+                        {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), PipeWireScript});
+    } else {
+        m_server->start(QStringLiteral("pulseaudio"),
+                        {QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
+                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"), QStringLiteral("-n"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"), NullSink, QStringLiteral("-L"),
+                         QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath())});
+    }
+    if (!m_server->waitForStarted(5000) || !waitForSocket()) {
+        QFile log(d + QStringLiteral("/server.log"));
+        (void)log.open(QIODevice::ReadOnly);
+        qWarning() << name(m_kind) << "did not start:" << log.readAll().right(3000);
+        kill();
         return false;
+    }
+    if (m_kind == Kind::pipeWire) {
+        // Its sinks are made at run time; the null sink is made the default as a desktop's would be.
+        pactl(QStringList{QStringLiteral("load-module")} + NullSink.split(u' '));
+        pactl({QStringLiteral("set-default-sink"), QStringLiteral("nullsink")});
+        QElapsedTimer waited;
+        waited.start();
+        while (!pactl({QStringLiteral("get-default-sink")}).startsWith(u"nullsink") && waited.elapsed() < 10000)
+            QTest::qWait(50);
+        if (!pactl({QStringLiteral("get-default-sink")}).startsWith(u"nullsink")) {
+            qWarning() << "PipeWire has no null sink";
+            kill();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SoundServer::waitForSocket()
+{
     // A socket left by a killed server is there already; only a connection tells that this one is up.
     QElapsedTimer waited;
     waited.start();
@@ -54,28 +122,75 @@ bool SoundServer::start()
             return true;
         QTest::qWait(20);
     }
-    QFile log(d + QStringLiteral("/server.log"));
-    (void)log.open(QIODevice::ReadOnly);
-    qWarning() << "pulseaudio did not start:" << log.readAll();
-    kill();
     return false;
+}
+
+QString SoundServer::pactl(const QStringList& args) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), address());
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("pactl"), args);
+    if (!tool.waitForFinished(10000))
+        tool.kill();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+bool SoundServer::addSink(const QString& name) const
+{
+    return !pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                   QStringLiteral("sink_name=") + name, QStringLiteral("rate=48000"), QStringLiteral("channels=2")})
+                .trimmed()
+                .isEmpty();
+}
+
+QList<qint64> SoundServer::processIds() const
+{
+    QList<qint64> found;
+    if (!isRunning())
+        return found;
+    const QString group = QString::number(m_server->processId());
+    const QStringList servers = {QStringLiteral("pulseaudio"), QStringLiteral("pipewire"),
+                                 QStringLiteral("pipewire-pulse"), QStringLiteral("wireplumber")};
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid pgrp ...
+        const QString text = QString::fromUtf8(stat.readAll());
+        const qsizetype open = text.indexOf(u'('), close = text.lastIndexOf(u')');
+        const QStringList fields = text.mid(close + 2).split(u' ');
+        if (open > 0 && fields.value(2) == group && servers.contains(text.mid(open + 1, close - open - 1)))
+            found.append(pid.toLongLong());
+    }
+    return found;
+}
+
+void SoundServer::signalAll(int signal)
+{
+    if (isRunning())
+        ::kill(-pid_t(m_server->processId()), signal);
 }
 
 void SoundServer::stop()
 {
     if (!isRunning())
         return;
-    m_server->terminate();
+    signalAll(SIGTERM);
     if (!m_server->waitForFinished(5000))
         kill();
 }
 
 void SoundServer::kill()
 {
-    if (!isRunning())
+    if (!m_server)
         return;
-    m_server->kill();
-    m_server->waitForFinished(5000);
+    // The whole group, also what outlived the group's leader.
+    if (m_server->processId() > 0)
+        ::kill(-pid_t(m_server->processId()), SIGKILL);
+    if (isRunning())
+        m_server->waitForFinished(5000);
 }
 
 bool SoundServer::isRunning() const
@@ -90,7 +205,8 @@ QString SoundServer::address() const
 
 QString SoundServer::socketPath() const
 {
-    return m_dir.path() + QStringLiteral("/pulse.sock");
+    return m_kind == Kind::pipeWire ? m_dir.path() + QStringLiteral("/pulse/native")
+                                    : m_dir.path() + QStringLiteral("/pulse.sock");
 }
 
 } // namespace klb

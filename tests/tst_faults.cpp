@@ -253,7 +253,7 @@ void TestFaults::soundServerComesAndGoes()
     QFETCH(bool, serverBack);
     QFETCH(QStringList, soundLines);
     if (serverAtStart && !SoundServer::available())
-        QSKIP("needs pulseaudio and parec");
+        QSKIP("needs the sound server and parec");
     SoundServer server;
     std::optional<SinkRecorder> recorder;
     if (serverAtStart) {
@@ -269,7 +269,7 @@ void TestFaults::soundServerComesAndGoes()
     qint64 count = 0;
     // A knock is heard when the recording holds the knock sound soon after the click; the mantra
     // alone comes to some 0.06 of it, the knock over the mantra to 0.7 and more.
-    const QByteArray knockSound = Mp3Decoder::decodeAsset(QStringLiteral("music/qorvane.mp3"), SinkRecorder::Rate).pcm;
+    const QByteArray knockSound = Mp3Decoder::decodeAsset(QStringLiteral("music/qorvane.mp3")).pcm;
     QVERIFY(!knockSound.isEmpty());
     const auto heardKnock = [&](qint64 clicked, qint64 shown) {
         return recorder->likeness(knockSound, recorder->frameAt(clicked), recorder->frameAt(shown + 300'000'000));
@@ -310,7 +310,7 @@ void TestFaults::soundServerComesAndGoes()
         QVERIFY(server.start());
         recorder.emplace(server.address());
         QVERIFY(recorder->waitForSound());
-        // The engine tries again at a knock; Qt reconnects within a few seconds.
+        // The engine tries again with a growing pause of a few seconds at most.
         QElapsedTimer knocking;
         knocking.start();
         int knocks = 0;

@@ -1,4 +1,5 @@
 #include "audioengine.h"
+#include "buildconfig.h"
 #include "console.h"
 #include "mp3decoder.h"
 #include "sinkrecorder.h"
@@ -9,13 +10,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unistd.h>
 
 using namespace klb;
 
@@ -23,7 +28,7 @@ namespace {
 
 const QString Knock = QStringLiteral("music/qorvane.mp3");
 const QString Mantra = QStringLiteral("music/the_great_compassion_mantra.mp3");
-constexpr int Rate = AudioEngine::SampleRate;
+constexpr int Rate = SinkRecorder::Rate;
 
 using Rec = SinkRecorder;
 
@@ -50,7 +55,7 @@ int child(const QStringList& args)
         const int count = args.value(1).toInt();
         const int intervalMs = args.value(2).toInt();
         engine.warmUp();
-        wait(300);
+        wait(1000);
         for (int i = 0; i < count; ++i) {
             const qint64 before = Rec::now();
             knock->play();
@@ -65,13 +70,58 @@ int child(const QStringList& args)
     }
     if (mode == QLatin1String("loop")) {
         engine.warmUp();
+        wait(500);
         mantra->play();
         knock->play();
-        wait(1500);
+        wait(2500);
+        Console::line(QStringLiteral("stop %1").arg(Rec::now()));
         mantra->stop();
         wait(1000);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
+    }
+    if (mode == QLatin1String("stop-knock")) {
+        // As the knock screen does: a stop, and a click on the woodblock a millisecond later.
+        engine.warmUp();
+        wait(500);
+        knock->play();
+        mantra->play();
+        wait(2000);
+        knock->stop();
+        mantra->stop();
+        const qint64 stoppedAt = Rec::now();
+        QThread::usleep(1000);
+        Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
+        knock->play();
+        mantra->play();
+        Console::line(QStringLiteral("stop %1").arg(stoppedAt));
+        wait(1500);
+        return 0;
+    }
+    if (mode == QLatin1String("fade-kill")) {
+        // Stops the mantra when told, then knocks on until its input closes.
+        engine.warmUp();
+        wait(500);
+        mantra->play();
+        knock->play();
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, &engine, [&] {
+            knock->play();
+            Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
+        });
+        QSocketNotifier input(0, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &engine, [&] {
+            char command = 0;
+            if (::read(0, &command, 1) != 1) {
+                input.setEnabled(false);
+                QCoreApplication::quit();
+                return;
+            }
+            mantra->stop();
+            Console::line(QStringLiteral("stop %1").arg(Rec::now()));
+            beat.start(200);
+        });
+        return QCoreApplication::exec();
     }
     if (mode == QLatin1String("restart")) {
         // Knocks on until told to stop by the parent closing our input.
@@ -82,6 +132,17 @@ int child(const QStringList& args)
             Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
         });
         beat.start(200);
+        QSocketNotifier eof(0, QSocketNotifier::Read);
+        QObject::connect(&eof, &QSocketNotifier::activated, &engine, [] { QCoreApplication::quit(); });
+        return QCoreApplication::exec();
+    }
+    if (mode == QLatin1String("mixer")) {
+        engine.warmUp();
+        wait(500);
+        mantra->play();
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, &engine, [&] { knock->play(); });
+        beat.start(50);
         QSocketNotifier eof(0, QSocketNotifier::Read);
         QObject::connect(&eof, &QSocketNotifier::activated, &engine, [] { QCoreApplication::quit(); });
         return QCoreApplication::exec();
@@ -101,6 +162,11 @@ int child(const QStringList& args)
         knock->stop();
         mantra->stop();
         Console::line(QStringLiteral("slowest %1").arg(slowest));
+        // The retries that the plays asked for end by themselves.
+        QElapsedTimer waited;
+        waited.start();
+        while (!engine.isIdle() && waited.elapsed() < 5000)
+            wait(50);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
@@ -114,14 +180,66 @@ struct ChildRun {
     QStringList lines;
     QList<qint64> playTimes;
     QList<qint64> callNs;
+    qint64 stoppedAt = 0;
 };
+
+void parse(ChildRun& run, const QByteArray& output)
+{
+    run.lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : std::as_const(run.lines)) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.value(0) == QLatin1String("play")) {
+            run.playTimes.append(parts.value(1).toLongLong());
+            run.callNs.append(parts.value(2).toLongLong());
+        } else if (parts.value(0) == QLatin1String("stop")) {
+            run.stoppedAt = parts.value(1).toLongLong();
+        }
+    }
+}
+
+void childEnvironment(QProcess& process, const QString& server)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server);
+    process.setProcessEnvironment(env);
+}
+
+// The loudest the recording gets within a window after each onset, as a share of the first's.
+QList<double> levelsOf(const QByteArray& pcm, const QList<qint64>& onsets)
+{
+    QList<double> levels;
+    for (qint64 at : onsets)
+        levels.append(Rec::peak(pcm, at, at + Rate / 50));
+    return levels;
+}
+
+// How a stopped sound ends: the loudness of its last 2 ms against what it was 20-40 ms before its
+// end; a cut keeps it, a fade brings it near nothing.
+struct Ending {
+    qint64 end = 0; // the frame after the last one heard
+    double last = 0;
+    double before = 0;
+};
+
+Ending endingOf(const QByteArray& pcm, qint64 from)
+{
+    Ending e;
+    const qint64 frames = pcm.size() / 4;
+    for (qint64 i = frames - 1; i >= from; --i) {
+        if (std::abs(Rec::sample(pcm, i, 0)) > 1e-3 || std::abs(Rec::sample(pcm, i, 1)) > 1e-3) {
+            e.end = i + 1;
+            break;
+        }
+    }
+    e.last = Rec::peak(pcm, std::max<qint64>(0, e.end - Rate / 500), e.end);
+    e.before = Rec::peak(pcm, std::max<qint64>(0, e.end - Rate / 25), std::max<qint64>(0, e.end - Rate / 50));
+    return e;
+}
 
 ChildRun runChild(const QString& server, const QStringList& args)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), server);
-    process.setProcessEnvironment(env);
+    childEnvironment(process, server);
     process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
     ChildRun run;
     QElapsedTimer waited;
@@ -133,14 +251,7 @@ ChildRun runChild(const QString& server, const QStringList& args)
         process.waitForFinished();
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : std::as_const(run.lines)) {
-        const QStringList parts = line.split(QLatin1Char(' '));
-        if (parts.value(0) == QLatin1String("play")) {
-            run.playTimes.append(parts.value(1).toLongLong());
-            run.callNs.append(parts.value(2).toLongLong());
-        }
-    }
+    parse(run, process.readAllStandardOutput());
     return run;
 }
 
@@ -150,18 +261,36 @@ class TestSoundEngine final : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void decodesAssets_data();
     void decodesAssets();
     void knockIsShortWithAnInstantAttack();
     void mantraLoopsWithoutAJump();
+    void streamingDecodeLoopsAsTheWhole();
     void refusesBrokenInput_data();
     void refusesBrokenInput();
     void knocksAllReachTheServer_data();
     void knocksAllReachTheServer();
-    void loopPlaysAndStops();
+    void loopPlaysAndStopsWithoutAClick();
+    void knockRightAfterAStop();
+    void mixerShowsTheApp();
     void soundReturnsWithTheServer();
+    void serverKilledMidFade();
     void silentWithoutAServer();
+
+private:
+    bool startServer(SoundServer& server);
 };
+
+void TestSoundEngine::initTestCase()
+{
+    qInfo().noquote() << "sound server:" << SoundServer::name(SoundServer::fromEnvironment());
+}
+
+bool TestSoundEngine::startServer(SoundServer& server)
+{
+    return server.start();
+}
 
 void TestSoundEngine::decodesAssets_data()
 {
@@ -177,11 +306,9 @@ void TestSoundEngine::decodesAssets()
     QFETCH(QString, asset);
     QFETCH(double, minSeconds);
     QFETCH(double, maxSeconds);
-    const Mp3Decoder::Result sound = Mp3Decoder::decodeAsset(asset, Rate);
+    const Mp3Decoder::Result sound = Mp3Decoder::decodeAsset(asset);
     QVERIFY2(sound.ok(), qPrintable(sound.error));
-    QCOMPARE(sound.format.sampleRate(), Rate);
-    QCOMPARE(sound.format.channelCount(), 2);
-    QCOMPARE(sound.format.sampleFormat(), QAudioFormat::Int16);
+    QCOMPARE(sound.rate, Rate);
     const double seconds = double(sound.frames()) / Rate;
     QVERIFY2(seconds >= minSeconds && seconds <= maxSeconds, qPrintable(QString::number(seconds)));
     QVERIFY(Rec::peak(sound.pcm, 0, sound.frames()) > 0.2);
@@ -189,7 +316,7 @@ void TestSoundEngine::decodesAssets()
 
 void TestSoundEngine::knockIsShortWithAnInstantAttack()
 {
-    const Mp3Decoder::Result knock = Mp3Decoder::decodeAsset(Knock, Rate);
+    const Mp3Decoder::Result knock = Mp3Decoder::decodeAsset(Knock);
     QVERIFY(knock.ok());
     const double loudest = Rec::peak(knock.pcm, 0, knock.frames());
     // No encoder delay left in front: loud within the first millisecond, and it rings out to nothing.
@@ -200,7 +327,7 @@ void TestSoundEngine::knockIsShortWithAnInstantAttack()
 
 void TestSoundEngine::mantraLoopsWithoutAJump()
 {
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(Mantra, Rate);
+    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(Mantra);
     QVERIFY(mantra.ok());
     const qint64 n = mantra.frames();
     const double loudest = Rec::peak(mantra.pcm, 0, n);
@@ -221,6 +348,32 @@ void TestSoundEngine::mantraLoopsWithoutAJump()
     }
 }
 
+// The loop as it plays: decoded in small pieces of odd sizes, round twice; the same samples as the
+// whole sound decoded at once, each time round, so the seam is the one checked above.
+void TestSoundEngine::streamingDecodeLoopsAsTheWhole()
+{
+    const Mp3Decoder::Result whole = Mp3Decoder::decodeAsset(Mantra);
+    QVERIFY(whole.ok());
+    Mp3Decoder decoder(Mp3Decoder::asset(Mantra));
+    QByteArray played;
+    char piece[4100];
+    int rounds = 0;
+    while (rounds < 2) {
+        const qsizetype got = decoder.read(piece, 1000 + 4 * (played.size() % 700));
+        if (got == 0) {
+            decoder.rewind();
+            ++rounds;
+            continue;
+        }
+        played.append(piece, got);
+    }
+    QVERIFY2(decoder.error().isEmpty(), qPrintable(decoder.error()));
+    QCOMPARE(decoder.rate(), Rate);
+    QCOMPARE(played.size(), 2 * whole.pcm.size());
+    QVERIFY(played.first(whole.pcm.size()) == whole.pcm);
+    QVERIFY(played.last(whole.pcm.size()) == whole.pcm);
+}
+
 void TestSoundEngine::refusesBrokenInput_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -236,12 +389,12 @@ void TestSoundEngine::refusesBrokenInput_data()
 void TestSoundEngine::refusesBrokenInput()
 {
     QFETCH(QByteArray, bytes);
-    const Mp3Decoder::Result result = Mp3Decoder::decode(bytes, Rate);
+    const Mp3Decoder::Result result = Mp3Decoder::decode(bytes);
     QVERIFY(!result.ok());
     QVERIFY(result.pcm.isEmpty());
     QCOMPARE(result.frames(), 0);
 
-    const Mp3Decoder::Result missing = Mp3Decoder::decodeAsset(QStringLiteral("music/no-such-sound.mp3"), Rate);
+    const Mp3Decoder::Result missing = Mp3Decoder::decodeAsset(QStringLiteral("music/no-such-sound.mp3"));
     QVERIFY(!missing.ok());
 }
 
@@ -249,18 +402,21 @@ void TestSoundEngine::knocksAllReachTheServer_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("intervalMs");
-    QTest::newRow("two, 50 ms apart") << 2 << 50;
-    QTest::newRow("twenty at 20 a second") << 20 << 50;
+    QTest::addColumn<bool>("levelsCompare"); // each rings out before the next
+    QTest::newRow("two, 50 ms apart") << 2 << 50 << false;
+    QTest::newRow("eight, 0.3 s apart") << 8 << 300 << true;
+    QTest::newRow("twenty at 20 a second") << 20 << 50 << false;
 }
 
 void TestSoundEngine::knocksAllReachTheServer()
 {
     QFETCH(int, count);
     QFETCH(int, intervalMs);
+    QFETCH(bool, levelsCompare);
     if (!SoundServer::available())
-        QSKIP("needs pulseaudio and parec");
+        QSKIP("needs the sound server and parec");
     SoundServer server;
-    QVERIFY(server.start());
+    QVERIFY(startServer(server));
     SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
 
@@ -280,14 +436,24 @@ void TestSoundEngine::knocksAllReachTheServer()
         report << QStringLiteral("%1 ms (play() %2 us)").arg(latencyMs, 0, 'f', 1).arg(run.callNs[i] / 1000);
     }
     qInfo().noquote() << "play() to the sink monitor, as parec saw it:" << report.join(QStringLiteral(", "));
+    if (!levelsCompare)
+        return;
+    // Every knock as loud as the first, within 3 dB: none starts late into its sound or quieter.
+    const QList<double> levels = levelsOf(recorder.pcm(), heard);
+    QStringList shown;
+    for (double level : levels)
+        shown << QString::number(level / levels.first(), 'f', 2);
+    for (double level : levels)
+        QVERIFY2(level >= levels.first() / std::sqrt(2.0) && level <= levels.first() * std::sqrt(2.0),
+                 qPrintable(QStringLiteral("levels against the first: ") + shown.join(u' ')));
 }
 
-void TestSoundEngine::loopPlaysAndStops()
+void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
 {
     if (!SoundServer::available())
-        QSKIP("needs pulseaudio and parec");
+        QSKIP("needs the sound server and parec");
     SoundServer server;
-    QVERIFY(server.start());
+    QVERIFY(startServer(server));
     SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
     const ChildRun run = runChild(server.address(), {QStringLiteral("loop")});
@@ -304,28 +470,92 @@ void TestSoundEngine::loopPlaysAndStops()
     QVERIFY2(loud > Rate / 2, qPrintable(QString::number(loud)));
     QVERIFY(frames > Rate);
     QCOMPARE(Rec::peak(pcm, frames - Rate / 2, frames), 0.0);
+
+    // It ends at once after stop(), faded: the last 2 ms are a small part of what rang just before.
+    const Ending ending = endingOf(pcm, recorder.frameAt(run.stoppedAt) - Rate);
+    const double afterStopMs = double(recorder.timeOf(ending.end) - run.stoppedAt) / 1e6;
+    qInfo("the mantra ended %.1f ms after stop(); its last 2 ms at %.3f, before that %.3f", afterStopMs, ending.last,
+          ending.before);
+    QVERIFY2(afterStopMs < 200, qPrintable(QString::number(afterStopMs)));
+    QVERIFY(ending.before > 0.02);
+    QVERIFY2(ending.last < 0.2 * ending.before,
+             qPrintable(QStringLiteral("a click: %1 against %2").arg(ending.last).arg(ending.before)));
+}
+
+void TestSoundEngine::knockRightAfterAStop()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    SoundServer server;
+    QVERIFY(startServer(server));
+    SinkRecorder recorder(server.address());
+    QVERIFY(recorder.waitForSound());
+    const ChildRun run = runChild(server.address(), {QStringLiteral("stop-knock")});
+    recorder.finish();
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.playTimes.size(), 1);
+    const QByteArray knock = Mp3Decoder::decodeAsset(Knock).pcm;
+    // The knock after the stop is heard whole, and the mantra starts again behind it.
+    const qint64 from = recorder.frameAt(run.playTimes.first());
+    const double knocked = recorder.likeness(knock, from, from + Rate / 5);
+    QVERIFY2(knocked > 0.5, qPrintable(QString::number(knocked)));
+    const qint64 later = recorder.frameAt(run.playTimes.first() + 1'000'000'000);
+    QVERIFY(Rec::peak(recorder.pcm(), later, later + Rate / 5) > 0.05);
+}
+
+void TestSoundEngine::mixerShowsTheApp()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    SoundServer server;
+    QVERIFY(startServer(server));
+    QProcess player;
+    childEnvironment(player, server.address());
+    player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("mixer")});
+    QVERIFY(player.waitForStarted());
+    const auto inputs = [&] { return server.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}); };
+    QTRY_VERIFY_WITH_TIMEOUT(inputs().contains(u"media.role = \"music\""), 10000);
+    const QString listed = inputs();
+    player.closeWriteChannel();
+    QVERIFY(player.waitForFinished(10000));
+
+    // Every stream is the app's, named and with its icon; the knocks are events, the mantra music.
+    const QStringList streams = listed.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts);
+    QVERIFY2(streams.size() >= 2, qPrintable(listed));
+    const QString icon = QStringLiteral("application.icon_name = \"%1\"").arg(QLatin1String(buildconfig::appId));
+    for (const QString& stream : streams) {
+        QVERIFY2(stream.contains(u"application.name = \"叩灵板\""), qPrintable(stream));
+        QVERIFY2(stream.contains(icon), qPrintable(stream));
+    }
+    QCOMPARE(listed.count(u"media.role = \"music\""), 1);
+    QVERIFY(listed.count(u"media.role = \"event\"") >= 1);
+    QCOMPARE(listed.count(u"media.role = \""), streams.size());
+    // All of them on one connection.
+    QRegularExpression client(QStringLiteral("Client: (\\d+)"));
+    QSet<QString> clients;
+    for (auto it = client.globalMatch(listed); it.hasNext();)
+        clients.insert(it.next().captured(1));
+    QCOMPARE(clients.size(), 1);
 }
 
 void TestSoundEngine::soundReturnsWithTheServer()
 {
     if (!SoundServer::available())
-        QSKIP("needs pulseaudio and parec");
+        QSKIP("needs the sound server and parec");
     SoundServer server;
-    QVERIFY(server.start());
+    QVERIFY(startServer(server));
     QProcess knocker;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
-    knocker.setProcessEnvironment(env);
+    childEnvironment(knocker, server.address());
     knocker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("restart")});
     QVERIFY(knocker.waitForStarted());
     QTest::qWait(1000);
 
     server.stop();
     QTest::qWait(500);
-    QVERIFY(server.start());
+    QVERIFY(startServer(server));
     SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
-    // Qt reconnects to a returning server within a few seconds; the next knocks sound again.
+    // The engine tries again with a growing pause, at most a few seconds; the next knocks sound again.
     QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder.pcm()).size() >= 3, 15000);
 
     knocker.closeWriteChannel();
@@ -338,6 +568,43 @@ void TestSoundEngine::soundReturnsWithTheServer()
     QCOMPARE(said.size(), 2);
     QVERIFY(said.first().endsWith(QLatin1String("staying silent")));
     QVERIFY(said.last().endsWith(QLatin1String("is back")));
+}
+
+// The server dies while the fade of a stop is on its way to it: nothing hangs, and the knocks sound
+// again once it is back.
+void TestSoundEngine::serverKilledMidFade()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    SoundServer server;
+    QVERIFY(startServer(server));
+    std::optional<SinkRecorder> recorder(std::in_place, server.address());
+    QVERIFY(recorder->waitForSound());
+    QProcess player;
+    childEnvironment(player, server.address());
+    player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("fade-kill")});
+    QVERIFY(player.waitForStarted());
+    // The mantra plays: the server is busy with it.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->frames() > Rate &&
+                                 Rec::peak(recorder->pcm(), recorder->frames() - Rate / 2, recorder->frames()) > 0.05,
+                             10000);
+    recorder.reset();
+    player.write("s");
+    QVERIFY(player.waitForReadyRead(5000));
+    server.kill();
+    QTest::qWait(300);
+    QVERIFY(startServer(server));
+    recorder.emplace(server.address());
+    QVERIFY(recorder->waitForSound());
+    QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder->pcm()).size() >= 3, 15000);
+    player.closeWriteChannel();
+    QVERIFY(player.waitForFinished(10000));
+    QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(player.exitCode(), 0);
+    const QStringList said = QString::fromUtf8(player.readAllStandardOutput())
+                                 .split(QLatin1Char('\n'))
+                                 .filter(QRegularExpression(QStringLiteral("^sound: ")));
+    QCOMPARE(said.size(), 2);
 }
 
 void TestSoundEngine::silentWithoutAServer()

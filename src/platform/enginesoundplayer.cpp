@@ -42,7 +42,7 @@ void EngineSoundPlayer::play()
     if (m_looping)
         m_engine->playLoop(this, m_source);
     else
-        m_engine->playOnce(this, m_source);
+        m_engine->playOnce(m_source);
 }
 
 void EngineSoundPlayer::stop()

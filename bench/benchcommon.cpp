@@ -1,0 +1,128 @@
+#include "benchcommon.h"
+
+#include "benchclock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace klb {
+
+int envInt(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+std::string envText(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::size_t(std::ceil(p * double(v.size())));
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
+std::string fixed(double v, int decimals)
+{
+    if (std::isnan(v))
+        return "—";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+void log(const std::string& text)
+{
+    std::fprintf(stderr, "bench: %s\n", text.c_str());
+}
+
+long long cpuTicks(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoll(field);
+        if (i == 15) {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+const char* name(Kind kind)
+{
+    return kind == Kind::app ? "app" : "floor";
+}
+
+void CpuTally::add(long long t, std::int64_t span)
+{
+    ticks += t;
+    ns += span;
+    slices.push_back(100.0 * double(t) / double(::sysconf(_SC_CLK_TCK)) / (double(span) / 1e9));
+}
+
+double CpuTally::percent() const
+{
+    return ns ? 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / (double(ns) / 1e9) : NAN;
+}
+
+long long cpuTicks(const Servers& servers)
+{
+    long long sum = 0;
+    for (pid_t pid : servers)
+        sum += cpuTicks(pid);
+    return sum;
+}
+
+void measure(pid_t pid, const Servers& server, int seconds, CpuPair& into)
+{
+    const long long own0 = cpuTicks(pid), server0 = cpuTicks(server);
+    const std::int64_t t0 = monotonicNs();
+    sleepMs(seconds * 1000);
+    const long long own1 = cpuTicks(pid), server1 = cpuTicks(server);
+    const std::int64_t span = monotonicNs() - t0;
+    into.own.add(own1 - own0, span);
+    into.server.add(server1 - server0, span);
+}
+
+} // namespace klb

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the benchmark's figures share: its settings, statistics, the programs it measures, the rows of
+// its table and CPU time.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace klb {
+
+inline const std::string Knock = "music/qorvane.mp3";
+inline const std::string Mantra = "music/the_great_compassion_mantra.mp3";
+inline constexpr double FrameMs = 1000.0 / 60.0;
+
+int envInt(const char* name, int fallback);
+std::string envText(const char* name);
+double median(std::vector<double> v);
+// Nearest rank.
+double percentile(std::vector<double> v, double p);
+// "—" for NAN.
+std::string fixed(double v, int decimals);
+void log(const std::string& text);
+// A shell command's output.
+std::string run(const std::string& command);
+
+struct Paths {
+    std::string app;
+    std::string floor;
+    std::string storebench;
+    std::string self;
+    std::filesystem::path work;
+};
+
+enum class Kind { app, floor };
+const char* name(Kind kind);
+
+struct Row {
+    std::string figure;
+    std::string app;
+    std::string floor;
+    std::string ratio;
+    std::string target;
+    std::string met; // "yes", "no", or "—" for report-only
+};
+
+struct Results {
+    std::vector<Row> rows;
+    std::vector<std::string> notes;
+};
+
+// utime + stime of a whole process, in clock ticks.
+long long cpuTicks(pid_t pid);
+// The sound server may be several processes (PipeWire, its PulseAudio service and session manager).
+using Servers = std::vector<pid_t>;
+long long cpuTicks(const Servers& servers);
+
+// Percentages of one core, from ticks over wall time, summed over every slice.
+struct CpuTally {
+    long long ticks = 0;
+    std::int64_t ns = 0;
+    std::vector<double> slices;
+    void add(long long t, std::int64_t span);
+    double percent() const;
+};
+
+struct CpuPair {
+    CpuTally own;
+    CpuTally server;
+};
+
+// The CPU time of a process and of the server over some seconds from now.
+void measure(pid_t pid, const Servers& server, int seconds, CpuPair& into);
+
+} // namespace klb

@@ -1,0 +1,164 @@
+#include "knockvoices.h"
+
+#include "mp3decoder.h"
+
+#include <pulse/context.h>
+#include <pulse/proplist.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+
+#include <algorithm>
+
+namespace klb {
+
+namespace {
+
+// The whole knock goes in at once, whatever the target. PipeWire runs its cycle as short as the
+// streams ask, so there a small target keeps a knock quick. PulseAudio takes a knock in at once by
+// rewinding its sink, but it runs the sink as often as the smallest target of its streams asks, corked
+// ones too: there a long one keeps an idle app from waking it.
+constexpr pa_usec_t PipeWireTargetUs = 20'000;
+constexpr pa_usec_t PulseAudioTargetUs = 500'000;
+// A voice takes the next knock once the server has read this one, and corks once it has surely been
+// heard (a hardware sink may hold a good part of a second).
+constexpr long long FreeMarginUs = 30'000;
+constexpr long long RestMarginUs = 400'000;
+
+void done(pa_operation* op)
+{
+    if (op)
+        pa_operation_unref(op);
+}
+
+long long durationUs(const Pcm& sound)
+{
+    return sound.rate > 0 ? sound.data.size() / Mp3Decoder::BytesPerFrame * 1'000'000LL / sound.rate : 0;
+}
+
+} // namespace
+
+KnockVoices::KnockVoices(AudioThread& thread)
+    : m_thread(thread)
+{
+    for (Voice& voice : m_voices)
+        voice.rest = std::make_unique<LoopTimer>(thread.api(), [this, v = &voice] { silence(*v); });
+}
+
+KnockVoices::~KnockVoices()
+{
+    detach();
+}
+
+void KnockVoices::attach(pa_context* context, int rate, bool rewinds)
+{
+    detach();
+    m_context = context;
+    m_rate = rate;
+    m_rewinds = rewinds;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(rewinds ? PulseAudioTargetUs : PipeWireTargetUs, &spec));
+    // Every knock starts from a flushed, corked stream, with all of it written: it plays at the uncork.
+    attr.prebuf = std::uint32_t(pa_usec_to_bytes(PipeWireTargetUs, &spec));
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+    for (Voice& voice : m_voices) {
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+        pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "叩击声");
+        voice.stream = pa_stream_new_with_proplist(context, "叩击声", &spec, nullptr, props);
+        pa_proplist_free(props);
+        if (!voice.stream)
+            continue;
+        voice.corked = true;
+        if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
+            pa_stream_unref(voice.stream);
+            voice.stream = nullptr;
+        }
+    }
+}
+
+void KnockVoices::detach()
+{
+    for (Voice& voice : m_voices) {
+        voice.rest->stop();
+        voice.corked = true;
+        if (voice.stream) {
+            pa_stream_disconnect(voice.stream);
+            pa_stream_unref(voice.stream);
+            voice.stream = nullptr;
+        }
+    }
+    m_context = nullptr;
+}
+
+void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
+{
+    if (!m_context || !sound || sound->rate != m_rate)
+        return;
+    const long long now = (long long)pa_rtclock_now();
+    Voice* voice = pick(now);
+    if (!voice)
+        return;
+    const long long length = durationUs(*sound);
+    // At the server's read position: a stream that has played out may have run on past what was
+    // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms; what is
+    // left of a knock cut short lies under this one.
+    if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0,
+                        PA_SEEK_RELATIVE_ON_READ) < 0)
+        return;
+    done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
+    voice->corked = false;
+    voice->startedAt = now;
+    voice->freeAt = now + length + FreeMarginUs;
+    voice->rest->start(length + RestMarginUs);
+}
+
+KnockVoices::Voice* KnockVoices::pick(long long now)
+{
+    const auto ready = [](const Voice& v) { return v.stream && pa_stream_get_state(v.stream) == PA_STREAM_READY; };
+    // A corked stream first; then one that has played out; only when all are sounding is the oldest
+    // cut short.
+    for (Voice& voice : m_voices) {
+        if (ready(voice) && voice.corked)
+            return &voice;
+    }
+    Voice* chosen = nullptr;
+    for (Voice& voice : m_voices) {
+        if (ready(voice) && now >= voice.freeAt) {
+            chosen = &voice;
+            break;
+        }
+    }
+    Voice* oldest = nullptr;
+    for (Voice& voice : m_voices) {
+        if (!chosen && ready(voice) && (!oldest || voice.startedAt < oldest->startedAt))
+            oldest = &voice;
+    }
+    if (!chosen)
+        chosen = oldest;
+    // Every knock starts from a corked stream: its uncork has the server take it in at once (PulseAudio
+    // rewinds its sink for it), where a write into a played-out stream may lose the first milliseconds.
+    if (chosen)
+        silence(*chosen);
+    return chosen;
+}
+
+void KnockVoices::silence(Voice& voice)
+{
+    voice.rest->stop();
+    if (!voice.stream || voice.corked || pa_stream_get_state(voice.stream) != PA_STREAM_READY)
+        return;
+    // No flush: PipeWire's may land after the next knock's write and drop it; that write goes at the
+    // read position and covers whatever is left.
+    done(pa_stream_cork(voice.stream, 1, nullptr, nullptr));
+    voice.corked = true;
+}
+
+bool KnockVoices::idle() const
+{
+    return std::all_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.corked; });
+}
+
+} // namespace klb

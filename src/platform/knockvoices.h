@@ -1,0 +1,65 @@
+#pragma once
+
+#include "audiothread.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <memory>
+
+struct pa_context;
+struct pa_stream;
+
+namespace klb {
+
+// A decoded one-shot sound: 16-bit stereo PCM at its rate.
+struct Pcm {
+    QByteArray data;
+    int rate = 0;
+};
+
+// The knocks, on the audio thread: a small pool of streams made once per connection and kept corked
+// while silent, so that a knock is one write and one uncork, overlapping knocks each have a stream of
+// their own, and an idle pool costs neither the app nor the server anything.
+class KnockVoices final {
+public:
+    static constexpr int Count = 6;
+
+    explicit KnockVoices(AudioThread& thread);
+    ~KnockVoices();
+    KnockVoices(const KnockVoices&) = delete;
+    KnockVoices& operator=(const KnockVoices&) = delete;
+
+    // Makes the streams for sounds at this rate; rewinds: the server is PulseAudio.
+    void attach(pa_context* context, int rate, bool rewinds);
+    // The connection is gone: so are the streams.
+    void detach();
+    bool attached() const { return m_context != nullptr; }
+    int rate() const { return m_rate; }
+    bool rewinds() const { return m_rewinds; }
+
+    // A knock already playing rings out: it is short, and a cut would click.
+    void play(const std::shared_ptr<const Pcm>& sound);
+    // No stream sounds or is about to.
+    bool idle() const;
+
+private:
+    struct Voice {
+        pa_stream* stream = nullptr;
+        bool corked = true;
+        long long startedAt = 0;
+        long long freeAt = 0; // the server has read all of it
+        std::unique_ptr<LoopTimer> rest;
+    };
+
+    Voice* pick(long long now);
+    void silence(Voice& voice);
+
+    AudioThread& m_thread;
+    pa_context* m_context = nullptr;
+    int m_rate = 0;
+    bool m_rewinds = true;
+    std::array<Voice, Count> m_voices;
+};
+
+} // namespace klb

@@ -1,0 +1,315 @@
+#include "mantrafeeder.h"
+
+#include <pulse/context.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace klb {
+
+namespace {
+
+constexpr pa_usec_t BufferUs = 1'500'000;
+constexpr pa_usec_t RequestUs = 500'000;
+constexpr pa_usec_t HeldUs = BufferUs + 500'000;
+constexpr long long FadeUs = 15'000;
+// Where the fade starts, past what is being heard: PulseAudio takes back what its sink has read
+// ahead; on PipeWire it goes past what the server has read, which may be a whole cycle.
+constexpr long long RewriteLeadUs = 30'000;
+constexpr long long ReadLeadUs = 50'000;
+constexpr long long RestMarginUs = 80'000;
+
+void done(pa_operation* op)
+{
+    if (op)
+        pa_operation_unref(op);
+}
+
+void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFrames, bool in)
+{
+    auto* samples = reinterpret_cast<qint16*>(pcm);
+    const std::size_t frames = bytes / Mp3Decoder::BytesPerFrame;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const long long at = firstFrame + (long long)i;
+        double gain = at >= fadeFrames ? 0.0 : double(at + 1) / double(fadeFrames);
+        if (!in)
+            gain = at >= fadeFrames ? 0.0 : 1.0 - gain;
+        else if (at >= fadeFrames)
+            return;
+        for (int c = 0; c < Mp3Decoder::Channels; ++c) {
+            qint16& s = samples[i * Mp3Decoder::Channels + std::size_t(c)];
+            s = qint16(std::lround(s * gain));
+        }
+    }
+}
+
+} // namespace
+
+MantraFeeder::MantraFeeder(AudioThread& thread, std::function<void(const QString&)> say)
+    : m_thread(thread)
+    , m_say(std::move(say))
+    , m_rest(thread.api(), [this] { rest(); })
+{
+}
+
+MantraFeeder::~MantraFeeder()
+{
+    detach();
+}
+
+void MantraFeeder::attach(pa_context* context, bool rewritable)
+{
+    detach();
+    m_context = context;
+    m_rewritable = rewritable;
+    if (m_restart) {
+        m_restart = false;
+        m_state = State::starting;
+    }
+    if (m_state == State::starting && m_decoder) {
+        m_decoder->rewind();
+        open();
+    }
+}
+
+void MantraFeeder::detach()
+{
+    m_rest.stop();
+    m_timing = false;
+    if (m_state == State::playing)
+        m_state = State::starting;
+    else if (m_state == State::fading)
+        m_state = m_restart ? State::starting : State::off;
+    m_restart = false;
+    closeStream();
+    m_context = nullptr;
+}
+
+void MantraFeeder::closeStream()
+{
+    if (m_stream) {
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    m_corked = true;
+}
+
+void MantraFeeder::play(const QString& name, const QByteArray& mp3)
+{
+    if (m_state == State::playing || m_state == State::starting)
+        return;
+    if (m_state == State::fading) {
+        m_restart = true; // once the fade has played
+        return;
+    }
+    if (name != m_name || !m_decoder) {
+        m_name = name;
+        m_mp3 = mp3;
+        m_decoder = std::make_unique<Mp3Decoder>(m_mp3);
+        closeStream(); // made for another sound
+    } else {
+        m_decoder->rewind();
+    }
+    m_state = State::starting;
+    m_lead.clear();
+    if (m_context && !m_stream)
+        open();
+    else if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY)
+        start();
+}
+
+void MantraFeeder::open()
+{
+    // The first piece tells the rate the stream is made for.
+    m_lead.resize(4608);
+    m_lead.resize(m_decoder->read(m_lead.data(), m_lead.size()));
+    if (m_lead.isEmpty() || m_decoder->rate() <= 0) {
+        m_say(QStringLiteral("sound: cannot play %1: %2")
+                  .arg(m_name,
+                       m_decoder->error().isEmpty() ? QStringLiteral("no MPEG audio in it") : m_decoder->error()));
+        m_state = State::off;
+        m_decoder.reset();
+        return;
+    }
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(m_decoder->rate()), Mp3Decoder::Channels};
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "大悲咒");
+    m_stream = pa_stream_new_with_proplist(m_context, "大悲咒", &spec, nullptr, props);
+    pa_proplist_free(props);
+    if (!m_stream)
+        return;
+    m_held.reset(qsizetype(pa_usec_to_bytes(HeldUs, &spec)));
+    m_corked = true;
+    pa_stream_set_state_callback(
+        m_stream,
+        [](pa_stream* s, void* self) {
+            auto* feeder = static_cast<MantraFeeder*>(self);
+            if (pa_stream_get_state(s) == PA_STREAM_READY && feeder->m_state == State::starting)
+                feeder->start();
+        },
+        this);
+    pa_stream_set_write_callback(
+        m_stream, [](pa_stream*, std::size_t bytes, void* self) { static_cast<MantraFeeder*>(self)->fill(bytes); },
+        this);
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(BufferUs, &spec));
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(pa_usec_to_bytes(RequestUs, &spec));
+    attr.fragsize = std::uint32_t(-1);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+}
+
+void MantraFeeder::start()
+{
+    m_state = State::playing;
+    m_fadeInLeft = FadeUs * m_decoder->rate() / 1'000'000;
+    fill(pa_stream_writable_size(m_stream));
+    if (m_corked && m_state == State::playing) {
+        done(pa_stream_cork(m_stream, 0, nullptr, nullptr));
+        m_corked = false;
+    }
+}
+
+void MantraFeeder::fill(std::size_t bytes)
+{
+    if (m_state != State::playing || !m_stream || bytes == std::size_t(-1))
+        return;
+    const long long fadeFrames = FadeUs * m_decoder->rate() / 1'000'000;
+    while (bytes > 0) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data || size == 0)
+            return;
+        size -= size % Mp3Decoder::BytesPerFrame;
+        auto* out = static_cast<char*>(data);
+        std::size_t got = 0;
+        if (!m_lead.isEmpty()) {
+            got = std::min(size, std::size_t(m_lead.size()));
+            std::memcpy(out, m_lead.constData(), got);
+            m_lead.remove(0, qsizetype(got));
+        } else {
+            got = std::size_t(m_decoder->read(out, qsizetype(size)));
+            if (got == 0) {
+                // The end: round again, gaplessly.
+                m_decoder->rewind();
+                got = std::size_t(m_decoder->read(out, qsizetype(size)));
+            }
+        }
+        if (got == 0) {
+            pa_stream_cancel_write(m_stream);
+            m_say(QStringLiteral("sound: cannot play %1: %2").arg(m_name, m_decoder->error()));
+            m_state = State::off;
+            return;
+        }
+        if (m_fadeInLeft > 0) {
+            const long long frames = (long long)got / Mp3Decoder::BytesPerFrame;
+            scale(out, got, fadeFrames - m_fadeInLeft, fadeFrames, true);
+            m_fadeInLeft = std::max(0LL, m_fadeInLeft - frames);
+        }
+        m_held.append(out, got);
+        if (pa_stream_write(m_stream, out, got, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        bytes -= std::min(bytes, got);
+    }
+}
+
+void MantraFeeder::stop()
+{
+    m_restart = false;
+    if (m_state == State::starting) {
+        m_state = State::off;
+        return;
+    }
+    if (m_state != State::playing)
+        return;
+    m_state = State::fading;
+    if (!m_stream || m_corked) {
+        rest();
+        return;
+    }
+    pa_operation* op = pa_stream_update_timing_info(
+        m_stream,
+        [](pa_stream*, int success, void* self) {
+            auto* feeder = static_cast<MantraFeeder*>(self);
+            if (!feeder->m_timing)
+                return;
+            feeder->m_timing = false;
+            if (success)
+                feeder->fadeOut();
+            else
+                feeder->rest();
+        },
+        this);
+    m_timing = op != nullptr;
+    if (op)
+        pa_operation_unref(op);
+    else
+        rest();
+}
+
+// Writes the fade over what the server holds, from a little past what is heard now, and silence
+// after it up to where the stream had been written.
+void MantraFeeder::fadeOut()
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) {
+        rest();
+        return;
+    }
+    const auto bytesOf = [spec](long long us) { return (long long)pa_usec_to_bytes(pa_usec_t(us), spec); };
+    const long long heard = std::max(0LL, (long long)timing->read_index - bytesOf((long long)timing->sink_usec));
+    long long from = heard + bytesOf(RewriteLeadUs);
+    if (!m_rewritable)
+        from = std::max(from, (long long)timing->read_index + bytesOf(ReadLeadUs));
+    from -= from % Mp3Decoder::BytesPerFrame;
+    // The server's positions run ahead of ours by what was dropped in flushes.
+    const long long offset = (long long)timing->write_index - m_held.written();
+    const long long local = from - offset;
+    const long long fadeFrames = FadeUs * spec->rate / 1'000'000;
+    const long long rateBytes = (long long)pa_bytes_per_second(spec);
+    QByteArray tail = m_held.since(local);
+    if (tail.isEmpty()) {
+        rest();
+        return;
+    }
+    scale(tail.data(), std::size_t(tail.size()), 0, fadeFrames, false);
+    if (pa_stream_write(m_stream, tail.constData(), std::size_t(tail.size()), nullptr, from, PA_SEEK_ABSOLUTE) < 0) {
+        rest();
+        return;
+    }
+    m_rest.start((from - heard) * 1'000'000 / rateBytes + FadeUs + RestMarginUs);
+}
+
+void MantraFeeder::rest()
+{
+    m_rest.stop();
+    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY && !m_corked) {
+        done(pa_stream_cork(m_stream, 1, nullptr, nullptr));
+        done(pa_stream_flush(m_stream, nullptr, nullptr));
+        m_corked = true;
+    }
+    m_state = State::off;
+    if (m_restart) {
+        m_restart = false;
+        play(m_name, m_mp3);
+    }
+}
+
+bool MantraFeeder::idle() const
+{
+    return m_state == State::off && !m_rest.active() && !m_timing && m_corked;
+}
+
+} // namespace klb

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "audiothread.h"
+#include "heldpcm.h"
+#include "mp3decoder.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+struct pa_context;
+struct pa_stream;
+
+namespace klb {
+
+// The looping sound, on the audio thread: decoded from the compressed asset piece by piece as the
+// server asks for more, into a stream with a long buffer, so that app and server wake a few times a
+// second at most. It fades in at the start; a stop fades out over what the server already holds and
+// then drops the rest, at once and without a click.
+class MantraFeeder final {
+public:
+    MantraFeeder(AudioThread& thread, std::function<void(const QString&)> say);
+    ~MantraFeeder();
+    MantraFeeder(const MantraFeeder&) = delete;
+    MantraFeeder& operator=(const MantraFeeder&) = delete;
+
+    void attach(pa_context* context, bool rewritable);
+    // The connection is gone; a playing loop starts again from its beginning on the next attach.
+    void detach();
+
+    // mp3 must stay valid while it plays (an asset).
+    void play(const QString& name, const QByteArray& mp3);
+    void stop();
+    // True while it plays or is about to: the connection should come back for it.
+    bool wanted() const { return m_state == State::starting || m_state == State::playing || m_restart; }
+    bool idle() const;
+
+private:
+    enum class State { off, starting, playing, fading };
+
+    void open();
+    void closeStream();
+    void start();
+    void fill(std::size_t bytes);
+    void fadeOut();
+    void rest();
+
+    AudioThread& m_thread;
+    std::function<void(const QString&)> m_say;
+    pa_context* m_context = nullptr;
+    bool m_rewritable = true;
+    pa_stream* m_stream = nullptr;
+    bool m_corked = true;
+    State m_state = State::off;
+    bool m_restart = false;
+    bool m_timing = false; // a timing update for the fade is on its way
+
+    QString m_name;
+    QByteArray m_mp3;
+    std::unique_ptr<Mp3Decoder> m_decoder;
+    QByteArray m_lead; // decoded before the rate was known
+    long long m_fadeInLeft = 0;
+
+    // What the server may still hold, by the stream's write position, for the fade to be written over.
+    HeldPcm m_held;
+    LoopTimer m_rest;
+};
+
+} // namespace klb

@@ -1,0 +1,116 @@
+#include "soundsession.h"
+
+#include "console.h"
+#include "mp3decoder.h"
+
+namespace klb {
+
+namespace {
+
+constexpr int DefaultRate = 48000;
+
+} // namespace
+
+SoundSession::SoundSession(AudioThread& thread)
+    : m_connection(thread, {.ready = [this](pa_context* c, bool rewritable) { connected(c, rewritable); },
+                            .lost = [this] { lost(); },
+                            .say = &Console::line})
+    , m_voices(thread)
+    , m_mantra(thread, &Console::line)
+{
+}
+
+SoundSession::~SoundSession()
+{
+    close();
+}
+
+void SoundSession::close()
+{
+    m_voices.detach();
+    m_mantra.detach();
+    m_connection.close();
+}
+
+void SoundSession::warmUp(const QStringList& oneShots)
+{
+    m_connection.want();
+    for (const QString& name : oneShots)
+        decoded(name);
+}
+
+void SoundSession::knock(const QString& assetName)
+{
+    const std::shared_ptr<const Pcm> sound = decoded(assetName);
+    if (!sound)
+        return;
+    m_connection.want();
+    if (!m_connection.context())
+        return;
+    if (m_voices.rate() != sound->rate)
+        m_voices.attach(m_connection.context(), sound->rate, m_voices.rewinds()); // ready for the next one
+    m_voices.play(sound);
+}
+
+void SoundSession::loop(const void* owner, const QString& assetName)
+{
+    if (m_broken.contains(assetName))
+        return;
+    const QByteArray mp3 = Mp3Decoder::asset(assetName);
+    if (mp3.isEmpty()) {
+        m_broken.insert(assetName);
+        Console::line(QStringLiteral("sound: cannot play %1: not among the assets").arg(assetName));
+        return;
+    }
+    m_loopOwner = owner;
+    m_mantra.play(assetName, mp3);
+    m_connection.keepWanting(m_mantra.wanted());
+}
+
+void SoundSession::stop(const void* owner)
+{
+    if (owner != m_loopOwner)
+        return;
+    m_mantra.stop();
+    m_connection.keepWanting(false);
+}
+
+bool SoundSession::idle() const
+{
+    return m_voices.idle() && m_mantra.idle() && !m_connection.busy();
+}
+
+std::shared_ptr<const Pcm> SoundSession::decoded(const QString& assetName)
+{
+    if (const auto found = m_sounds.constFind(assetName); found != m_sounds.cend())
+        return *found;
+    if (m_broken.contains(assetName))
+        return {};
+    Mp3Decoder::Result result = Mp3Decoder::decodeAsset(assetName);
+    if (!result.ok()) {
+        m_broken.insert(assetName);
+        Console::line(QStringLiteral("sound: cannot play %1: %2").arg(assetName, result.error));
+        return {};
+    }
+    auto sound = std::make_shared<const Pcm>(Pcm{std::move(result.pcm), result.rate});
+    m_sounds.insert(assetName, sound);
+    return sound;
+}
+
+void SoundSession::connected(pa_context* context, bool rewritable)
+{
+    int rate = DefaultRate;
+    for (const auto& sound : std::as_const(m_sounds))
+        rate = sound->rate;
+    m_voices.attach(context, rate, rewritable);
+    m_mantra.attach(context, rewritable);
+}
+
+void SoundSession::lost()
+{
+    m_voices.detach();
+    m_mantra.detach();
+    m_connection.keepWanting(m_mantra.wanted());
+}
+
+} // namespace klb

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "audiothread.h"
+#include "knockvoices.h"
+#include "mantrafeeder.h"
+#include "pulseconnection.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace klb {
+
+// The audio thread's half of the engine: what the players asked for, carried out on the one
+// connection, its knock voices and its mantra feeder. Every call is made on the audio thread.
+class SoundSession final {
+public:
+    explicit SoundSession(AudioThread& thread);
+    ~SoundSession();
+    SoundSession(const SoundSession&) = delete;
+    SoundSession& operator=(const SoundSession&) = delete;
+
+    // Connects, and decodes the one-shot sounds now rather than at their first play.
+    void warmUp(const QStringList& oneShots);
+    void knock(const QString& assetName);
+    void loop(const void* owner, const QString& assetName);
+    void stop(const void* owner);
+    // Nothing sounds, nothing is on its way, no retry is waiting.
+    bool idle() const;
+    void close();
+
+private:
+    std::shared_ptr<const Pcm> decoded(const QString& assetName);
+    void connected(pa_context* context, bool rewritable);
+    void lost();
+
+    PulseConnection m_connection;
+    KnockVoices m_voices;
+    MantraFeeder m_mantra;
+    const void* m_loopOwner = nullptr;
+    QHash<QString, std::shared_ptr<const Pcm>> m_sounds;
+    QSet<QString> m_broken;
+};
+
+} // namespace klb
