@@ -1,5 +1,6 @@
 #include "aboutpage.h"
 #include "appmetadata.h"
+#include "desktopurlopener.h"
 #include "dialogoverlay.h"
 #include "myapp.h"
 #include "navigator.h"

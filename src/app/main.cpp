@@ -1,16 +1,17 @@
-#include "appmetadata.h"
+#include "applicationmetadata.h"
 #include "audioengine.h"
 #include "buildconfig.h"
 #include "console.h"
+#include "desktopurlopener.h"
 #include "fonts.h"
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "preferencemeritstore.h"
 #include "preferencestore.h"
 #include "quitsignals.h"
 #include "singleinstance.h"
 #include "upgradeutil.h"
-#include "urlopener.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,7 @@ int main(int argc, char* argv[])
         dataDir = dir;
     });
     registerService("preference store", [] { PreferenceStore::shared(); });
+    PreferenceMeritStore store;
     registerService("URL opener", [&] { urls = std::make_unique<DesktopUrlOpener>(); });
 
     SingleInstance instance(dataDir);
@@ -76,6 +78,7 @@ int main(int argc, char* argv[])
     MyApp root({
         .sounds = [&audio] { return audio.createPlayer(); },
         .timers = systemTimers(),
+        .store = &store,
         .metadata = metadata.get(),
         .urls = urls.get(),
         .latestVersion = [] { return UpgradeUtil::getLatestVersion(); },

@@ -1,12 +1,12 @@
 #include "myhomepage.h"
 
-#include "creditdata.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
+#include "futurewatch.h"
 #include "iconbutton.h"
 #include "navigator.h"
 #include "palette.h"
-#include "sounddata.h"
+#include "storebanner.h"
 #include "topbar.h"
 #include "woodblockview.h"
 
@@ -24,15 +24,17 @@ const QString muteIcon = QStringLiteral(":/assets/svg/mute.svg");
 constexpr int buttonMargin = 8;
 } // namespace
 
-MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
+MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
                        PeriodicTimerFactory timers, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_navigator(navigator)
+    , m_store(store)
     , m_timers(std::move(timers))
     , m_knockPlayer(sounds())
     , m_mantraPlayer(sounds())
     , m_meritLabel(new QLabel)
+    , m_storeBanner(new StoreBanner(navigator.scheme(), store))
     , m_woodblock(new WoodblockView)
     , m_buttonRow(new QWidget(this))
     , m_soundButton(new IconButton(soundIcon))
@@ -54,6 +56,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(topBar);
+    column->addWidget(m_storeBanner);
     column->addWidget(m_woodblock, 1);
     connect(m_woodblock, &WoodblockView::knocked, this, &MyHomePage::add);
 
@@ -82,11 +85,11 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     m_knockPlayer->setSource(QStringLiteral("music/qorvane.mp3"));
     m_mantraPlayer->setSource(QStringLiteral("music/the_great_compassion_mantra.mp3"));
     m_mantraPlayer->setLooping(true);
-    CreditData::load().then(this, [this](qint64 n) {
+    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
         m_credit = n;
         redraw();
     });
-    SoundData::load().then(this, [this](bool on) {
+    FutureWatch::then(this, m_store.loadSound(), [this](bool on) {
         m_soundOn = on;
         redraw();
     });
@@ -101,8 +104,8 @@ MyHomePage::~MyHomePage()
 
 void MyHomePage::add()
 {
-    CreditData::add();
-    CreditData::load().then(this, [this](qint64 n) {
+    m_store.addCredit();
+    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
         m_credit = n;
         redraw();
     });
@@ -145,14 +148,14 @@ void MyHomePage::toggleSound()
 {
     m_soundOn = !m_soundOn;
     redraw();
-    SoundData::set(m_soundOn);
+    m_store.setSound(m_soundOn);
     if (!m_soundOn)
         stop();
 }
 
 void MyHomePage::resetMerit()
 {
-    CreditData::del();
+    m_store.deleteCredit();
     m_credit = 0;
     redraw();
     if (DialogOverlay* dialog = m_navigator.currentDialog(); dialog && dialog->objectName() == u"resetDialog")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "knockinstruction.h"
+#include "meritstore.h"
 #include "periodictimer.h"
 #include "soundplayer.h"
 
@@ -14,6 +15,7 @@ namespace klb {
 
 class IconButton;
 class Navigator;
+class StoreBanner;
 class WoodblockView;
 
 // The knock screen: the merit count, the woodblock, and the buttons for
@@ -25,7 +27,7 @@ class MyHomePage final : public QWidget {
 public:
     static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
 
-    MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
+    MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
                PeriodicTimerFactory timers, QWidget* parent = nullptr);
     ~MyHomePage() override;
 
@@ -47,6 +49,7 @@ public:
 
     WoodblockView* woodblock() const { return m_woodblock; }
     QLabel* meritLabel() const { return m_meritLabel; }
+    StoreBanner* storeBanner() const { return m_storeBanner; }
 
 signals:
     // Once, when the screen has first been painted: the moment to start
@@ -65,6 +68,7 @@ private:
 
     const QString m_title;
     Navigator& m_navigator;
+    MeritStore& m_store;
     PeriodicTimerFactory m_timers;
 
     qint64 m_credit = 0;
@@ -80,6 +84,7 @@ private:
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;
+    StoreBanner* m_storeBanner;
     WoodblockView* m_woodblock;
     QWidget* m_buttonRow;
     IconButton* m_soundButton;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "colorscheme.h"
+#include "meritstore.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace klb {
+
+// Says in the window what the console says about the store: that the saved
+// merit could not be read, or that knocks are not being kept. Hidden while
+// all is well, so the screen looks as it always does.
+class StoreBanner final : public QWidget {
+    Q_OBJECT
+
+public:
+    StoreBanner(const ColorScheme& scheme, MeritStore& store, QWidget* parent = nullptr);
+    ~StoreBanner() override;
+
+    QString message() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    void startAfresh();
+    void dismiss();
+
+    MeritStore& m_store;
+    QRgb m_background;
+    QLabel* m_message;
+    QPushButton* m_startAfresh;
+    QPushButton* m_dismiss;
+    bool m_dismissed = false;
+};
+
+} // namespace klb
