@@ -53,24 +53,22 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<AppMetadata> metadata;
     std::unique_ptr<UrlOpener> urls;
-    QString dataDir;
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     registerService("application metadata", [&] {
         QCoreApplication::setApplicationVersion(QString::fromUtf8(buildconfig::version));
         metadata = std::make_unique<ApplicationMetadata>();
     });
     registerService("user directories", [&] {
-        // Named only once it exists: without it there is nothing to lock, and saying so once is enough.
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (dir.isEmpty() || !QDir().mkpath(dir))
-            throw std::runtime_error("no writable data directory at " + dir.toStdString());
-        dataDir = dir;
+        // Said once, here: without it the single instance holds by its local socket alone.
+        if (dataDir.isEmpty() || !QDir().mkpath(dataDir))
+            throw std::runtime_error("no writable data directory at " + dataDir.toStdString());
     });
     registerService("preference store", [] { PreferenceStore::shared(); });
     PreferenceMeritStore store;
     registerService("URL opener", [&] { urls = std::make_unique<DesktopUrlOpener>(); });
 
     SingleInstance instance(dataDir);
-    if (!dataDir.isEmpty() && !instance.claim())
+    if (!instance.claim())
         return 0;
 
     // Outlives the players of the window and goes before the application.

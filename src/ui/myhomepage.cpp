@@ -34,7 +34,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     , m_knockPlayer(sounds())
     , m_mantraPlayer(sounds())
     , m_meritLabel(new QLabel)
-    , m_storeBanner(new StoreBanner(navigator.scheme(), store))
+    , m_storeBanner(new StoreBanner([&navigator]() -> const ColorScheme& { return navigator.scheme(); }, store, this))
     , m_woodblock(new WoodblockView)
     , m_buttonRow(new QWidget(this))
     , m_soundButton(new IconButton(soundIcon))

@@ -24,10 +24,10 @@ QString css(QRgb colour, int alpha = 255)
 
 } // namespace
 
-StoreBanner::StoreBanner(const ColorScheme& scheme, MeritStore& store, QWidget* parent)
+StoreBanner::StoreBanner(SchemeSource scheme, MeritStore& store, QWidget* parent)
     : QWidget(parent)
+    , m_scheme(std::move(scheme))
     , m_store(store)
-    , m_background(scheme.errorContainer)
     , m_message(new QLabel(this))
     , m_startAfresh(new QPushButton(QStringLiteral("另存旧文件，重新计数"), this))
     , m_dismiss(new QPushButton(QStringLiteral("关闭"), this))
@@ -50,15 +50,6 @@ StoreBanner::StoreBanner(const ColorScheme& scheme, MeritStore& store, QWidget* 
         // Return presses the focused button too, not only Space.
         button->setAutoDefault(true);
     }
-    // The focused button carries a 2 px ring in the text's colour.
-    setStyleSheet(
-        QStringLiteral("QLabel { color: %1; }"
-                       "QPushButton { color: %1; background: transparent; border: 2px solid transparent;"
-                       " border-radius: 16px; padding: 4px 12px; }"
-                       "QPushButton:hover { background: %2; }"
-                       "QPushButton:pressed { background: %3; }"
-                       "QPushButton:focus { border-color: %1; }")
-            .arg(css(scheme.onErrorContainer), css(scheme.onErrorContainer, 31), css(scheme.onErrorContainer, 61)));
     connect(m_startAfresh, &QPushButton::clicked, this, &StoreBanner::startAfresh);
     connect(m_dismiss, &QPushButton::clicked, this, &StoreBanner::dismiss);
 
@@ -100,7 +91,25 @@ void StoreBanner::follow()
         m_message->setText(unreadableText);
     m_startAfresh->setVisible(unreadable);
     m_dismiss->setVisible(unreadable);
-    setVisible(health != MeritStore::Health::fine && !m_dismissed);
+    const bool shown = health != MeritStore::Health::fine && !m_dismissed;
+    if (shown && m_background == 0)
+        applyScheme();
+    setVisible(shown);
+}
+
+void StoreBanner::applyScheme()
+{
+    const ColorScheme& scheme = m_scheme();
+    m_background = scheme.errorContainer;
+    // The focused button carries a 2 px ring in the text's colour.
+    setStyleSheet(
+        QStringLiteral("QLabel { color: %1; }"
+                       "QPushButton { color: %1; background: transparent; border: 2px solid transparent;"
+                       " border-radius: 16px; padding: 4px 12px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:focus { border-color: %1; }")
+            .arg(css(scheme.onErrorContainer), css(scheme.onErrorContainer, 31), css(scheme.onErrorContainer, 61)));
 }
 
 void StoreBanner::startAfresh()

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -17,7 +19,10 @@ class StoreBanner final : public QWidget {
     Q_OBJECT
 
 public:
-    StoreBanner(const ColorScheme& scheme, MeritStore& store, QWidget* parent = nullptr);
+    using SchemeSource = std::function<const ColorScheme&()>;
+
+    // The scheme is asked for only when the banner first shows.
+    StoreBanner(SchemeSource scheme, MeritStore& store, QWidget* parent = nullptr);
     ~StoreBanner() override;
 
     QString message() const;
@@ -27,11 +32,13 @@ protected:
 
 private:
     void follow();
+    void applyScheme();
     void startAfresh();
     void dismiss();
 
+    SchemeSource m_scheme;
     MeritStore& m_store;
-    QRgb m_background;
+    QRgb m_background = 0;
     QLabel* m_message;
     QPushButton* m_startAfresh;
     QPushButton* m_dismiss;
