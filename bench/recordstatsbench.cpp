@@ -4,6 +4,7 @@
 #include "colorscheme.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "preferencemeritstore.h"
 #include "soundplayer.h"
 #include "sqliterecord.h"
 #include "statspage.h"
@@ -59,10 +60,11 @@ int statsBench(int argc, char* argv[])
     record.start();
     while (!record.isLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    PreferenceMeritStore merit;
     Navigator nav([] { return ColorScheme::lightFromSeed(0xFF842029); });
-    nav.addRoute(QStringLiteral("/"), [&record](Navigator& n) -> QWidget* {
+    nav.addRoute(QStringLiteral("/"), [&record, &merit](Navigator& n) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), n, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(), record);
+            QStringLiteral("叩灵板"), n, merit, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(), record);
     });
     nav.addRoute(QStringLiteral("/stats_page"),
                  [&record](Navigator& n) -> QWidget* { return new StatsPage(n, record, [] { return qint64(0); }); });

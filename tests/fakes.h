@@ -1,11 +1,15 @@
 #pragma once
 
 #include "clock.h"
+#include "meritstore.h"
 #include "periodictimer.h"
 #include "practicerecord.h"
 #include "soundplayer.h"
 
+#include <QJsonObject>
 #include <QStringList>
+
+#include <stdexcept>
 
 #include <memory>
 
@@ -36,6 +40,86 @@ private:
     void record(const QString& call) { m_log->calls << m_source + u':' + call; }
     std::shared_ptr<SoundLog> m_log;
     QString m_source;
+};
+
+// The merit store in memory: entries "credit" and "sound" with the rules of
+// the real one, and a health the test sets.
+class FakeMeritStore final : public MeritStore {
+public:
+    QJsonObject entries;
+    bool afreshWorks = true;
+    int afreshCalls = 0;
+
+    QFuture<qint64> loadCredit() override
+    {
+        const std::optional<qint64> credit = storedCredit();
+        return credit ? QtFuture::makeReadyFuture(*credit) : failed<qint64>();
+    }
+    QFuture<void> addCredit() override
+    {
+        const std::optional<qint64> credit = storedCredit();
+        if (!credit)
+            return failed<void>();
+        entries.insert(QStringLiteral("credit"), *credit + 1);
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> deleteCredit() override
+    {
+        if (m_health == Health::unreadable)
+            return failed<void>();
+        entries.remove(QStringLiteral("credit"));
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<bool> loadSound() override
+    {
+        const QJsonValue sound = entries.value(QStringLiteral("sound"));
+        if (m_health == Health::unreadable || !(sound.isUndefined() || sound.isBool()))
+            return failed<bool>();
+        return QtFuture::makeReadyFuture(sound.toBool(true));
+    }
+    QFuture<void> setSound(bool on) override
+    {
+        if (m_health == Health::unreadable)
+            return failed<void>();
+        entries.insert(QStringLiteral("sound"), on);
+        return QtFuture::makeReadyFuture();
+    }
+
+    Health health() const override { return m_health; }
+    void setHealthListener(std::function<void()> listener) override { m_listener = std::move(listener); }
+    bool startAfresh() override
+    {
+        ++afreshCalls;
+        if (!afreshWorks)
+            return false;
+        entries = {};
+        setHealth(Health::fine);
+        return true;
+    }
+
+    void setHealth(Health health)
+    {
+        m_health = health;
+        if (m_listener)
+            m_listener();
+    }
+
+private:
+    std::optional<qint64> storedCredit() const
+    {
+        const QJsonValue credit = entries.value(QStringLiteral("credit"));
+        if (m_health == Health::unreadable || !(credit.isUndefined() || credit.toInteger(0) == credit.toInteger(1)))
+            return std::nullopt;
+        return credit.toInteger(0);
+    }
+    template <typename T>
+    static QFuture<T> failed()
+    {
+        return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error("cannot read")));
+    }
+
+    Health m_health = Health::fine;
+    std::function<void()> m_listener;
 };
 
 // Timers that tick only when the test says so.

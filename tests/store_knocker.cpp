@@ -1,5 +1,5 @@
-// Knocks as fast as it can on the store at argv[1], printing each count whose
-// write has been confirmed. The crash test kills it at random moments.
+// Knocks as fast as it can on the store at argv[1], printing each count once
+// its write has been confirmed. The crash test kills it at random moments.
 #include "creditdata.h"
 #include "preferencestore.h"
 
@@ -12,9 +12,11 @@ using namespace klb;
 namespace {
 void knock(QObject* context)
 {
-    CreditData::add().then(context, [context] {
-        CreditData::load().then(context, [context](qint64 n) {
-            std::printf("%lld\n", static_cast<long long>(n));
+    const QFuture<void> added = CreditData::add();
+    // Read back at once: the count this knock wrote, answered from memory.
+    CreditData::load().then(context, [context, added](qint64 count) {
+        QFuture<void>(added).then(context, [context, count] {
+            std::printf("%lld\n", static_cast<long long>(count));
             std::fflush(stdout);
             knock(context);
         });

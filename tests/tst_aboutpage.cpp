@@ -1,5 +1,6 @@
 #include "aboutpage.h"
 #include "appmetadata.h"
+#include "desktopurlopener.h"
 #include "dialogoverlay.h"
 #include "myapp.h"
 #include "navigator.h"
@@ -25,11 +26,7 @@ namespace {
 template <typename T>
 QFuture<T> ready(T value)
 {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return promise.future();
+    return QtFuture::makeReadyFuture(std::move(value));
 }
 
 class FakeMetadata final : public AppMetadata {
@@ -39,11 +36,8 @@ public:
     {
         if (version)
             return ready(*version);
-        QPromise<QString> promise;
-        promise.start();
-        promise.setException(std::make_exception_ptr(std::runtime_error("no version information")));
-        promise.finish();
-        return promise.future();
+        return QtFuture::makeExceptionalFuture<QString>(
+            std::make_exception_ptr(std::runtime_error("no version information")));
     }
 };
 

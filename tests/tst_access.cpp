@@ -13,6 +13,7 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
+#include "preferencemeritstore.h"
 #include "preferencestore.h"
 #include "urlopener.h"
 #include "woodblockview.h"
@@ -114,6 +115,7 @@ private:
     std::shared_ptr<SoundLog> m_sounds;
     std::unique_ptr<TimerBoard> m_timers;
     FakeRecord m_record;
+    PreferenceMeritStore m_merit;
     NoMetadata m_metadata;
     NoUrls m_urls;
     std::unique_ptr<Navigator> m_nav;
@@ -147,7 +149,7 @@ void TestAccess::open()
     auto sounds = m_sounds;
     m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
+            QStringLiteral("叩灵板"), nav, m_merit, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
             m_timers->factory(), m_record);
     });
     m_nav->addRoute(QStringLiteral("/about_page"), [this](Navigator& nav) -> QWidget* {

@@ -3,6 +3,7 @@
 // knocks pour in.
 #include "e2edesktop.h"
 #include "mp3decoder.h"
+#include "myapp.h"
 #include "sinkrecorder.h"
 #include "soundserver.h"
 #include "sqliterecord.h"
@@ -114,10 +115,24 @@ bool makeWritableForAll(const QString& path)
 
 const QString savingFails = QStringLiteral("^preference store: cannot save .*; counting goes on in memory$");
 const QString savingWorks = QStringLiteral("^preference store: saving .* works again$");
-const QString noLock = QStringLiteral("^single instance: cannot lock .*; running without the lock$");
+const QString noLock =
+    QStringLiteral("^single instance: cannot lock .*; the local socket alone keeps one copy running$");
 const QString noDataDir = QStringLiteral("^start-up: cannot register user directories: no writable data directory");
 const QString silent = QStringLiteral("^sound: .*; staying silent$");
 const QString soundBack = QStringLiteral("^sound: the audio output is back$");
+
+// The store's banner, seen in a grab by its colour, which nothing else on the knock screen has.
+bool showsBanner(const QImage& window)
+{
+    const QRgb banner = MyApp::theme().errorContainer | 0xFF000000;
+    int found = 0;
+    for (int y = 0; y < window.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(window.constScanLine(y));
+        for (int x = 0; x < window.width(); ++x)
+            found += (line[x] | 0xFF000000) == banner;
+    }
+    return found > window.width() * 20;
+}
 
 } // namespace
 
@@ -266,6 +281,7 @@ void TestFaults::soundServerComesAndGoes()
     QPoint block;
     const WId window = openWindow(app, &block);
     QVERIFY2(window, "no window appeared");
+    QVERIFY(!showsBanner(m_desk.grab(window)));
     qint64 count = 0;
     // A knock is heard when the recording holds the knock sound soon after the click; the mantra
     // alone comes to some 0.06 of it, the knock over the mantra to 0.7 and more.
@@ -382,14 +398,24 @@ void TestFaults::unsavableData()
     QVERIFY2(window, "no window appeared");
     qint64 count = startCount;
     QVERIFY(m_desk.waitForCount(window, count));
-    for (int i = 0; i < 3; ++i)
+    QVERIFY(knock(window, block, &count));
+    // Once a save has failed the window says so, above the woodblock.
+    QTRY_VERIFY_WITH_TIMEOUT(showsBanner(m_desk.grab(window)), 5000);
+    block = m_desk.woodblockCentre(window);
+    for (int i = 0; i < 2; ++i)
         QVERIFY(knock(window, block, &count));
+    // A second copy, which would count over this one, gives way to it, lock file or none.
+    QProcess* second = launchApp(permissions);
+    QVERIFY(second && second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY2(second->readAllStandardOutput().contains("is already running"), "the second copy did not give way");
     if (writableAgain) {
         QVERIFY(makeWritableForAll(m_desk.dataDir()));
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
                                                 QFileDevice::WriteOther));
         QVERIFY(knock(window, block, &count));
         QTRY_COMPARE(m_desk.storedCredit(), count);
+        QTRY_VERIFY_WITH_TIMEOUT(!showsBanner(m_desk.grab(window)), 5000);
     }
     quit(app);
     // Without a sound server here, it says so too.
@@ -462,6 +488,8 @@ void TestFaults::unreadableFileIsNeverOverwritten()
     QPoint block;
     const WId window = openWindow(app, &block);
     QVERIFY2(window, "no window appeared");
+    QTRY_VERIFY_WITH_TIMEOUT(showsBanner(m_desk.grab(window)), 5000);
+    block = m_desk.woodblockCentre(window);
     m_desk.click(block, 3, 100);
     QTest::qWait(300);
     QCOMPARE(app->state(), QProcess::Running);

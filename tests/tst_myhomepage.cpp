@@ -6,15 +6,12 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
-#include "preferencestore.h"
 #include "woodblockview.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace klb;
@@ -46,10 +43,9 @@ private slots:
 private:
     void open(const QByteArray& stored = {});
     void settle() { QTest::qWait(20); }
-    QJsonObject storedFile() const;
+    QJsonObject stored() const;
 
-    std::optional<QTemporaryDir> m_dir;
-    QString m_path;
+    std::unique_ptr<FakeMeritStore> m_store;
     std::shared_ptr<SoundLog> m_sounds;
     std::unique_ptr<TimerBoard> m_timers;
     FakeRecord m_record;
@@ -60,9 +56,7 @@ private:
 
 void TestMyHomePage::init()
 {
-    m_dir.emplace();
-    m_path = m_dir->filePath(QStringLiteral("preferences.json"));
-    PreferenceStore::resetShared(m_path);
+    m_store = std::make_unique<FakeMeritStore>();
     m_sounds = std::make_shared<SoundLog>();
     m_timers = std::make_unique<TimerBoard>();
     m_record.kept = {};
@@ -75,22 +69,19 @@ void TestMyHomePage::cleanup()
 {
     m_nav.reset();
     m_page = nullptr;
-    PreferenceStore::resetShared();
+    m_store.reset();
     Console::setSink({});
 }
 
 void TestMyHomePage::open(const QByteArray& stored)
 {
-    if (!stored.isEmpty()) {
-        QFile f(m_path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(stored);
-    }
+    if (!stored.isEmpty())
+        m_store->entries = QJsonDocument::fromJson(stored).object();
     m_nav = std::make_unique<Navigator>(&MyApp::theme);
     auto sounds = m_sounds;
     m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
+            QStringLiteral("叩灵板"), nav, *m_store, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
             m_timers->factory(), m_record);
     });
     m_nav->addRoute(QStringLiteral("/about_page"), [](Navigator&) -> QWidget* { return new QWidget; });
@@ -103,13 +94,9 @@ void TestMyHomePage::open(const QByteArray& stored)
     settle();
 }
 
-QJsonObject TestMyHomePage::storedFile() const
+QJsonObject TestMyHomePage::stored() const
 {
-    PreferenceStore::shared().flush();
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
+    return m_store->entries;
 }
 
 void TestMyHomePage::actions_data()
@@ -170,7 +157,7 @@ void TestMyHomePage::actions()
         QCOMPARE(timer->period, std::chrono::milliseconds(2000));
 
     QFETCH(qint64, credit);
-    QCOMPARE(storedFile().value(QStringLiteral("koulingban.credit")).toInteger(), credit);
+    QCOMPARE(stored().value(QStringLiteral("credit")).toInteger(), credit);
     QCOMPARE(m_page->meritLabel()->text(), QStringLiteral("当前功德: %1").arg(credit));
     // Every knock, clicked or automatic, is in the record; a reset takes none out.
     QCOMPARE(m_record.knocks, int(steps.count(u'k') + steps.count(u't')));
@@ -178,7 +165,7 @@ void TestMyHomePage::actions()
 
 void TestMyHomePage::newRunShowsStoredValues()
 {
-    open(R"({"koulingban.credit":42,"koulingban.sound":false})");
+    open(R"({"credit":42,"sound":false})");
     QCOMPARE(m_page->credit(), 42);
     QCOMPARE(m_page->soundOn(), false);
     QCOMPARE(m_page->mantraPlaying(), false);
@@ -194,9 +181,8 @@ void TestMyHomePage::meritLine_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("text");
     QTest::newRow("fresh install") << QByteArray() << QStringLiteral("当前功德: 0");
-    QTest::newRow("1024, no separators") << QByteArray(R"({"koulingban.credit":1024})")
-                                         << QStringLiteral("当前功德: 1024");
-    QTest::newRow("wrong kind shows 0") << QByteArray(R"({"koulingban.credit":2.5})") << QStringLiteral("当前功德: 0");
+    QTest::newRow("1024, no separators") << QByteArray(R"({"credit":1024})") << QStringLiteral("当前功德: 1024");
+    QTest::newRow("wrong kind shows 0") << QByteArray(R"({"credit":2.5})") << QStringLiteral("当前功德: 0");
 }
 
 void TestMyHomePage::meritLine()
@@ -212,18 +198,18 @@ void TestMyHomePage::meritLine()
 
 void TestMyHomePage::soundButtonFollowsSwitch()
 {
-    open(R"({"koulingban.sound":false})");
+    open(R"({"sound":false})");
     auto* button = m_page->findChild<IconButton*>(QStringLiteral("soundButton"));
     QVERIFY(button);
     QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/mute.svg"));
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
     QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/sound.svg"));
-    QCOMPARE(storedFile().value(QStringLiteral("koulingban.sound")), QJsonValue(true));
+    QCOMPARE(stored().value(QStringLiteral("sound")), QJsonValue(true));
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
     QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/mute.svg"));
-    QCOMPARE(storedFile().value(QStringLiteral("koulingban.sound")), QJsonValue(false));
+    QCOMPARE(stored().value(QStringLiteral("sound")), QJsonValue(false));
 }
 
 void TestMyHomePage::resetDialog_data()
@@ -239,7 +225,7 @@ void TestMyHomePage::resetDialog_data()
 void TestMyHomePage::resetDialog()
 {
     QFETCH(QString, how);
-    open(R"({"koulingban.credit":5})");
+    open(R"({"credit":5})");
     QTest::mouseClick(m_page->findChild<IconButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
     DialogOverlay* dialog = m_nav->currentDialog();
     QVERIFY(dialog);
@@ -262,7 +248,7 @@ void TestMyHomePage::resetDialog()
     QVERIFY(!m_nav->currentDialog());
     QTEST(m_page->credit(), "credit");
     QFETCH(qint64, credit);
-    QCOMPARE(storedFile().contains(QStringLiteral("koulingban.credit")), credit != 0);
+    QCOMPARE(stored().contains(QStringLiteral("credit")), credit != 0);
     // The screen takes knocks again.
     m_page->add();
     settle();

@@ -2,18 +2,23 @@
 #include "creditdata.h"
 #include "preferencestore.h"
 #include "sounddata.h"
+#include "storefixtures.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace klb;
+using namespace klb::test;
 
 namespace {
 
@@ -251,33 +256,141 @@ private slots:
             20);
     }
 
-    // A knocking process killed at random moments leaves a whole file holding
-    // at least every count it had confirmed.
+    // Operations issued from inside the completion of the one before, as a
+    // knock chained on a finished knock does: chains of 1000 end with the
+    // model's values on disk, every read right, nothing cancelled.
+    void reentrantChains_data()
+    {
+        QTest::addColumn<QString>("pattern"); // a add, l load, d delete, s flip sound; repeated
+        QTest::newRow("add from add") << "a";
+        QTest::newRow("load from add") << "al";
+        QTest::newRow("delete from add") << "aad";
+        QTest::newRow("set from set") << "s";
+        QTest::newRow("all four") << "alsaad";
+    }
+    void reentrantChains()
+    {
+        QFETCH(QString, pattern);
+        // The bookkeeping is under test, not the disk: a thousand synced
+        // writes would take a minute.
+        PreferenceStore::resetShared(m_path, [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? QString()
+                                                                                        : file.errorString();
+        });
+        Chain chain(pattern, 1000);
+        // An event loop of its own: qWait() naps between turns.
+        QEventLoop loop;
+        chain.finished = [&loop] { loop.quit(); };
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        chain.step();
+        loop.exec();
+        QCOMPARE(chain.issued, chain.steps);
+        QCOMPARE(chain.cancelled, 0);
+        QCOMPARE(chain.wrongReads, 0);
+
+        PreferenceStore::resetShared(m_path);
+        const QJsonObject stored = QJsonDocument::fromJson(readAll(m_path)).object();
+        QCOMPARE(stored.value(QStringLiteral("koulingban.credit")).toInteger(), chain.credit);
+        QCOMPARE(stored.value(QStringLiteral("koulingban.sound")).toBool(true), chain.sound);
+        QVERIFY(m_lines.isEmpty());
+    }
+
+    // flush() settles the persist in flight; the completion that persist
+    // had already posted must not finish the next change early.
+    void flushLeavesNothingPosted()
+    {
+        GatedDisk disk;
+        PreferenceStore store(m_path, nullptr, disk.writer());
+        const auto unblock = qScopeGuard([&disk] { disk.open(1000); }); // a failed check leaves none waiting
+        const QFuture<void> first = store.setValue(QStringLiteral("a"), 1);
+        disk.open(2); // the write in flight and flush's own
+        store.flush();
+        QVERIFY(first.isFinished() && !first.isCanceled());
+
+        const QFuture<void> second = store.setValue(QStringLiteral("b"), 2);
+        // The writer posted its completion before flush() returned.
+        QCoreApplication::sendPostedEvents(&store);
+        QVERIFY2(!second.isFinished(), "a change was reported saved before any persist held it");
+        disk.open(1);
+        QTRY_VERIFY(second.isFinished());
+        QVERIFY(!second.isCanceled());
+        QVERIFY(disk.lastWritten().contains(R"("koulingban.b":2)"));
+    }
+
+    void failedPersistThenGoodOne()
+    {
+        GatedDisk disk;
+        disk.results = {QStringLiteral("No space left on device"), QString()};
+        PreferenceStore store(m_path, nullptr, disk.writer());
+        const auto unblock = qScopeGuard([&disk] { disk.open(1000); }); // a failed check leaves none waiting
+        int heard = 0;
+        store.setSavingListener([&heard] { ++heard; });
+
+        const QFuture<void> first = store.setValue(QStringLiteral("credit"), 1);
+        disk.open(1);
+        QTRY_VERIFY(first.isFinished()); // done all the same, kept in memory
+        QVERIFY(!first.isCanceled());
+        QVERIFY(store.savingFails());
+        QCOMPARE(heard, 1);
+        QCOMPARE(m_lines.size(), 1);
+        QVERIFY(m_lines.last().contains(QStringLiteral("No space left on device")));
+
+        const QFuture<void> second = store.setValue(QStringLiteral("credit"), 2);
+        QCoreApplication::sendPostedEvents(&store);
+        QVERIFY(!second.isFinished());
+        disk.open(1);
+        QTRY_VERIFY(second.isFinished());
+        QVERIFY(!store.savingFails());
+        QCOMPARE(heard, 2);
+        QCOMPARE(m_lines.size(), 2);
+        QVERIFY(m_lines.last().contains(QStringLiteral("works again")));
+        QVERIFY(disk.lastWritten().contains(R"("koulingban.credit":2)"));
+    }
+
+    // A knocking process killed at random moments, again and again, leaves a
+    // whole file holding at least every count it had confirmed, and was
+    // confirming new counts right up to each kill.
     void killedWriterLeavesWholeFile()
     {
         const QString knocker = QCoreApplication::applicationDirPath() + QStringLiteral("/store_knocker");
         QVERIFY(QFile::exists(knocker));
         auto* rng = QRandomGenerator::global();
-        for (int trial = 0; trial < 15; ++trial) {
+        qint64 storedBefore = 0;
+        for (int trial = 0; trial < 12; ++trial) {
             QProcess child;
+            QByteArray output;
+            qint64 confirmed = 0;
+            int lines = 0;
+            const auto readConfirmed = [&] {
+                output += child.readAllStandardOutput();
+                qsizetype end;
+                while ((end = output.indexOf('\n')) >= 0) {
+                    confirmed = std::max(confirmed, output.left(end).toLongLong());
+                    ++lines;
+                    output.remove(0, end + 1);
+                }
+                return confirmed;
+            };
             child.start(knocker, {m_path});
             QVERIFY(child.waitForStarted());
-            QTest::qWait(int(rng->bounded(30, 250)));
+            QTRY_VERIFY_WITH_TIMEOUT(readConfirmed() > 0, 5000);
+            QTest::qWait(int(rng->bounded(10, 200))); // a random moment to kill at
+            const qint64 before = readConfirmed();
+            QTRY_VERIFY_WITH_TIMEOUT(readConfirmed() > before, 2000); // still busy
             child.kill();
             QVERIFY(child.waitForFinished());
+            const qint64 acknowledged = readConfirmed();
+            QVERIFY2(lines >= 2, qPrintable(QStringLiteral("only %1 counts confirmed").arg(lines)));
+            QVERIFY(acknowledged > storedBefore);
 
-            qint64 acknowledged = 0;
-            const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-            for (const QByteArray& line : lines) {
-                if (!line.isEmpty())
-                    acknowledged = line.toLongLong();
-            }
             QJsonParseError error;
             const QJsonDocument doc = QJsonDocument::fromJson(readAll(m_path), &error);
             QCOMPARE(error.error, QJsonParseError::NoError);
             const qint64 stored = doc.object().value(QStringLiteral("koulingban.credit")).toInteger();
             QVERIFY2(stored >= acknowledged,
-                     qPrintable(QStringLiteral("stored %1 < acknowledged %2").arg(stored).arg(acknowledged)));
+                     qPrintable(QStringLiteral("stored %1 < confirmed %2").arg(stored).arg(acknowledged)));
+            storedBefore = stored;
         }
     }
 

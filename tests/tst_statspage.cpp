@@ -7,6 +7,7 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
+#include "preferencemeritstore.h"
 #include "preferencestore.h"
 #include "sqliterecord.h"
 #include "statsfigures.h"
@@ -80,6 +81,7 @@ private:
     FakeRecord m_record;
     std::unique_ptr<Navigator> m_nav;
     TimerBoard m_timers;
+    PreferenceMeritStore m_merit;
 };
 
 void TestStatsPage::init()
@@ -104,7 +106,7 @@ void TestStatsPage::open(PracticeRecord& record)
     m_nav = std::make_unique<Navigator>(&MyApp::theme);
     m_nav->addRoute(QStringLiteral("/"), [this, &record](Navigator& nav) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), nav,
+            QStringLiteral("叩灵板"), nav, m_merit,
             [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, m_timers.factory(), record);
     });
     m_nav->addRoute(QStringLiteral("/stats_page"), [&record](Navigator& nav) -> QWidget* {

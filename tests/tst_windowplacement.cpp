@@ -133,7 +133,8 @@ void TestWindowPlacement::leastSizeHoldsTheAboutEntries()
     for (const QAbstractButton* entry : entries) {
         const QRect inWindow(entry->mapTo(&window, QPoint()), entry->size());
         QVERIFY2(window.rect().contains(inWindow), qPrintable(entry->objectName()));
-        QVERIFY2(entry->width() >= entry->sizeHint().width(), qPrintable(entry->objectName()));
+        // The version arrives after the first layout.
+        QTRY_VERIFY2(entry->width() >= entry->sizeHint().width(), qPrintable(entry->objectName()));
     }
 }
 

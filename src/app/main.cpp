@@ -1,18 +1,19 @@
 #include "accessibility.h"
-#include "appmetadata.h"
+#include "applicationmetadata.h"
 #include "audioengine.h"
 #include "buildconfig.h"
 #include "console.h"
+#include "desktopurlopener.h"
 #include "fonts.h"
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "preferencemeritstore.h"
 #include "preferencestore.h"
 #include "quitsignals.h"
 #include "singleinstance.h"
 #include "sqliterecord.h"
 #include "upgradeutil.h"
-#include "urlopener.h"
 #include "windowplacement.h"
 
 #include <QApplication>
@@ -57,23 +58,22 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<AppMetadata> metadata;
     std::unique_ptr<UrlOpener> urls;
-    QString dataDir;
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     registerService("application metadata", [&] {
         QCoreApplication::setApplicationVersion(QString::fromUtf8(buildconfig::version));
         metadata = std::make_unique<ApplicationMetadata>();
     });
     registerService("user directories", [&] {
-        // Named only once it exists: without it there is nothing to lock, and saying so once is enough.
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (dir.isEmpty() || !QDir().mkpath(dir))
-            throw std::runtime_error("no writable data directory at " + dir.toStdString());
-        dataDir = dir;
+        // Said once, here: without it the single instance holds by its local socket alone.
+        if (dataDir.isEmpty() || !QDir().mkpath(dataDir))
+            throw std::runtime_error("no writable data directory at " + dataDir.toStdString());
     });
     registerService("preference store", [] { PreferenceStore::shared(); });
+    PreferenceMeritStore store;
     registerService("URL opener", [&] { urls = std::make_unique<DesktopUrlOpener>(); });
 
     SingleInstance instance(dataDir);
-    if (!dataDir.isEmpty() && !instance.claim())
+    if (!instance.claim())
         return 0;
 
     // Outlives the players of the window and goes before the application.
@@ -84,6 +84,7 @@ int main(int argc, char* argv[])
     MyApp root({
         .sounds = [&audio] { return audio.createPlayer(); },
         .timers = systemTimers(),
+        .store = &store,
         .metadata = metadata.get(),
         .urls = urls.get(),
         .latestVersion = [] { return UpgradeUtil::getLatestVersion(); },

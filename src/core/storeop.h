@@ -4,7 +4,6 @@
 #include "preferencestore.h"
 
 #include <QFuture>
-#include <QPromise>
 
 #include <exception>
 
@@ -18,23 +17,14 @@ public:
     static QFuture<T> run(const char* what, F&& body)
     {
         try {
-            if constexpr (std::is_void_v<T>) {
+            if constexpr (std::is_void_v<T>)
                 return body(PreferenceStore::shared());
-            } else {
-                QPromise<T> promise;
-                promise.start();
-                promise.addResult(body(PreferenceStore::shared()));
-                promise.finish();
-                return promise.future();
-            }
+            else
+                return QtFuture::makeReadyFuture<T>(body(PreferenceStore::shared()));
         } catch (const PreferenceError& error) {
             Console::line(QStringLiteral("preference store: %1 failed: %2")
                               .arg(QLatin1String(what), QString::fromStdString(error.what())));
-            QPromise<T> promise;
-            promise.start();
-            promise.setException(std::current_exception());
-            promise.finish();
-            return promise.future();
+            return QtFuture::makeExceptionalFuture<T>(std::current_exception());
         }
     }
 };

@@ -26,31 +26,44 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverName() const
 {
-    const QByteArray hash =
-        QCryptographicHash::hash(QDir(m_dataDir).absolutePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QString dir = m_dataDir.isEmpty() ? QString() : QDir(m_dataDir).absolutePath();
+    const QByteArray hash = QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("koulingban-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
 bool SingleInstance::claim()
 {
-    if (!QDir().mkpath(m_dataDir)) {
-        Console::line(QStringLiteral("single instance: cannot create %1; running without the lock").arg(m_dataDir));
-        return true;
+    // The name lives in the abstract namespace: the kernel lets one process
+    // listen on it and frees it when that process ends, however it ends.
+    m_server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!m_dataDir.isEmpty() && QDir().mkpath(m_dataDir)) {
+        m_lock = std::make_unique<QLockFile>(m_dataDir + QStringLiteral("/instance.lock"));
+        // Only a live owner holds the lock; a crashed one's is taken over.
+        m_lock->setStaleLockTime(0);
+        if (m_lock->tryLock(0)) {
+            if (!m_server.listen(serverName()))
+                Console::line(QStringLiteral("single instance: cannot listen: %1").arg(m_server.errorString()));
+            return true;
+        }
+        if (m_lock->error() == QLockFile::LockFailedError)
+            return showRunning();
+        Console::line(QStringLiteral("single instance: cannot lock %1; the local socket alone keeps one copy running")
+                          .arg(m_dataDir));
     }
-    m_lock = std::make_unique<QLockFile>(m_dataDir + QStringLiteral("/instance.lock"));
-    // Only a live owner holds the lock; a crashed one's is taken over.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
-        QLocalServer::removeServer(serverName());
-        if (!m_server.listen(serverName()))
-            Console::line(QStringLiteral("single instance: cannot listen: %1").arg(m_server.errorString()));
+    // Without a lock file the socket alone decides which copy runs.
+    if (m_server.listen(serverName()))
         return true;
-    }
-    if (m_lock->error() != QLockFile::LockFailedError) {
-        Console::line(QStringLiteral("single instance: cannot lock %1; running without the lock").arg(m_dataDir));
-        return true;
-    }
+    if (m_server.serverError() == QAbstractSocket::AddressInUseError)
+        return showRunning();
+    Console::line(QStringLiteral("single instance: cannot listen: %1; running without the guarantee")
+                      .arg(m_server.errorString()));
+    return true;
+}
+
+bool SingleInstance::showRunning()
+{
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(serverName());
     if (socket.waitForConnected(1000)) {
         socket.write("show\n");

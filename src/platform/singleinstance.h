@@ -9,7 +9,9 @@
 namespace klb {
 
 // Keeps one running copy per data directory, so two copies never count over
-// each other. The lock is a file that a crashed owner does not keep held.
+// each other: a lock file in that directory where it can be made, and in any
+// case a local server that a second copy finds. Neither stays held by a
+// crashed owner.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -17,7 +19,8 @@ public:
     explicit SingleInstance(QString dataDir, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the one that runs. Otherwise the running one
+    // True when this process is the one that runs, also when the data
+    // directory cannot be made (given all the same, it names the copy). Otherwise the running one
     // has been asked to come to the front, and this one should exit.
     bool claim();
 
@@ -26,6 +29,8 @@ signals:
 
 private:
     QString serverName() const;
+    // Asks the running copy to come to the front; false, for this one to exit.
+    bool showRunning();
 
     QString m_dataDir;
     std::unique_ptr<QLockFile> m_lock;

@@ -6,6 +6,7 @@
 #include "dialogoverlay.h"
 #include "focusring.h"
 #include "fonts.h"
+#include "futurewatch.h"
 #include "navigator.h"
 #include "palette.h"
 #include "presskeys.h"
@@ -181,11 +182,11 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
     column->addWidget(body, 1);
 
     // Before the first build: ask for the installed version, then look up
-    // the latest one. Continuations die with the screen.
-    metadata.productVersion().then(this, [this](const QString& productVersion) {
+    // the latest one. Answers that come after the screen closed find no one.
+    FutureWatch::then(this, metadata.productVersion(), [this](const QString& productVersion) {
         m_version = productVersion.section(u'+', 0, 0);
         redraw();
-        m_lookup().then(this, [this](const QString& latest) { latestVersionArrived(latest); });
+        FutureWatch::then(this, m_lookup(), [this](const QString& latest) { latestVersionArrived(latest); });
     });
     redraw();
 }

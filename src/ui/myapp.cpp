@@ -38,7 +38,7 @@ std::unique_ptr<Navigator> MyApp::build() const
     navigator->setWindowTitle(title());
     const Services services = m_services;
     navigator->addRoute(QStringLiteral("/"), [services](Navigator& nav) -> QWidget* {
-        return new MyHomePage(title(), nav, services.sounds, services.timers, *services.record);
+        return new MyHomePage(title(), nav, *services.store, services.sounds, services.timers, *services.record);
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
         return new AboutPage(nav, *services.metadata, *services.urls, services.latestVersion, services.links);

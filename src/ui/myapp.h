@@ -12,6 +12,7 @@
 namespace klb {
 
 class AppMetadata;
+class MeritStore;
 class Navigator;
 class PracticeRecord;
 class UrlOpener;
@@ -24,6 +25,7 @@ public:
     struct Services {
         SoundPlayerFactory sounds;
         PeriodicTimerFactory timers;
+        MeritStore* store = nullptr;
         AppMetadata* metadata = nullptr;
         UrlOpener* urls = nullptr;
         AboutPage::VersionLookup latestVersion;

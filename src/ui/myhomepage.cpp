@@ -1,17 +1,18 @@
 #include "myhomepage.h"
 
 #include "announcer.h"
-#include "creditdata.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
+#include "futurewatch.h"
 #include "iconbutton.h"
 #include "navigator.h"
 #include "palette.h"
 #include "practicerecord.h"
-#include "sounddata.h"
+#include "storebanner.h"
 #include "topbar.h"
 #include "woodblockview.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,16 +30,18 @@ const QString muteIcon = QStringLiteral(":/assets/svg/mute.svg");
 constexpr int buttonMargin = 8;
 } // namespace
 
-MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
+MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
                        PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_navigator(navigator)
+    , m_store(store)
     , m_timers(std::move(timers))
     , m_record(record)
     , m_knockPlayer(sounds())
     , m_mantraPlayer(sounds())
     , m_meritLabel(new QLabel)
+    , m_storeBanner(new StoreBanner([&navigator]() -> const ColorScheme& { return navigator.scheme(); }, store, this))
     , m_woodblock(new WoodblockView)
     , m_buttonRow(new QWidget(this))
     , m_soundButton(new IconButton(soundIcon))
@@ -70,6 +73,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(topBar);
+    column->addWidget(m_storeBanner);
     column->addWidget(m_woodblock, 1);
     connect(m_woodblock, &WoodblockView::knocked, this, &MyHomePage::add);
 
@@ -99,15 +103,22 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, const SoundPl
     for (IconButton* button : {reset, loop, m_soundButton, about})
         row->addWidget(button);
     m_buttonRow->adjustSize();
+    // Tab runs from the woodblock through the banner's buttons, while it shows, to the row.
+    QWidget* previous = m_woodblock;
+    for (QWidget* next :
+         m_storeBanner->findChildren<QAbstractButton*>() + QList<QAbstractButton*>{reset, loop, m_soundButton, about}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     m_knockPlayer->setSource(QStringLiteral("music/qorvane.mp3"));
     m_mantraPlayer->setSource(QStringLiteral("music/the_great_compassion_mantra.mp3"));
     m_mantraPlayer->setLooping(true);
-    CreditData::load().then(this, [this](qint64 n) {
+    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
         m_credit = n;
         redraw();
     });
-    SoundData::load().then(this, [this](bool on) {
+    FutureWatch::then(this, m_store.loadSound(), [this](bool on) {
         m_soundOn = on;
         redraw();
     });
@@ -122,10 +133,11 @@ MyHomePage::~MyHomePage()
 
 void MyHomePage::add()
 {
-    m_meritSpoken = true;
     m_record.addKnock();
-    CreditData::add();
-    CreditData::load().then(this, [this](qint64 n) {
+    m_store.addCredit();
+    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
+        // The count a knock raised is news; the stored one arriving at start is not.
+        m_meritSpoken = true;
         m_credit = n;
         redraw();
     });
@@ -170,7 +182,7 @@ void MyHomePage::toggleSound()
 {
     m_soundOn = !m_soundOn;
     redraw();
-    SoundData::set(m_soundOn);
+    m_store.setSound(m_soundOn);
     if (!m_soundOn)
         stop();
 }
@@ -178,7 +190,7 @@ void MyHomePage::toggleSound()
 void MyHomePage::resetMerit()
 {
     m_meritSpoken = true;
-    CreditData::del();
+    m_store.deleteCredit();
     m_credit = 0;
     redraw();
     if (DialogOverlay* dialog = m_navigator.currentDialog(); dialog && dialog->objectName() == u"resetDialog")

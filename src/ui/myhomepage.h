@@ -1,6 +1,7 @@
 #pragma once
 
 #include "knockinstruction.h"
+#include "meritstore.h"
 #include "periodictimer.h"
 #include "soundplayer.h"
 
@@ -16,6 +17,7 @@ class Announcer;
 class IconButton;
 class Navigator;
 class PracticeRecord;
+class StoreBanner;
 class WoodblockView;
 
 // The knock screen: the merit count, the woodblock, and the buttons for
@@ -27,7 +29,7 @@ class MyHomePage final : public QWidget {
 public:
     static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
 
-    MyHomePage(const QString& title, Navigator& navigator, const SoundPlayerFactory& sounds,
+    MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
                PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent = nullptr);
     ~MyHomePage() override;
 
@@ -50,6 +52,7 @@ public:
 
     WoodblockView* woodblock() const { return m_woodblock; }
     QLabel* meritLabel() const { return m_meritLabel; }
+    StoreBanner* storeBanner() const { return m_storeBanner; }
 
 signals:
     // Once, when the screen has first been painted: the moment to start
@@ -69,6 +72,7 @@ private:
 
     const QString m_title;
     Navigator& m_navigator;
+    MeritStore& m_store;
     PeriodicTimerFactory m_timers;
     PracticeRecord& m_record;
 
@@ -86,6 +90,7 @@ private:
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;
+    StoreBanner* m_storeBanner;
     WoodblockView* m_woodblock;
     QWidget* m_buttonRow;
     IconButton* m_soundButton;

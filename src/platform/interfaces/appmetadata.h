@@ -14,11 +14,4 @@ public:
     virtual QFuture<QString> productVersion() = 0;
 };
 
-// Answers from the application object, which start-up fills in from the
-// build's version.
-class ApplicationMetadata final : public AppMetadata {
-public:
-    QFuture<QString> productVersion() override;
-};
-
 } // namespace klb

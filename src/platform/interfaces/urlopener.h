@@ -12,9 +12,4 @@ public:
     virtual void open(const QUrl& url) = 0;
 };
 
-class DesktopUrlOpener final : public UrlOpener {
-public:
-    void open(const QUrl& url) override;
-};
-
 } // namespace klb

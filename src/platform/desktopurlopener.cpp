@@ -1,4 +1,4 @@
-#include "urlopener.h"
+#include "desktopurlopener.h"
 
 #include <QDesktopServices>
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "meritstore.h"
+
+#include <QPointer>
+
+namespace klb {
+
+class PreferenceStore;
+
+// The merit store of the shipped app: CreditData and SoundData over the
+// shared preference store, whose health it follows.
+class PreferenceMeritStore final : public MeritStore {
+public:
+    PreferenceMeritStore();
+    ~PreferenceMeritStore() override;
+    Q_DISABLE_COPY_MOVE(PreferenceMeritStore)
+
+    QFuture<qint64> loadCredit() override;
+    QFuture<void> addCredit() override;
+    QFuture<void> deleteCredit() override;
+    QFuture<bool> loadSound() override;
+    QFuture<void> setSound(bool on) override;
+
+    Health health() const override { return m_health; }
+    void setHealthListener(std::function<void()> listener) override { m_listener = std::move(listener); }
+    bool startAfresh() override;
+
+private:
+    // Every operation opens the shared store, or fails to: look again after each.
+    template <typename T>
+    QFuture<T> looked(QFuture<T> future)
+    {
+        refresh();
+        return future;
+    }
+    void refresh();
+
+    Health m_health = Health::fine;
+    std::function<void()> m_listener;
+    QPointer<PreferenceStore> m_watched;
+};
+
+} // namespace klb

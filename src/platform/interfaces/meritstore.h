@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFuture>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace klb {
+
+// What the knock screen keeps across runs: the merit count and the sound
+// switch. Operations take effect in the order they are issued; a failed one
+// fails its future.
+class MeritStore {
+public:
+    enum class Health {
+        fine,
+        unreadable, // the saved values could not be read; nothing was changed
+        notSaving,  // changes are counted in memory but not kept
+    };
+
+    virtual ~MeritStore() = default;
+
+    virtual QFuture<qint64> loadCredit() = 0;
+    virtual QFuture<void> addCredit() = 0;
+    virtual QFuture<void> deleteCredit() = 0;
+    virtual QFuture<bool> loadSound() = 0;
+    virtual QFuture<void> setSound(bool on) = 0;
+
+    virtual Health health() const = 0;
+    // Called on the event loop whenever health() changes.
+    virtual void setHealthListener(std::function<void()> listener) = 0;
+    // Keeps what could not be read under a new name beside it and starts an
+    // empty store; false when that cannot be done, and then nothing changed.
+    virtual bool startAfresh() = 0;
+};
+
+} // namespace klb

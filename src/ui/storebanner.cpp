@@ -1,0 +1,136 @@
+#include "storebanner.h"
+
+#include "fonts.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace klb {
+
+namespace {
+
+const QString unreadableText = QStringLiteral("未能读取已保存的功德，文件未作任何改动。");
+const QString setAsideFailedText = QStringLiteral("未能另存无法读取的文件，未作任何改动。");
+const QString notSavingText = QStringLiteral("功德照常计数，但暂时无法保存。");
+
+QString css(QRgb colour, int alpha = 255)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)).arg(alpha);
+}
+
+} // namespace
+
+StoreBanner::StoreBanner(SchemeSource scheme, MeritStore& store, QWidget* parent)
+    : QWidget(parent)
+    , m_scheme(std::move(scheme))
+    , m_store(store)
+    , m_message(new QLabel(this))
+    , m_startAfresh(new QPushButton(QStringLiteral("另存旧文件，重新计数"), this))
+    , m_dismiss(new QPushButton(QStringLiteral("关闭"), this))
+{
+    setObjectName(QStringLiteral("storeBanner"));
+    setAccessibleName(QStringLiteral("保存提示"));
+    m_message->setObjectName(QStringLiteral("storeBannerMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(Fonts::ui(14));
+    m_startAfresh->setObjectName(QStringLiteral("startAfreshButton"));
+    m_startAfresh->setAccessibleName(QStringLiteral("另存旧文件，重新计数"));
+    m_startAfresh->setAccessibleDescription(QStringLiteral("把无法读取的文件改名留在原处，功德从零开始"));
+    m_dismiss->setObjectName(QStringLiteral("dismissBannerButton"));
+    m_dismiss->setAccessibleName(QStringLiteral("关闭提示"));
+    for (QPushButton* button : {m_startAfresh, m_dismiss}) {
+        button->setFont(Fonts::ui(14, QFont::Bold));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::StrongFocus);
+        // Return presses the focused button too, not only Space.
+        button->setAutoDefault(true);
+    }
+    connect(m_startAfresh, &QPushButton::clicked, this, &StoreBanner::startAfresh);
+    connect(m_dismiss, &QPushButton::clicked, this, &StoreBanner::dismiss);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(m_startAfresh);
+    buttons->addWidget(m_dismiss);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 10, 12, 8);
+    column->setSpacing(4);
+    column->addWidget(m_message);
+    column->addLayout(buttons);
+
+    m_store.setHealthListener([this] {
+        m_dismissed = false;
+        follow();
+    });
+    follow();
+}
+
+StoreBanner::~StoreBanner()
+{
+    m_store.setHealthListener({});
+}
+
+QString StoreBanner::message() const
+{
+    return m_message->text();
+}
+
+void StoreBanner::follow()
+{
+    const MeritStore::Health health = m_store.health();
+    const bool unreadable = health == MeritStore::Health::unreadable;
+    if (health == MeritStore::Health::notSaving)
+        m_message->setText(notSavingText);
+    else if (unreadable && m_message->text() != setAsideFailedText)
+        m_message->setText(unreadableText);
+    m_startAfresh->setVisible(unreadable);
+    m_dismiss->setVisible(unreadable);
+    const bool shown = health != MeritStore::Health::fine && !m_dismissed;
+    if (shown && m_background == 0)
+        applyScheme();
+    setVisible(shown);
+}
+
+void StoreBanner::applyScheme()
+{
+    const ColorScheme& scheme = m_scheme();
+    m_background = scheme.errorContainer;
+    // The focused button carries a 2 px ring in the text's colour.
+    setStyleSheet(
+        QStringLiteral("QLabel { color: %1; }"
+                       "QPushButton { color: %1; background: transparent; border: 2px solid transparent;"
+                       " border-radius: 16px; padding: 4px 12px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:focus { border-color: %1; }")
+            .arg(css(scheme.onErrorContainer), css(scheme.onErrorContainer, 31), css(scheme.onErrorContainer, 61)));
+}
+
+void StoreBanner::startAfresh()
+{
+    if (!m_store.startAfresh()) {
+        m_message->setText(setAsideFailedText);
+        return;
+    }
+    m_message->clear();
+    follow();
+}
+
+void StoreBanner::dismiss()
+{
+    m_dismissed = true;
+    follow();
+}
+
+void StoreBanner::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QColor(m_background));
+}
+
+} // namespace klb

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "colorscheme.h"
+#include "meritstore.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace klb {
+
+// Says in the window what the console says about the store: that the saved
+// merit could not be read, or that knocks are not being kept. Hidden while
+// all is well, so the screen looks as it always does.
+class StoreBanner final : public QWidget {
+    Q_OBJECT
+
+public:
+    using SchemeSource = std::function<const ColorScheme&()>;
+
+    // The scheme is asked for only when the banner first shows.
+    StoreBanner(SchemeSource scheme, MeritStore& store, QWidget* parent = nullptr);
+    ~StoreBanner() override;
+
+    QString message() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    void applyScheme();
+    void startAfresh();
+    void dismiss();
+
+    SchemeSource m_scheme;
+    MeritStore& m_store;
+    QRgb m_background = 0;
+    QLabel* m_message;
+    QPushButton* m_startAfresh;
+    QPushButton* m_dismiss;
+    bool m_dismissed = false;
+};
+
+} // namespace klb
