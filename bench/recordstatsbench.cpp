@@ -64,7 +64,8 @@ int statsBench(int argc, char* argv[])
     Navigator nav([] { return ColorScheme::lightFromSeed(0xFF842029); });
     nav.addRoute(QStringLiteral("/"), [&record, &merit](Navigator& n) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), n, merit, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(), record);
+            QStringLiteral("叩灵板"), n, merit, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(),
+            record);
     });
     nav.addRoute(QStringLiteral("/stats_page"),
                  [&record](Navigator& n) -> QWidget* { return new StatsPage(n, record, [] { return qint64(0); }); });

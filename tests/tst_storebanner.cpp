@@ -209,7 +209,8 @@ private:
         m_nav->addRoute(QStringLiteral("/"), [this, &store](Navigator& nav) -> QWidget* {
             return new MyHomePage(
                 MyApp::title(), nav, store,
-                [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, TimerBoard().factory(), m_record);
+                [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, TimerBoard().factory(),
+                m_record);
         });
         m_nav->pushNamed(QStringLiteral("/"));
         m_page = qobject_cast<MyHomePage*>(m_nav->currentScreen());
