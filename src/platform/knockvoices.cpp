@@ -55,19 +55,19 @@ void KnockVoices::attach(pa_context* context, int rate, bool rewinds)
     m_context = context;
     m_rate = rate;
     m_rewinds = rewinds;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(rewinds ? PulseAudioTargetUs : PipeWireTargetUs, &spec));
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(rewinds ? PulseAudioTargetUs : PipeWireTargetUs, &sampleFormat));
     // Every knock starts from a flushed, corked stream, with all of it written: it plays at the uncork.
-    attr.prebuf = std::uint32_t(pa_usec_to_bytes(PipeWireTargetUs, &spec));
+    attr.prebuf = std::uint32_t(pa_usec_to_bytes(PipeWireTargetUs, &sampleFormat));
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
     for (Voice& voice : m_voices) {
         pa_proplist* props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
         pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "叩击声");
-        voice.stream = pa_stream_new_with_proplist(context, "叩击声", &spec, nullptr, props);
+        voice.stream = pa_stream_new_with_proplist(context, "叩击声", &sampleFormat, nullptr, props);
         pa_proplist_free(props);
         if (!voice.stream)
             continue;

@@ -137,15 +137,15 @@ void MantraFeeder::open()
         m_decoder.reset();
         return;
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(m_decoder->rate()), Mp3Decoder::Channels};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(m_decoder->rate()), Mp3Decoder::Channels};
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "大悲咒");
-    m_stream = pa_stream_new_with_proplist(m_context, "大悲咒", &spec, nullptr, props);
+    m_stream = pa_stream_new_with_proplist(m_context, "大悲咒", &sampleFormat, nullptr, props);
     pa_proplist_free(props);
     if (!m_stream)
         return;
-    m_held.reset(qsizetype(pa_usec_to_bytes(HeldUs, &spec)));
+    m_held.reset(qsizetype(pa_usec_to_bytes(HeldUs, &sampleFormat)));
     m_corked = true;
     pa_stream_set_state_callback(
         m_stream,
@@ -160,9 +160,9 @@ void MantraFeeder::open()
         this);
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(BufferUs, &spec));
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(BufferUs, &sampleFormat));
     attr.prebuf = std::uint32_t(-1);
-    attr.minreq = std::uint32_t(pa_usec_to_bytes(RequestUs, &spec));
+    attr.minreq = std::uint32_t(pa_usec_to_bytes(RequestUs, &sampleFormat));
     attr.fragsize = std::uint32_t(-1);
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
         pa_stream_unref(m_stream);
@@ -263,12 +263,14 @@ void MantraFeeder::stop()
 void MantraFeeder::fadeOut()
 {
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
+    const pa_sample_spec* sampleFormat = pa_stream_get_sample_spec(m_stream);
     if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) {
         rest();
         return;
     }
-    const auto bytesOf = [spec](long long us) { return (long long)pa_usec_to_bytes(pa_usec_t(us), spec); };
+    const auto bytesOf = [sampleFormat](long long us) {
+        return (long long)pa_usec_to_bytes(pa_usec_t(us), sampleFormat);
+    };
     const long long heard = std::max(0LL, (long long)timing->read_index - bytesOf((long long)timing->sink_usec));
     long long from = heard + bytesOf(RewriteLeadUs);
     if (!m_rewritable)
@@ -277,8 +279,8 @@ void MantraFeeder::fadeOut()
     // The server's positions run ahead of ours by what was dropped in flushes.
     const long long offset = (long long)timing->write_index - m_held.written();
     const long long local = from - offset;
-    const long long fadeFrames = FadeUs * spec->rate / 1'000'000;
-    const long long rateBytes = (long long)pa_bytes_per_second(spec);
+    const long long fadeFrames = FadeUs * sampleFormat->rate / 1'000'000;
+    const long long rateBytes = (long long)pa_bytes_per_second(sampleFormat);
     QByteArray tail = m_held.since(local);
     if (tail.isEmpty()) {
         rest();
