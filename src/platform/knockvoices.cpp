@@ -22,6 +22,9 @@ constexpr pa_usec_t PulseAudioTargetUs = 500'000;
 // A voice takes the next knock once the server has read this one, and corks once it has surely been
 // heard (a hardware sink may hold a good part of a second).
 constexpr long long FreeMarginUs = 30'000;
+// On PipeWire the uncork now and then skips the first few milliseconds written: the knock goes in
+// behind this much silence, so only silence is lost and its attack is always heard whole.
+constexpr int PipeWireLeadInMs = 6;
 constexpr long long RestMarginUs = 400'000;
 
 void done(pa_operation* op)
@@ -55,6 +58,7 @@ void KnockVoices::attach(pa_context* context, int rate, bool rewinds)
     m_context = context;
     m_rate = rate;
     m_rewinds = rewinds;
+    m_leadIn = QByteArray(rate * PipeWireLeadInMs / 1000 * Mp3Decoder::Channels * int(sizeof(qint16)), '\0');
     const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
@@ -105,8 +109,13 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
     // At the server's read position: a stream that has played out may have run on past what was
     // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms; what is
     // left of a knock cut short lies under this one.
-    if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0,
-                        PA_SEEK_RELATIVE_ON_READ) < 0)
+    pa_seek_mode_t seek = PA_SEEK_RELATIVE_ON_READ;
+    if (!m_rewinds) {
+        if (pa_stream_write(voice->stream, m_leadIn.constData(), std::size_t(m_leadIn.size()), nullptr, 0, seek) < 0)
+            return;
+        seek = PA_SEEK_RELATIVE;
+    }
+    if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0, seek) < 0)
         return;
     done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
     voice->corked = false;

@@ -59,6 +59,7 @@ private:
     pa_context* m_context = nullptr;
     int m_rate = 0;
     bool m_rewinds = true;
+    QByteArray m_leadIn; // silence ahead of each knock on PipeWire
     std::array<Voice, Count> m_voices;
 };
 
