@@ -22,6 +22,8 @@ constexpr pa_usec_t PulseAudioTargetUs = 500'000;
 // A voice takes the next knock once the server has read this one, and corks once it has surely been
 // heard (a hardware sink may hold a good part of a second).
 constexpr long long FreeMarginUs = 30'000;
+// A knock that waited longer for its stream than this would come too late to belong to its click.
+constexpr long long LateKnockUs = 250'000;
 // On PipeWire the uncork now and then skips the first few milliseconds written: the knock goes in
 // behind this much silence, so only silence is lost and its attack is always heard whole.
 constexpr int PipeWireLeadInMs = 6;
@@ -76,6 +78,13 @@ void KnockVoices::attach(pa_context* context, int rate, bool rewinds)
         if (!voice.stream)
             continue;
         voice.corked = true;
+        pa_stream_set_state_callback(
+            voice.stream,
+            [](pa_stream* stream, void* self) {
+                if (pa_stream_get_state(stream) == PA_STREAM_READY)
+                    static_cast<KnockVoices*>(self)->streamReady();
+            },
+            this);
         if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
             pa_stream_unref(voice.stream);
             voice.stream = nullptr;
@@ -89,6 +98,7 @@ void KnockVoices::detach()
         voice.rest->stop();
         voice.corked = true;
         if (voice.stream) {
+            pa_stream_set_state_callback(voice.stream, nullptr, nullptr);
             pa_stream_disconnect(voice.stream);
             pa_stream_unref(voice.stream);
             voice.stream = nullptr;
@@ -99,12 +109,16 @@ void KnockVoices::detach()
 
 void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
 {
-    if (!m_context || !sound || sound->rate != m_rate)
+    if (!sound)
         return;
     const long long now = (long long)pa_rtclock_now();
-    Voice* voice = pick(now);
-    if (!voice)
+    Voice* voice = m_context && sound->rate == m_rate ? pick(now) : nullptr;
+    if (!voice) {
+        m_waiting = sound;
+        m_waitingSince = now;
         return;
+    }
+    m_waiting.reset();
     const long long length = durationUs(*sound);
     // At the server's read position: a stream that has played out may have run on past what was
     // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms; what is
@@ -152,6 +166,16 @@ KnockVoices::Voice* KnockVoices::pick(long long now)
     if (chosen)
         silence(*chosen);
     return chosen;
+}
+
+void KnockVoices::streamReady()
+{
+    if (!m_waiting)
+        return;
+    const std::shared_ptr<const Pcm> sound = std::move(m_waiting);
+    m_waiting.reset();
+    if ((long long)pa_rtclock_now() - m_waitingSince <= LateKnockUs)
+        play(sound);
 }
 
 void KnockVoices::silence(Voice& voice)

@@ -38,7 +38,8 @@ public:
     int rate() const { return m_rate; }
     bool rewinds() const { return m_rewinds; }
 
-    // A knock already playing rings out: it is short, and a cut would click.
+    // A knock already playing rings out: it is short, and a cut would click. One that comes before
+    // the streams are ready, right after start or a reconnect, sounds as soon as they are, if still soon.
     void play(const std::shared_ptr<const Pcm>& sound);
     // No stream sounds or is about to.
     bool idle() const;
@@ -53,6 +54,7 @@ private:
     };
 
     Voice* pick(long long now);
+    void streamReady();
     void silence(Voice& voice);
 
     AudioThread& m_thread;
@@ -61,6 +63,8 @@ private:
     bool m_rewinds = true;
     QByteArray m_leadIn; // silence ahead of each knock on PipeWire
     std::array<Voice, Count> m_voices;
+    std::shared_ptr<const Pcm> m_waiting; // a knock that found no stream ready
+    long long m_waitingSince = 0;
 };
 
 } // namespace klb

@@ -45,10 +45,9 @@ void SoundSession::knock(const QString& assetName)
     if (!sound)
         return;
     m_connection.want();
-    if (!m_connection.context())
-        return;
-    if (m_voices.rate() != sound->rate)
-        m_voices.attach(m_connection.context(), sound->rate, m_voices.rewinds()); // ready for the next one
+    if (m_connection.context() && m_voices.rate() != sound->rate)
+        m_voices.attach(m_connection.context(), sound->rate, m_voices.rewinds());
+    // Without a connection yet, the voices keep it until their streams are ready.
     m_voices.play(sound);
 }
 
