@@ -117,6 +117,23 @@ private slots:
         QCOMPARE(image.pixel(2, 2), MyApp::theme().errorContainer);
     }
 
+    // A record that cannot write says so too, and the banner goes when it writes again.
+    void recordThatCannotWriteShowsTheBanner()
+    {
+        m_fake = std::make_unique<FakeMeritStore>();
+        open(*m_fake);
+        StoreBanner* banner = m_page->storeBanner();
+        QVERIFY(!banner->isVisible());
+        m_record.state = PracticeRecord::Status::unwritable;
+        emit m_record.statusChanged(m_record.state);
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->message(), QStringLiteral("功德照常计数，但暂时无法保存。"));
+        QVERIFY(!button("startAfreshButton")->isVisible());
+        m_record.state = PracticeRecord::Status::ready;
+        emit m_record.statusChanged(m_record.state);
+        QTRY_VERIFY(!banner->isVisible());
+    }
+
     // Tab reaches the banner's buttons, each shows a ring when focused,
     // and Return or Space presses it.
     void keyboardReachesTheButtons_data()

@@ -81,17 +81,25 @@ QString StoreBanner::message() const
     return m_message->text();
 }
 
+void StoreBanner::setRecordNotSaving(bool notSaving)
+{
+    m_recordNotSaving = notSaving;
+    follow();
+}
+
 void StoreBanner::follow()
 {
     const MeritStore::Health health = m_store.health();
     const bool unreadable = health == MeritStore::Health::unreadable;
-    if (health == MeritStore::Health::notSaving)
+    const bool notSaving =
+        health == MeritStore::Health::notSaving || (health == MeritStore::Health::fine && m_recordNotSaving);
+    if (notSaving)
         m_message->setText(notSavingText);
     else if (unreadable && m_message->text() != setAsideFailedText)
         m_message->setText(unreadableText);
     m_startAfresh->setVisible(unreadable);
     m_dismiss->setVisible(unreadable);
-    const bool shown = health != MeritStore::Health::fine && !m_dismissed;
+    const bool shown = (health != MeritStore::Health::fine || m_recordNotSaving) && !m_dismissed;
     if (shown && m_background == 0)
         applyScheme();
     setVisible(shown);

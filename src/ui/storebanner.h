@@ -26,6 +26,8 @@ public:
     ~StoreBanner() override;
 
     QString message() const;
+    // The practice record cannot write either: knocks are counted but not kept.
+    void setRecordNotSaving(bool notSaving);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +45,7 @@ private:
     QPushButton* m_startAfresh;
     QPushButton* m_dismiss;
     bool m_dismissed = false;
+    bool m_recordNotSaving = false;
 };
 
 } // namespace klb
