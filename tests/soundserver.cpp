@@ -62,6 +62,9 @@ bool SoundServer::start()
     if (!m_dir.isValid() || isRunning())
         return false;
     const QString d = m_dir.path();
+    // Clients find a PipeWire server only once its sink is the default: one that connected in
+    // between would have its streams on no sink, and a test would hear nothing.
+    QFile::remove(clientPath());
     m_server = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d);
@@ -106,6 +109,11 @@ bool SoundServer::start()
             kill();
             return false;
         }
+        if (!QFile::link(socketPath(), clientPath())) {
+            qWarning() << "cannot link" << clientPath();
+            kill();
+            return false;
+        }
     }
     return true;
 }
@@ -129,7 +137,7 @@ QString SoundServer::pactl(const QStringList& args) const
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), address());
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socketPath());
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral("pactl"), args);
     if (!tool.waitForFinished(10000))
@@ -200,7 +208,12 @@ bool SoundServer::isRunning() const
 
 QString SoundServer::address() const
 {
-    return QStringLiteral("unix:") + socketPath();
+    return QStringLiteral("unix:") + clientPath();
+}
+
+QString SoundServer::clientPath() const
+{
+    return m_kind == Kind::pipeWire ? m_dir.path() + QStringLiteral("/client.sock") : socketPath();
 }
 
 QString SoundServer::socketPath() const

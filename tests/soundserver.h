@@ -45,6 +45,8 @@ public:
 
 private:
     QString socketPath() const;
+    // Where clients connect: for PipeWire a link to its socket, made once its sink is ready.
+    QString clientPath() const;
     bool waitForSocket();
     void signalAll(int signal);
 
