@@ -60,11 +60,11 @@ int statsBench(int argc, char* argv[])
     record.start();
     while (!record.isLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    PreferenceMeritStore merit;
+    PreferenceMeritStore meritStore;
     Navigator nav([] { return ColorScheme::lightFromSeed(0xFF842029); });
-    nav.addRoute(QStringLiteral("/"), [&record, &merit](Navigator& n) -> QWidget* {
+    nav.addRoute(QStringLiteral("/"), [&record, &meritStore](Navigator& n) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), n, merit, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(),
+            QStringLiteral("叩灵板"), n, meritStore, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(),
             record);
     });
     nav.addRoute(QStringLiteral("/stats_page"),
