@@ -213,8 +213,9 @@ QList<double> levelsOf(const QByteArray& pcm, const QList<qint64>& onsets)
     return levels;
 }
 
-// How a stopped sound ends: the loudness of its last 2 ms against what it was 20-40 ms before its
-// end; a cut keeps it, a fade brings it near nothing.
+// How a stopped sound ends: the loudness of its last millisecond against the loudest of the tenth
+// of a second before its fade. A cut keeps it; a fade brings it near nothing, however the chant
+// swells in between.
 struct Ending {
     qint64 end = 0; // the frame after the last one heard
     double last = 0;
@@ -231,8 +232,8 @@ Ending endingOf(const QByteArray& pcm, qint64 from)
             break;
         }
     }
-    e.last = Rec::peak(pcm, std::max<qint64>(0, e.end - Rate / 500), e.end);
-    e.before = Rec::peak(pcm, std::max<qint64>(0, e.end - Rate / 25), std::max<qint64>(0, e.end - Rate / 50));
+    e.last = Rec::peak(pcm, std::max<qint64>(0, e.end - Rate / 1000), e.end);
+    e.before = Rec::peak(pcm, std::max<qint64>(0, e.end - Rate * 115 / 1000), std::max<qint64>(0, e.end - Rate / 50));
     return e;
 }
 
@@ -438,14 +439,19 @@ void TestSoundEngine::knocksAllReachTheServer()
     qInfo().noquote() << "play() to the sink monitor, as parec saw it:" << report.join(QStringLiteral(", "));
     if (!levelsCompare)
         return;
-    // Every knock as loud as the first, within 3 dB: none starts late into its sound or quieter.
+    // No knock more than 3 dB below the middle one: none starts late into its sound or quieter. One
+    // may show louder: a null sink hands its monitor a stretch it renders again after a rewind (a
+    // stream corking or connecting) a second time, over the start of a knock.
     const QList<double> levels = levelsOf(recorder.pcm(), heard);
+    QList<double> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    const double middle = sorted.at(sorted.size() / 2);
     QStringList shown;
     for (double level : levels)
-        shown << QString::number(level / levels.first(), 'f', 2);
+        shown << QString::number(level / middle, 'f', 2);
     for (double level : levels)
-        QVERIFY2(level >= levels.first() / std::sqrt(2.0) && level <= levels.first() * std::sqrt(2.0),
-                 qPrintable(QStringLiteral("levels against the first: ") + shown.join(u' ')));
+        QVERIFY2(level >= middle / std::sqrt(2.0),
+                 qPrintable(QStringLiteral("levels against the middle one: ") + shown.join(u' ')));
 }
 
 void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
@@ -471,10 +477,10 @@ void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
     QVERIFY(frames > Rate);
     QCOMPARE(Rec::peak(pcm, frames - Rate / 2, frames), 0.0);
 
-    // It ends at once after stop(), faded: the last 2 ms are a small part of what rang just before.
+    // It ends at once after stop(), faded: the last 1 ms is a small part of what rang just before.
     const Ending ending = endingOf(pcm, recorder.frameAt(run.stoppedAt) - Rate);
     const double afterStopMs = double(recorder.timeOf(ending.end) - run.stoppedAt) / 1e6;
-    qInfo("the mantra ended %.1f ms after stop(); its last 2 ms at %.3f, before that %.3f", afterStopMs, ending.last,
+    qInfo("the mantra ended %.1f ms after stop(); its last 1 ms at %.3f, before that %.3f", afterStopMs, ending.last,
           ending.before);
     QVERIFY2(afterStopMs < 200, qPrintable(QString::number(afterStopMs)));
     QVERIFY(ending.before > 0.02);
