@@ -8,12 +8,16 @@ ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
 BENCH_DIR := build-bench
 
-.PHONY: all deps configure build run test test-asan check-format install package fuzz bench clean
+.PHONY: all deps test-deps configure build run test test-asan check-format install package fuzz bench clean
 
 all: build
 
+# What building and running needs; the tests' own packages (servers, Xvfb, Weston...) only for them.
 deps:
-	@./scripts/install-deps
+	@./scripts/install-deps --run
+
+test-deps:
+	@./scripts/install-deps --test
 
 $(BUILD_DIR)/build.ninja: | deps
 	cmake --preset default $(CMAKE_ARGS)
@@ -26,24 +30,24 @@ build: configure
 run: build
 	$(BUILD_DIR)/src/app/koulingban
 
-test: build
+test: test-deps build
 	ctest --preset default $(CTEST_ARGS)
 
 # The unit and widget tests in a Debug build under AddressSanitizer and UBSan: any report fails.
-test-asan: deps
+test-asan: test-deps
 	[ -f $(ASAN_DIR)/build.ninja ] || cmake --preset debug-asan $(CMAKE_ARGS)
 	cmake --build --preset debug-asan
 	ctest --preset debug-asan $(CTEST_ARGS)
 
 # Every C++ source as .clang-format has it; changes nothing.
-check-format: deps
+check-format: test-deps
 	./scripts/check-format
 
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: test-deps build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 FUZZ_SECONDS ?= 60
