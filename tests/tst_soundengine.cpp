@@ -598,19 +598,28 @@ void TestSoundEngine::serverKilledMidFade()
     player.write("s");
     QVERIFY(player.waitForReadyRead(5000));
     server.kill();
-    QTest::qWait(300);
+    QByteArray output;
+    const auto said = [&] {
+        output += player.readAllStandardOutput();
+        return QString::fromUtf8(output)
+            .split(QLatin1Char('\n'))
+            .filter(QRegularExpression(QStringLiteral("^sound: ")));
+    };
+    // The player has seen the server go before another takes its place.
+    QTRY_COMPARE_WITH_TIMEOUT(said().size(), 1, 10000);
     QVERIFY(startServer(server));
     recorder.emplace(server.address());
     QVERIFY(recorder->waitForSound());
-    QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder->pcm()).size() >= 3, 15000);
+    // The knocks come back, each out of silence for a good second and a half: the mantra stopped
+    // mid-fade stays stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder->pcm()).size() >= 8, 15000);
+    // (The recording may begin inside the first.)
+    QVERIFY(Rec::onsetsAfterQuiet(recorder->pcm()).size() >= Rec::onsets(recorder->pcm()).size() - 1);
     player.closeWriteChannel();
     QVERIFY(player.waitForFinished(10000));
     QCOMPARE(player.exitStatus(), QProcess::NormalExit);
     QCOMPARE(player.exitCode(), 0);
-    const QStringList said = QString::fromUtf8(player.readAllStandardOutput())
-                                 .split(QLatin1Char('\n'))
-                                 .filter(QRegularExpression(QStringLiteral("^sound: ")));
-    QCOMPARE(said.size(), 2);
+    QCOMPARE(said().size(), 2);
 }
 
 void TestSoundEngine::silentWithoutAServer()
