@@ -275,6 +275,24 @@ def main():
             reset = find(tree, "push button", "重置")
             check(wait_for(lambda: "focused" in states(fresh(reset))), "and the focus is back on 重置")
             check(stored(data, "credit") >= 11, "and the merit is kept")
+
+            # The practice record: its figures and charts read as what they show.
+            knocks = stored(data, "credit")
+            xdotool(display, "key", "ctrl+h")
+            today = wait_for(lambda: find(tree, "label", f"今日: {knocks}"))
+            check(today is not None and "showing" in states(today), f"Ctrl+H shows the record: 今日: {knocks}")
+            check(find(tree, "label", f"累计: {knocks}") is not None, f"  累计: {knocks}")
+            days = find(tree, "chart", "近 30 天柱状图")
+            if check(days is not None, "  a chart named 近 30 天柱状图"):
+                check(days.description.startswith(f"近 30 天共 {knocks} 次"),
+                      f"    that says what it shows ({days.description!r})")
+                check("focusable" in states(days), "    and takes the focus, for its arrows")
+            for name in ("近一年热力图", "24 小时分布图"):
+                chart = find(tree, "chart", name)
+                check(chart is not None and chart.description, f"  a chart named {name}, described")
+            check(find(tree, "push button", "返回") is not None, "  a button 返回")
+            xdotool(display, "key", "Escape")
+            check(wait_for(lambda: "showing" in states(fresh(block))), "Escape goes back to the woodblock")
     finally:
         if app is not None:
             app.terminate()

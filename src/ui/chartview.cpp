@@ -1,5 +1,7 @@
 #include "chartview.h"
 
+#include "accessibility.h"
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
@@ -14,6 +16,8 @@ ChartView::ChartView(const ColorScheme& scheme, const QString& name, QWidget* pa
     , m_scheme(scheme)
 {
     setAccessibleName(name);
+    // A chart to a screen reader, which then reads its summary and the cell the arrows are on.
+    Accessibility::setRole(this, QAccessible::Chart);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
 }
