@@ -8,6 +8,7 @@
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "focusring.h"
+#include "homefixture.h"
 #include "iconbutton.h"
 #include "myapp.h"
 #include "myhomepage.h"
@@ -145,24 +146,14 @@ void TestAccess::cleanup()
 
 void TestAccess::open()
 {
-    m_nav = std::make_unique<Navigator>(&MyApp::theme);
-    auto sounds = m_sounds;
-    m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
-        return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, m_merit, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
-            m_timers->factory(), m_record);
-    });
+    m_nav = knockScreenNavigator(m_merit, m_record, m_timers->factory(), m_sounds);
     m_nav->addRoute(QStringLiteral("/about_page"), [this](Navigator& nav) -> QWidget* {
         return new AboutPage(nav, m_metadata, m_urls, [] { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); },
                              {QUrl(QStringLiteral("https://p.example")), QUrl(QStringLiteral("https://q.example")),
                               QUrl(QStringLiteral("https://r.example")), QUrl(QStringLiteral("https://s.example"))});
     });
-    m_nav->pushNamed(QStringLiteral("/"));
-    m_page = qobject_cast<MyHomePage*>(m_nav->currentScreen());
-    QVERIFY(m_page);
-    m_nav->resize(400, 700);
-    m_nav->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+    m_page = openKnockScreen(*m_nav, true);
+    QVERIFY2(m_page, "the knock screen did not open");
     QTRY_COMPARE(m_page->credit(), 5);
 }
 
