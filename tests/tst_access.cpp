@@ -4,7 +4,6 @@
 #include "aboutpage.h"
 #include "accessibility.h"
 #include "announcer.h"
-#include "appmetadata.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "focusring.h"
@@ -16,7 +15,6 @@
 #include "noticeoverlay.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
-#include "urlopener.h"
 #include "woodblockview.h"
 
 #include <QAccessible>
@@ -31,16 +29,6 @@ using namespace klb;
 using namespace klb::test;
 
 namespace {
-
-class NoMetadata final : public AppMetadata {
-public:
-    QFuture<QString> productVersion() override { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); }
-};
-
-class NoUrls final : public UrlOpener {
-public:
-    void open(const QUrl&) override {}
-};
 
 struct Key {
     QEvent::Type type;
@@ -117,7 +105,7 @@ private:
     std::unique_ptr<TimerBoard> m_timers;
     FakeRecord m_record;
     PreferenceMeritStore m_merit;
-    NoMetadata m_metadata;
+    FixedMetadata m_metadata{QStringLiteral("1.0.3")};
     NoUrls m_urls;
     std::unique_ptr<Navigator> m_nav;
     MyHomePage* m_page = nullptr;
