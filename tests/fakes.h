@@ -1,10 +1,12 @@
 #pragma once
 
+#include "appmetadata.h"
 #include "clock.h"
 #include "meritstore.h"
 #include "periodictimer.h"
 #include "practicerecord.h"
 #include "soundplayer.h"
+#include "urlopener.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -199,6 +201,25 @@ public:
         emit changed();
     }
     void setAsideAndStartNew() override { ++setAsides; }
+};
+
+// Metadata that names one version at once.
+class FixedMetadata final : public AppMetadata {
+public:
+    explicit FixedMetadata(QString version)
+        : m_version(std::move(version))
+    {
+    }
+    QFuture<QString> productVersion() override { return QtFuture::makeReadyFuture(m_version); }
+
+private:
+    QString m_version;
+};
+
+// Links that go nowhere.
+class NoUrls final : public UrlOpener {
+public:
+    void open(const QUrl&) override {}
 };
 
 } // namespace klb::test

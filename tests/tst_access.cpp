@@ -4,10 +4,10 @@
 #include "aboutpage.h"
 #include "accessibility.h"
 #include "announcer.h"
-#include "appmetadata.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "focusring.h"
+#include "homefixture.h"
 #include "iconbutton.h"
 #include "myapp.h"
 #include "myhomepage.h"
@@ -15,7 +15,6 @@
 #include "noticeoverlay.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
-#include "urlopener.h"
 #include "woodblockview.h"
 
 #include <QAccessible>
@@ -30,16 +29,6 @@ using namespace klb;
 using namespace klb::test;
 
 namespace {
-
-class NoMetadata final : public AppMetadata {
-public:
-    QFuture<QString> productVersion() override { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); }
-};
-
-class NoUrls final : public UrlOpener {
-public:
-    void open(const QUrl&) override {}
-};
 
 struct Key {
     QEvent::Type type;
@@ -116,7 +105,7 @@ private:
     std::unique_ptr<TimerBoard> m_timers;
     FakeRecord m_record;
     PreferenceMeritStore m_merit;
-    NoMetadata m_metadata;
+    FixedMetadata m_metadata{QStringLiteral("1.0.3")};
     NoUrls m_urls;
     std::unique_ptr<Navigator> m_nav;
     MyHomePage* m_page = nullptr;
@@ -145,24 +134,14 @@ void TestAccess::cleanup()
 
 void TestAccess::open()
 {
-    m_nav = std::make_unique<Navigator>(&MyApp::theme);
-    auto sounds = m_sounds;
-    m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
-        return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, m_merit, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
-            m_timers->factory(), m_record);
-    });
+    m_nav = knockScreenNavigator(m_merit, m_record, m_timers->factory(), m_sounds);
     m_nav->addRoute(QStringLiteral("/about_page"), [this](Navigator& nav) -> QWidget* {
         return new AboutPage(nav, m_metadata, m_urls, [] { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); },
                              {QUrl(QStringLiteral("https://p.example")), QUrl(QStringLiteral("https://q.example")),
                               QUrl(QStringLiteral("https://r.example")), QUrl(QStringLiteral("https://s.example"))});
     });
-    m_nav->pushNamed(QStringLiteral("/"));
-    m_page = qobject_cast<MyHomePage*>(m_nav->currentScreen());
-    QVERIFY(m_page);
-    m_nav->resize(400, 700);
-    m_nav->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+    m_page = openKnockScreen(*m_nav, true);
+    QVERIFY2(m_page, "the knock screen did not open");
     QTRY_COMPARE(m_page->credit(), 5);
 }
 

@@ -4,15 +4,13 @@
 // its own rendering of the expected text.
 //
 // Set KLB_E2E_SHOTS to a directory to keep the grabs as PNG files.
-#include "e2edesktop.h"
+#include "e2etest.h"
 
 #include <QApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-#include <optional>
 
 using namespace klb;
 
@@ -21,62 +19,26 @@ const QString alreadyRunning = QStringLiteral("叩灵板 is already running; sho
 constexpr int tolerance = E2eDesktop::Tolerance;
 } // namespace
 
-class TestE2e final : public QObject {
+class TestE2e final : public E2eTest {
     Q_OBJECT
 
 public:
-    TestE2e(E2eDesktop& desk, QString root)
-        : m_desk(desk)
-        , m_root(std::move(root))
-    {
-    }
+    using E2eTest::E2eTest;
 
 private slots:
-    void init();
-    void cleanup();
-
     void knocksSurviveARestart();
     void secondStartDefersToTheRunningOne();
     void fastClicksAllCount();
     void heldKeyKnocksOnce();
-
-private:
-    void quit(QProcess* app);
-
-    E2eDesktop& m_desk;
-    QString m_root;
-    std::optional<QTemporaryDir> m_dir;
 };
-
-void TestE2e::init()
-{
-    m_dir.emplace(m_root + QStringLiteral("/run-XXXXXX"));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(m_desk.prepare(m_dir->path()));
-}
-
-void TestE2e::cleanup()
-{
-    m_desk.killAll();
-    m_dir.reset();
-}
-
-void TestE2e::quit(QProcess* app)
-{
-    app->terminate();
-    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
-    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app->exitCode(), 0);
-}
 
 void TestE2e::knocksSurviveARestart()
 {
     QProcess* first = m_desk.launch();
-    const WId window = m_desk.waitForWindow(first);
-    QVERIFY2(window, "no window appeared");
+    QPoint block;
+    const WId window = openWindow(first, &block);
+    QVERIFY2(window, "no window with its woodblock appeared");
     QVERIFY(m_desk.waitForCount(window, 0));
-    const QPoint block = m_desk.woodblockCentre(window);
-    QVERIFY(!block.isNull());
     m_desk.click(block, 3, 300);
     QVERIFY(m_desk.waitForCount(window, 3));
     quit(first);
@@ -106,10 +68,9 @@ void TestE2e::knocksSurviveARestart()
 void TestE2e::secondStartDefersToTheRunningOne()
 {
     QProcess* first = m_desk.launch();
-    const WId window = m_desk.waitForWindow(first);
-    QVERIFY2(window, "no window appeared");
-    const QPoint block = m_desk.woodblockCentre(window);
-    QVERIFY(!block.isNull());
+    QPoint block;
+    const WId window = openWindow(first, &block);
+    QVERIFY2(window, "no window with its woodblock appeared");
     m_desk.click(block, 1, 0);
     QVERIFY(m_desk.waitForCount(window, 1));
 
@@ -158,10 +119,9 @@ void TestE2e::secondStartDefersToTheRunningOne()
 void TestE2e::fastClicksAllCount()
 {
     QProcess* app = m_desk.launch();
-    const WId window = m_desk.waitForWindow(app);
-    QVERIFY2(window, "no window appeared");
-    const QPoint block = m_desk.woodblockCentre(window);
-    QVERIFY(!block.isNull());
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window with its woodblock appeared");
     // Pairs this fast arrive as double clicks; each press is a knock.
     m_desk.click(block, 40, 50);
     QVERIFY(m_desk.waitForCount(window, 40));
@@ -188,9 +148,7 @@ void TestE2e::heldKeyKnocksOnce()
 
 int main(int argc, char* argv[])
 {
-    return E2eDesktop::exec(
-        argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool")},
-        [](E2eDesktop& desktop, const QString& root) { return std::make_unique<TestE2e>(desktop, root); });
+    return E2eTest::exec<TestE2e>(argc, argv);
 }
 
 #include "tst_e2e.moc"

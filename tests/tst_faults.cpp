@@ -1,7 +1,7 @@
 // The real binary under faults from outside, in a real window on a private Xvfb: its sound server
 // killed and started again, data it cannot save, a preference file it cannot read, kill -9 while
 // knocks pour in.
-#include "e2edesktop.h"
+#include "e2etest.h"
 #include "mp3decoder.h"
 #include "myapp.h"
 #include "sinkrecorder.h"
@@ -136,20 +136,13 @@ bool showsBanner(const QImage& window)
 
 } // namespace
 
-class TestFaults final : public QObject {
+class TestFaults final : public E2eTest {
     Q_OBJECT
 
 public:
-    TestFaults(E2eDesktop& desk, QString root)
-        : m_desk(desk)
-        , m_root(std::move(root))
-    {
-    }
+    using E2eTest::E2eTest;
 
 private slots:
-    void init();
-    void cleanup();
-
     void soundServerComesAndGoes_data();
     void soundServerComesAndGoes();
     void unsavableData_data();
@@ -161,34 +154,26 @@ private slots:
 
 private:
     QProcess* launchApp(bool unprivileged);
-    WId openWindow(QProcess* app, QPoint* block);
     bool knock(WId window, QPoint block, qint64* count);
-    void quit(QProcess* app);
+    void prepareRun() override;
+    void finishRun() override;
 
-    E2eDesktop& m_desk;
-    QString m_root;
-    std::optional<QTemporaryDir> m_dir;
     QString m_appCopy;
 };
 
-void TestFaults::init()
+void TestFaults::prepareRun()
 {
-    m_dir.emplace(m_root + QStringLiteral("/run-XXXXXX"));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(m_desk.prepare(m_dir->path()));
     // No sound unless a case starts a server; none is looked for elsewhere.
     m_desk.environment().insert(QStringLiteral("PULSE_SERVER"),
-                                QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("no-server.sock")));
+                                QStringLiteral("unix:") + runDir().filePath(QStringLiteral("no-server.sock")));
 }
 
-void TestFaults::cleanup()
+// Whatever a case made unwritable goes all the same.
+void TestFaults::finishRun()
 {
-    m_desk.killAll();
-    // Whatever a case made unwritable goes all the same.
-    QDirIterator it(m_dir->path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(runDir().path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         makeWritableForAll(it.next());
-    m_dir.reset();
 }
 
 // As root, the app runs as nobody, with its home, config and runtime directories its own and its
@@ -198,15 +183,15 @@ QProcess* TestFaults::launchApp(bool unprivileged)
     if (!unprivileged || !runningAsRoot())
         return m_desk.launch();
     if (m_appCopy.isEmpty()) {
-        const QString copy = m_root + QStringLiteral("/koulingban");
+        const QString copy = root() + QStringLiteral("/koulingban");
         if (!QFile::copy(QStringLiteral(KLB_APP), copy))
             return nullptr;
         m_appCopy = copy;
     }
-    for (const QString& dir : {m_root, m_dir->path()})
+    for (const QString& dir : {root(), runDir().path()})
         makeReachable(dir);
     for (const char* own : {"home", "config", "config/pulse", "runtime"}) {
-        if (::chown(QFile::encodeName(m_dir->filePath(QLatin1String(own))).constData(), nobody, nobody) != 0)
+        if (::chown(QFile::encodeName(runDir().filePath(QLatin1String(own))).constData(), nobody, nobody) != 0)
             return nullptr;
     }
     const QString id = QString::number(nobody);
@@ -215,38 +200,12 @@ QProcess* TestFaults::launchApp(bool unprivileged)
                                                      QStringLiteral("KILL"), QStringLiteral("--"), m_appCopy});
 }
 
-WId TestFaults::openWindow(QProcess* app, QPoint* block)
-{
-    if (!app)
-        return 0;
-    const WId window = m_desk.waitForWindow(app);
-    if (!window) {
-        qWarning("no window; the app %s with %d; it said: %s %s",
-                 app->state() != QProcess::NotRunning       ? "runs"
-                 : app->exitStatus() == QProcess::CrashExit ? "crashed"
-                                                            : "exited",
-                 app->exitCode(), app->readAllStandardOutput().right(2000).constData(),
-                 app->readAllStandardError().right(2000).constData());
-        return 0;
-    }
-    *block = m_desk.woodblockCentre(window);
-    return block->isNull() ? 0 : window;
-}
-
 // One click on the woodblock, and the window shows the next count.
 bool TestFaults::knock(WId window, QPoint block, qint64* count)
 {
     m_desk.click(block, 1, 0);
     ++*count;
     return m_desk.waitForCount(window, *count);
-}
-
-void TestFaults::quit(QProcess* app)
-{
-    app->terminate();
-    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
-    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app->exitCode(), 0);
 }
 
 void TestFaults::soundServerComesAndGoes_data()
@@ -379,7 +338,7 @@ void TestFaults::unsavableData()
     if (permissions && runningAsRoot() && !E2eDesktop::missingTool({QStringLiteral("setpriv")}).isEmpty())
         QSKIP("needs setpriv to run the app as another user");
 
-    const QString dataHome = m_dir->filePath(QStringLiteral("data"));
+    const QString dataHome = runDir().filePath(QStringLiteral("data"));
     const QString file = m_desk.preferenceFile();
     if (fault == u"read-only") {
         QVERIFY(writeFile(file, R"({"koulingban.credit":5,"other.key":"kept"})"));
@@ -481,7 +440,7 @@ void TestFaults::unreadableFileIsNeverOverwritten()
         // Only the app's own restraint keeps the file as it is.
         QVERIFY(makeWritableForAll(m_desk.dataDir()));
     }
-    const QString dataHome = m_dir->filePath(QStringLiteral("data"));
+    const QString dataHome = runDir().filePath(QStringLiteral("data"));
     const QMap<QString, QByteArray> before = tree(dataHome);
 
     QProcess* app = launchApp(!readable);
@@ -582,9 +541,7 @@ void TestFaults::killDuringFastClicks()
 
 int main(int argc, char* argv[])
 {
-    return E2eDesktop::exec(
-        argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool")},
-        [](E2eDesktop& desktop, const QString& root) { return std::make_unique<TestFaults>(desktop, root); });
+    return E2eTest::exec<TestFaults>(argc, argv);
 }
 
 #include "tst_faults.moc"

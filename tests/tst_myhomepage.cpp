@@ -1,6 +1,7 @@
 #include "console.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
+#include "homefixture.h"
 #include "iconbutton.h"
 #include "myapp.h"
 #include "myhomepage.h"
@@ -77,20 +78,10 @@ void TestMyHomePage::open(const QByteArray& stored)
 {
     if (!stored.isEmpty())
         m_store->entries = QJsonDocument::fromJson(stored).object();
-    m_nav = std::make_unique<Navigator>(&MyApp::theme);
-    auto sounds = m_sounds;
-    m_nav->addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) -> QWidget* {
-        return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, *m_store, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
-            m_timers->factory(), m_record);
-    });
+    m_nav = knockScreenNavigator(*m_store, m_record, m_timers->factory(), m_sounds);
     m_nav->addRoute(QStringLiteral("/about_page"), [](Navigator&) -> QWidget* { return new QWidget; });
-    m_nav->pushNamed(QStringLiteral("/"));
-    m_page = qobject_cast<MyHomePage*>(m_nav->currentScreen());
-    QVERIFY(m_page);
-    m_nav->resize(400, 700);
-    m_nav->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_nav.get()));
+    m_page = openKnockScreen(*m_nav);
+    QVERIFY2(m_page, "the knock screen did not open");
     settle();
 }
 

@@ -3,6 +3,7 @@
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "heatmapview.h"
+#include "homefixture.h"
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
@@ -103,19 +104,11 @@ void TestStatsPage::cleanup()
 
 void TestStatsPage::open(PracticeRecord& record)
 {
-    m_nav = std::make_unique<Navigator>(&MyApp::theme);
-    m_nav->addRoute(QStringLiteral("/"), [this, &record](Navigator& nav) -> QWidget* {
-        return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, m_merit,
-            [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, m_timers.factory(), record);
-    });
+    m_nav = knockScreenNavigator(m_merit, record, m_timers.factory());
     m_nav->addRoute(QStringLiteral("/stats_page"), [&record](Navigator& nav) -> QWidget* {
         return new StatsPage(nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); });
     });
-    m_nav->pushNamed(QStringLiteral("/"));
-    m_nav->resize(400, 700);
-    m_nav->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_nav.get()));
+    QVERIFY2(openKnockScreen(*m_nav), "the knock screen did not open");
 }
 
 void TestStatsPage::figures_data()

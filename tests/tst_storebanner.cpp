@@ -3,6 +3,7 @@
 // directory.
 #include "console.h"
 #include "fakes.h"
+#include "homefixture.h"
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
@@ -219,22 +220,13 @@ private slots:
 
 private:
     FakeRecord m_record;
+    TimerBoard m_timers;
 
     void open(MeritStore& store)
     {
-        m_nav = std::make_unique<Navigator>(&MyApp::theme);
-        m_nav->addRoute(QStringLiteral("/"), [this, &store](Navigator& nav) -> QWidget* {
-            return new MyHomePage(
-                MyApp::title(), nav, store,
-                [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); }, TimerBoard().factory(),
-                m_record);
-        });
-        m_nav->pushNamed(QStringLiteral("/"));
-        m_page = qobject_cast<MyHomePage*>(m_nav->currentScreen());
-        QVERIFY(m_page);
-        m_nav->resize(400, 700);
-        m_nav->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_nav.get()));
+        m_nav = knockScreenNavigator(store, m_record, m_timers.factory());
+        m_page = openKnockScreen(*m_nav);
+        QVERIFY2(m_page, "the knock screen did not open");
     }
     QPushButton* button(const char* name) const
     {

@@ -2,17 +2,15 @@
 // is missing). Weston's headless backend has no seat, so the clicks go to a weston nested in the
 // private Xvfb (its X11 backend, drawing into an X window the test can click and read); the headless
 // run shows that the window comes up and draws without any X server in reach.
-#include "e2edesktop.h"
+#include "e2etest.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <optional>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -35,20 +33,14 @@ QImage windowIn(const QImage& output)
 }
 } // namespace
 
-class TestWayland final : public QObject {
+class TestWayland final : public E2eTest {
     Q_OBJECT
 
 public:
-    TestWayland(E2eDesktop& desk, QString root)
-        : m_desk(desk)
-        , m_root(std::move(root))
-    {
-    }
+    using E2eTest::E2eTest;
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void threeKnocksCountAndAreKept();
     void drawsOnAHeadlessCompositor();
@@ -57,10 +49,8 @@ private:
     // Weston with its socket in the run's runtime directory; false if it never listens.
     bool startWeston(const QStringList& backend);
     QProcess* launchOnWayland();
+    void finishRun() override;
 
-    E2eDesktop& m_desk;
-    QString m_root;
-    std::optional<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_weston;
 };
 
@@ -71,16 +61,9 @@ void TestWayland::initTestCase()
         QSKIP("Qt's Wayland platform plugin (qt6-wayland) is not installed");
 }
 
-void TestWayland::init()
+// After the app, before the run directory goes.
+void TestWayland::finishRun()
 {
-    m_dir.emplace(m_root + QStringLiteral("/run-XXXXXX"));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(m_desk.prepare(m_dir->path()));
-}
-
-void TestWayland::cleanup()
-{
-    m_desk.killAll();
     if (m_weston) {
         m_weston->terminate();
         if (!m_weston->waitForFinished(5000))
@@ -88,7 +71,6 @@ void TestWayland::cleanup()
         m_weston->waitForFinished(5000);
         m_weston.reset();
     }
-    m_dir.reset();
 }
 
 bool TestWayland::startWeston(const QStringList& backend)
@@ -155,9 +137,7 @@ void TestWayland::threeKnocksCountAndAreKept()
     m_desk.click(block, 3, 300);
     QVERIFY(m_desk.waitForCount(output, 3));
     QTRY_COMPARE(m_desk.storedCredit(), 3);
-    app->terminate();
-    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
-    QCOMPARE(app->exitCode(), 0);
+    quit(app);
     QCOMPARE(m_desk.storedCredit(), 3);
 }
 
@@ -191,16 +171,13 @@ void TestWayland::drawsOnAHeadlessCompositor()
     QVERIFY2(app->state() == QProcess::Running, app->readAllStandardError().constData());
     m_desk.save(shot, QStringLiteral("output"));
     QVERIFY2(drawn, "the compositor's output never showed the woodblock");
-    app->terminate();
-    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
-    QCOMPARE(app->exitCode(), 0);
+    quit(app);
 }
 
 int main(int argc, char* argv[])
 {
-    return E2eDesktop::exec(
-        argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("weston")},
-        [](E2eDesktop& desktop, const QString& root) { return std::make_unique<TestWayland>(desktop, root); });
+    return E2eTest::exec<TestWayland>(argc, argv,
+                                      {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("weston")});
 }
 
 #include "tst_wayland.moc"

@@ -1,15 +1,12 @@
 // The real window on a 1280 × 900 screen at the scale factors desktops use: it fits, opens
 // centred, and comes back where it was left, unless that is no longer on a screen.
-#include "e2edesktop.h"
+#include "e2etest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <optional>
 
 using namespace klb;
 
@@ -17,20 +14,13 @@ namespace {
 const QSize screen(1280, 900);
 } // namespace
 
-class TestWindowFit final : public QObject {
+class TestWindowFit final : public E2eTest {
     Q_OBJECT
 
 public:
-    TestWindowFit(E2eDesktop& desk, QString root)
-        : m_desk(desk)
-        , m_root(std::move(root))
-    {
-    }
+    using E2eTest::E2eTest;
 
 private slots:
-    void init();
-    void cleanup();
-
     void fitsTheScreen_data();
     void fitsTheScreen();
     void comesBackWhereItWasLeft();
@@ -40,26 +30,9 @@ private:
     QProcess* start(const QString& scale = QStringLiteral("1"));
     // The app's window as the X server has it, in device pixels, once it is mapped.
     QRect geometry(QProcess* app);
-    void quit(QProcess* app);
 
-    E2eDesktop& m_desk;
-    QString m_root;
-    std::optional<QTemporaryDir> m_dir;
     WId m_window = 0;
 };
-
-void TestWindowFit::init()
-{
-    m_dir.emplace(m_root + QStringLiteral("/run-XXXXXX"));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(m_desk.prepare(m_dir->path()));
-}
-
-void TestWindowFit::cleanup()
-{
-    m_desk.killAll();
-    m_dir.reset();
-}
 
 QProcess* TestWindowFit::start(const QString& scale)
 {
@@ -95,13 +68,6 @@ QRect TestWindowFit::geometry(QProcess* app)
         },
         10000);
     return shown;
-}
-
-void TestWindowFit::quit(QProcess* app)
-{
-    app->terminate();
-    QVERIFY2(app->waitForFinished(5000), "the app did not quit on SIGTERM");
-    QCOMPARE(app->exitCode(), 0);
 }
 
 void TestWindowFit::fitsTheScreen_data()
@@ -170,10 +136,7 @@ void TestWindowFit::savedOffScreenIsRecentred()
 
 int main(int argc, char* argv[])
 {
-    return E2eDesktop::exec(
-        argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool")},
-        [](E2eDesktop& desktop, const QString& root) { return std::make_unique<TestWindowFit>(desktop, root); },
-        screen);
+    return E2eTest::exec<TestWindowFit>(argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool")}, screen);
 }
 
 #include "tst_windowfit.moc"

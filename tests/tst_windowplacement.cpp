@@ -1,9 +1,8 @@
 // Where the window opens, on the screens a desktop may have: the available areas in logical pixels.
 #include "aboutpage.h"
-#include "appmetadata.h"
+#include "fakes.h"
 #include "myapp.h"
 #include "navigator.h"
-#include "urlopener.h"
 #include "windowplacement.h"
 
 #include <QAbstractButton>
@@ -16,21 +15,11 @@
 #include <optional>
 
 using namespace klb;
+using namespace klb::test;
 
 using Screens = QList<QRect>;
 using Saved = std::optional<QRect>;
 Q_DECLARE_METATYPE(Saved)
-
-namespace {
-class FixedMetadata final : public AppMetadata {
-public:
-    QFuture<QString> productVersion() override { return QtFuture::makeReadyFuture(QStringLiteral("1.0.0+1")); }
-};
-class NoUrls final : public UrlOpener {
-public:
-    void open(const QUrl&) override {}
-};
-} // namespace
 
 class TestWindowPlacement final : public QObject {
     Q_OBJECT
@@ -116,7 +105,7 @@ void TestWindowPlacement::keptAcrossRuns()
 // At the least size each about entry still has the room it asks for, side by side in the window.
 void TestWindowPlacement::leastSizeHoldsTheAboutEntries()
 {
-    FixedMetadata metadata;
+    FixedMetadata metadata(QStringLiteral("1.0.0+1"));
     NoUrls urls;
     Navigator window(&MyApp::theme);
     window.addRoute(QStringLiteral("/"), [&](Navigator& nav) -> QWidget* {

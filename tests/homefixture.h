@@ -1,0 +1,41 @@
+#pragma once
+
+#include "fakes.h"
+#include "myapp.h"
+#include "myhomepage.h"
+#include "navigator.h"
+
+#include <QTest>
+
+#include <memory>
+
+// The knock screen as the app opens it, on the stand-ins a test keeps.
+namespace klb::test {
+
+// A navigator whose route "/" is the knock screen; the test adds the screens it reaches from there.
+inline std::unique_ptr<Navigator> knockScreenNavigator(MeritStore& store, PracticeRecord& record,
+                                                       PeriodicTimerFactory timers,
+                                                       std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>())
+{
+    auto navigator = std::make_unique<Navigator>(&MyApp::theme);
+    navigator->addRoute(QStringLiteral("/"),
+                        [&store, &record, timers = std::move(timers), sounds = std::move(sounds)](Navigator& nav) {
+                            return new MyHomePage(
+                                QStringLiteral("叩灵板"), nav, store,
+                                [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, timers, record);
+                        });
+    return navigator;
+}
+
+// Opens it at the knock screen, 400 × 700 as the screens are laid out, and waits until it is
+// exposed, or active for tests of the keyboard focus. The knock screen, or null if it never showed.
+inline MyHomePage* openKnockScreen(Navigator& navigator, bool active = false)
+{
+    navigator.pushNamed(QStringLiteral("/"));
+    navigator.resize(400, 700);
+    navigator.show();
+    const bool shown = active ? QTest::qWaitForWindowActive(&navigator) : QTest::qWaitForWindowExposed(&navigator);
+    return shown ? qobject_cast<MyHomePage*>(navigator.currentScreen()) : nullptr;
+}
+
+} // namespace klb::test
