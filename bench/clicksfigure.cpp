@@ -35,17 +35,18 @@ std::vector<double> latencies(const std::vector<std::int64_t>& clicks, const std
     return out;
 }
 
-void moveMantraAway()
+void muteMantra()
 {
-    // The mantra's stream (the one with the music role; the knocks' are events) on its own sink cannot
-    // hide the onsets of the knocks that follow.
+    // The mantra's stream (the one with the music role; the knocks' are events), muted, cannot hide the
+    // onsets of the knocks that follow, and the server still mixes it. (Moved to a sink of its own, PipeWire
+    // puts it back on the default one.)
     std::istringstream inputs(run("pactl list sink-inputs"));
     std::string line, index;
     while (std::getline(inputs, line)) {
         if (line.rfind("Sink Input #", 0) == 0)
             index = line.substr(12);
         else if (line.find("media.role = \"music\"") != std::string::npos && !index.empty())
-            run("pactl move-sink-input " + index + " mantrasink");
+            run("pactl set-sink-input-mute " + index + " 1");
     }
 }
 
@@ -75,7 +76,7 @@ void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out)
         sleepMs(1000);
         pointer.click(); // the mantra starts
         sleepMs(1500);
-        moveMantraAway();
+        muteMantra();
         sleepMs(300);
         std::vector<Burst> bursts = {{"4/s", 20, 250, {}}, {"10/s", 30, 100, {}}, {"20/s", 40, 50, {}}};
         for (Burst& burst : bursts) {
@@ -168,7 +169,7 @@ void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out)
     out.notes.push_back("Click → sound: XTest clicks on the woodblock (press stamped before it leaves for the X "
                         "server); the null sink's monitor recorded at 5 ms fragments, each read stamped; onset = "
                         "first frame with |x| > 0.1 after ≥ 20 ms at or below it, timed by the return of its read. "
-                        "The mantra starts at the first knock; its stream is then moved to a second null sink, so "
+                        "The mantra starts at the first knock; its stream is then muted, so "
                         "the recording holds only knocks while the app plays both as it always does. Latencies from "
                         "the 4/s and 10/s bursts (" +
                         std::to_string(soundMs.size()) +
