@@ -256,6 +256,28 @@ ChildRun runChild(const QString& server, const QStringList& args)
     return run;
 }
 
+// A child's run in a private server of its own, its sink recorded from the first sound on.
+struct RecordedRun {
+    SoundServer server;
+    std::optional<SinkRecorder> recorder;
+    ChildRun run;
+};
+
+// False if the server or the recording never came up. The recording goes on tailMs after the child.
+bool recordChild(RecordedRun& r, const QStringList& args, int tailMs = 0)
+{
+    if (!r.server.start())
+        return false;
+    r.recorder.emplace(r.server.address());
+    if (!r.recorder->waitForSound())
+        return false;
+    r.run = runChild(r.server.address(), args);
+    if (tailMs > 0)
+        QTest::qWait(tailMs);
+    r.recorder->finish();
+    return true;
+}
+
 } // namespace
 
 class TestSoundEngine final : public QObject {
@@ -278,19 +300,11 @@ private slots:
     void soundReturnsWithTheServer();
     void serverKilledMidFade();
     void silentWithoutAServer();
-
-private:
-    bool startServer(SoundServer& server);
 };
 
 void TestSoundEngine::initTestCase()
 {
     qInfo().noquote() << "sound server:" << SoundServer::name(SoundServer::fromEnvironment());
-}
-
-bool TestSoundEngine::startServer(SoundServer& server)
-{
-    return server.start();
 }
 
 void TestSoundEngine::decodesAssets_data()
@@ -416,15 +430,11 @@ void TestSoundEngine::knocksAllReachTheServer()
     QFETCH(bool, levelsCompare);
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
-    SoundServer server;
-    QVERIFY(startServer(server));
-    SinkRecorder recorder(server.address());
-    QVERIFY(recorder.waitForSound());
-
-    const ChildRun run =
-        runChild(server.address(), {QStringLiteral("knocks"), QString::number(count), QString::number(intervalMs)});
-    QTest::qWait(100);
-    recorder.finish();
+    RecordedRun recorded;
+    QVERIFY(
+        recordChild(recorded, {QStringLiteral("knocks"), QString::number(count), QString::number(intervalMs)}, 100));
+    const ChildRun& run = recorded.run;
+    const SinkRecorder& recorder = *recorded.recorder;
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.playTimes.size(), count);
     QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
@@ -458,12 +468,10 @@ void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
 {
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
-    SoundServer server;
-    QVERIFY(startServer(server));
-    SinkRecorder recorder(server.address());
-    QVERIFY(recorder.waitForSound());
-    const ChildRun run = runChild(server.address(), {QStringLiteral("loop")});
-    recorder.finish();
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("loop")}));
+    const ChildRun& run = recorded.run;
+    const SinkRecorder& recorder = *recorded.recorder;
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
 
@@ -492,12 +500,10 @@ void TestSoundEngine::knockRightAfterAStop()
 {
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
-    SoundServer server;
-    QVERIFY(startServer(server));
-    SinkRecorder recorder(server.address());
-    QVERIFY(recorder.waitForSound());
-    const ChildRun run = runChild(server.address(), {QStringLiteral("stop-knock")});
-    recorder.finish();
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("stop-knock")}));
+    const ChildRun& run = recorded.run;
+    const SinkRecorder& recorder = *recorded.recorder;
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.playTimes.size(), 1);
     const QByteArray knock = Mp3Decoder::decodeAsset(Knock).pcm;
@@ -514,7 +520,7 @@ void TestSoundEngine::mixerShowsTheApp()
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
     SoundServer server;
-    QVERIFY(startServer(server));
+    QVERIFY(server.start());
     QProcess player;
     childEnvironment(player, server.address());
     player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("mixer")});
@@ -549,7 +555,7 @@ void TestSoundEngine::soundReturnsWithTheServer()
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
     SoundServer server;
-    QVERIFY(startServer(server));
+    QVERIFY(server.start());
     QProcess knocker;
     childEnvironment(knocker, server.address());
     knocker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("restart")});
@@ -558,7 +564,7 @@ void TestSoundEngine::soundReturnsWithTheServer()
 
     server.stop();
     QTest::qWait(500);
-    QVERIFY(startServer(server));
+    QVERIFY(server.start());
     SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
     // The engine tries again with a growing pause, at most a few seconds; the next knocks sound again.
@@ -583,7 +589,7 @@ void TestSoundEngine::serverKilledMidFade()
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
     SoundServer server;
-    QVERIFY(startServer(server));
+    QVERIFY(server.start());
     std::optional<SinkRecorder> recorder(std::in_place, server.address());
     QVERIFY(recorder->waitForSound());
     QProcess player;
@@ -607,7 +613,7 @@ void TestSoundEngine::serverKilledMidFade()
     };
     // The player has seen the server go before another takes its place.
     QTRY_COMPARE_WITH_TIMEOUT(said().size(), 1, 10000);
-    QVERIFY(startServer(server));
+    QVERIFY(server.start());
     recorder.emplace(server.address());
     QVERIFY(recorder->waitForSound());
     // The knocks come back, each out of silence for a good second and a half: the mantra stopped
