@@ -256,6 +256,39 @@ ChildRun runChild(const QString& server, const QStringList& args)
     return run;
 }
 
+// A child mode that runs on while the test works its server, its output gathered as it comes.
+class LiveChild final {
+public:
+    LiveChild(const QString& server, const QString& mode)
+    {
+        childEnvironment(m_process, server);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
+    }
+
+    QProcess& process() { return m_process; }
+
+    // Its lines so far that start with prefix.
+    QStringList lines(const QString& prefix)
+    {
+        m_output += m_process.readAllStandardOutput();
+        return QString::fromUtf8(m_output)
+            .split(QLatin1Char('\n'))
+            .filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    }
+
+    // Its input closed, it ends by itself with 0.
+    bool finishes()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
 // A child's run in a private server of its own, its sink recorded from the first sound on.
 struct RecordedRun {
     SoundServer server;
@@ -521,15 +554,13 @@ void TestSoundEngine::mixerShowsTheApp()
         QSKIP("needs the sound server and parec");
     SoundServer server;
     QVERIFY(server.start());
-    QProcess player;
-    childEnvironment(player, server.address());
-    player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("mixer")});
-    QVERIFY(player.waitForStarted());
+    LiveChild player(server.address(), QStringLiteral("mixer"));
+    QVERIFY(player.process().waitForStarted());
     const auto inputs = [&] { return server.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}); };
     QTRY_VERIFY_WITH_TIMEOUT(inputs().contains(u"media.role = \"music\""), 10000);
     const QString listed = inputs();
-    player.closeWriteChannel();
-    QVERIFY(player.waitForFinished(10000));
+    player.process().closeWriteChannel();
+    QVERIFY(player.process().waitForFinished(10000));
 
     // Every stream is the app's, named and with its icon; the knocks are events, the mantra music.
     const QStringList streams = listed.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts);
@@ -556,26 +587,23 @@ void TestSoundEngine::soundReturnsWithTheServer()
         QSKIP("needs the sound server and parec");
     SoundServer server;
     QVERIFY(server.start());
-    QProcess knocker;
-    childEnvironment(knocker, server.address());
-    knocker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("restart")});
-    QVERIFY(knocker.waitForStarted());
-    QTest::qWait(1000);
+    LiveChild knocker(server.address(), QStringLiteral("restart"));
+    QVERIFY(knocker.process().waitForStarted());
+    // Knocking, with sound.
+    QTRY_VERIFY_WITH_TIMEOUT(knocker.lines(QStringLiteral("play ")).size() >= 3, 10000);
+    QVERIFY(knocker.lines(QStringLiteral("sound: ")).isEmpty());
 
     server.stop();
-    QTest::qWait(500);
+    // It has seen the server go before another takes its place.
+    QTRY_COMPARE_WITH_TIMEOUT(knocker.lines(QStringLiteral("sound: ")).size(), 1, 10000);
     QVERIFY(server.start());
     SinkRecorder recorder(server.address());
     QVERIFY(recorder.waitForSound());
     // The engine tries again with a growing pause, at most a few seconds; the next knocks sound again.
     QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder.pcm()).size() >= 3, 15000);
 
-    knocker.closeWriteChannel();
-    QVERIFY(knocker.waitForFinished(10000));
-    QCOMPARE(knocker.exitCode(), 0);
-    const QStringList said = QString::fromUtf8(knocker.readAllStandardOutput())
-                                 .split(QLatin1Char('\n'))
-                                 .filter(QRegularExpression(QStringLiteral("^sound: ")));
+    QVERIFY(knocker.finishes());
+    const QStringList said = knocker.lines(QStringLiteral("sound: "));
     // Said once that it went silent, once that it is back.
     QCOMPARE(said.size(), 2);
     QVERIFY(said.first().endsWith(QLatin1String("staying silent")));
@@ -592,25 +620,17 @@ void TestSoundEngine::serverKilledMidFade()
     QVERIFY(server.start());
     std::optional<SinkRecorder> recorder(std::in_place, server.address());
     QVERIFY(recorder->waitForSound());
-    QProcess player;
-    childEnvironment(player, server.address());
-    player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("fade-kill")});
-    QVERIFY(player.waitForStarted());
+    LiveChild player(server.address(), QStringLiteral("fade-kill"));
+    QVERIFY(player.process().waitForStarted());
     // The mantra plays: the server is busy with it.
     QTRY_VERIFY_WITH_TIMEOUT(recorder->frames() > Rate &&
                                  Rec::peak(recorder->pcm(), recorder->frames() - Rate / 2, recorder->frames()) > 0.05,
                              10000);
     recorder.reset();
-    player.write("s");
-    QVERIFY(player.waitForReadyRead(5000));
+    player.process().write("s");
+    QTRY_VERIFY_WITH_TIMEOUT(!player.lines(QStringLiteral("stop ")).isEmpty(), 5000);
     server.kill();
-    QByteArray output;
-    const auto said = [&] {
-        output += player.readAllStandardOutput();
-        return QString::fromUtf8(output)
-            .split(QLatin1Char('\n'))
-            .filter(QRegularExpression(QStringLiteral("^sound: ")));
-    };
+    const auto said = [&player] { return player.lines(QStringLiteral("sound: ")); };
     // The player has seen the server go before another takes its place.
     QTRY_COMPARE_WITH_TIMEOUT(said().size(), 1, 10000);
     QVERIFY(server.start());
@@ -621,10 +641,7 @@ void TestSoundEngine::serverKilledMidFade()
     QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder->pcm()).size() >= 8, 15000);
     // (The recording may begin inside the first.)
     QVERIFY(Rec::onsetsAfterQuiet(recorder->pcm()).size() >= Rec::onsets(recorder->pcm()).size() - 1);
-    player.closeWriteChannel();
-    QVERIFY(player.waitForFinished(10000));
-    QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(player.exitCode(), 0);
+    QVERIFY(player.finishes());
     QCOMPARE(said().size(), 2);
 }
 
