@@ -9,6 +9,7 @@
 #include "benchclock.h"
 #include "sqliterecord.h"
 #include "subject.h"
+#include "systemclock.h"
 
 #include <QCoreApplication>
 #include <QFile>

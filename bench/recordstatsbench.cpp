@@ -2,12 +2,15 @@
 // to the first frame of the statistics screen flushed to the window; each run goes back first.
 #include "benchclock.h"
 #include "colorscheme.h"
+#include "durablefile.h"
+#include "eventlooptimer.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "preferencemeritstore.h"
 #include "soundplayer.h"
 #include "sqliterecord.h"
 #include "statspage.h"
+#include "systemclock.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,11 +67,13 @@ int statsBench(int argc, char* argv[])
     Navigator nav([] { return ColorScheme::lightFromSeed(0xFF842029); });
     nav.addRoute(QStringLiteral("/"), [&record, &meritStore](Navigator& n) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), n, meritStore, [] { return std::make_unique<SilentPlayer>(); }, systemTimers(),
-            record);
+            QStringLiteral("叩灵板"), n, meritStore, [] { return std::make_unique<SilentPlayer>(); },
+            EventLoopTimer::factory(), record);
     });
-    nav.addRoute(QStringLiteral("/stats_page"),
-                 [&record](Navigator& n) -> QWidget* { return new StatsPage(n, record, [] { return qint64(0); }); });
+    nav.addRoute(QStringLiteral("/stats_page"), [&record](Navigator& n) -> QWidget* {
+        return new StatsPage(
+            n, record, [] { return qint64(0); }, &DurableFile::write);
+    });
     nav.pushNamed(QStringLiteral("/"));
     nav.resize(400, 700);
     nav.show();

@@ -4,6 +4,7 @@
 //
 //   storebench FILE SECONDS RATE
 #include "creditdata.h"
+#include "preferencefile.h"
 #include "preferencestore.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ int main(int argc, char* argv[])
     const int seconds = std::atoi(argv[2]);
     const int rate = std::atoi(argv[3]);
     QFile::remove(file);
-    PreferenceStore::resetShared(file);
+    PreferenceFile::resetShared(file);
     app.store = &PreferenceStore::shared();
 
     QObject context;
@@ -102,7 +103,7 @@ int main(int argc, char* argv[])
 
     app.exec();
     const qint64 flushStart = nowNs();
-    PreferenceStore::resetShared();
+    PreferenceFile::resetShared();
     const qint64 flushNs = nowNs() - flushStart;
 
     QFile stored(file);

@@ -12,10 +12,4 @@ public:
     virtual QDateTime now() const = 0;
 };
 
-// The system's clock and time zone, read afresh on every call.
-class SystemClock final : public Clock {
-public:
-    QDateTime now() const override;
-};
-
 } // namespace klb

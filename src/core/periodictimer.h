@@ -16,7 +16,4 @@ public:
 using PeriodicTimerFactory =
     std::function<std::unique_ptr<PeriodicTimer>(std::chrono::milliseconds period, std::function<void()> tick)>;
 
-// The event loop's timer.
-PeriodicTimerFactory systemTimers();
-
 } // namespace klb

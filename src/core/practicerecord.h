@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recordtally.h"
+#include "storehealth.h"
 
 #include <QObject>
 #include <QString>
@@ -13,22 +14,17 @@ class PracticeRecord : public QObject {
     Q_OBJECT
 
 public:
-    enum class Status {
-        opening,    // not read yet; knocks are queued
-        ready,      // read, and knocks are being written
-        unreadable, // the file could not be read: it is left as it is, knocks stay in memory
-        unwritable, // knocks cannot be written just now: they stay in memory until they can
-    };
-    Q_ENUM(Status)
-
     using QObject::QObject;
 
     virtual void addKnock() = 0;
     // What was read, plus every knock of this run.
     virtual const RecordTally& tally() const = 0;
     virtual QDate today() const = 0;
-    virtual Status status() const = 0;
-    // Why the record is unreadable or unwritable, for people; empty otherwise.
+    // ok also while it is still being read (knocks are then queued); cannot
+    // read: the file is left as it is and knocks stay in memory; cannot
+    // write: knocks stay in memory until they can be written.
+    virtual StoreHealth health() const = 0;
+    // Why the record cannot be read or written, for people; empty otherwise.
     virtual QString problem() const = 0;
     virtual QString filePath() const = 0;
 
@@ -40,7 +36,7 @@ public:
 
 signals:
     void changed();
-    void statusChanged(klb::PracticeRecord::Status status);
+    void healthChanged();
 };
 
 } // namespace klb

@@ -62,16 +62,16 @@ bool PreferenceMeritStore::startAfresh()
 
 void PreferenceMeritStore::refresh()
 {
-    Health health = Health::fine;
+    StoreHealth health = StoreHealth::ok;
     if (PreferenceStore* store = PreferenceStore::sharedIfOpen()) {
         if (store != m_watched) {
             m_watched = store;
             store->setSavingListener([this] { refresh(); });
         }
         if (store->savingFails())
-            health = Health::notSaving;
+            health = StoreHealth::cannotWrite;
     } else if (!PreferenceStore::sharedOpenError().isEmpty()) {
-        health = Health::unreadable;
+        health = StoreHealth::cannotRead;
     }
     if (health == m_health)
         return;

@@ -22,7 +22,7 @@ public:
     QFuture<bool> loadSound() override;
     QFuture<void> setSound(bool on) override;
 
-    Health health() const override { return m_health; }
+    StoreHealth health() const override { return m_health; }
     void setHealthListener(std::function<void()> listener) override { m_listener = std::move(listener); }
     bool startAfresh() override;
 
@@ -36,7 +36,7 @@ private:
     }
     void refresh();
 
-    Health m_health = Health::fine;
+    StoreHealth m_health = StoreHealth::ok;
     std::function<void()> m_listener;
     QPointer<PreferenceStore> m_watched;
 };

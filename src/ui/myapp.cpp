@@ -5,6 +5,8 @@
 #include "statspage.h"
 #include "svgimage.h"
 
+#include <QPointer>
+
 namespace klb {
 
 MyApp::MyApp(Services services)
@@ -37,18 +39,18 @@ std::unique_ptr<Navigator> MyApp::build() const
     auto navigator = std::make_unique<Navigator>(&MyApp::theme);
     navigator->setWindowTitle(title());
     const Services services = m_services;
-    navigator->addRoute(QStringLiteral("/"), [services](Navigator& nav) -> QWidget* {
-        return new MyHomePage(title(), nav, *services.store, services.sounds, services.timers, *services.record);
+    // The knock screen holds the merit as it is shown; the statistics screen shows the same.
+    auto home = std::make_shared<QPointer<MyHomePage>>();
+    navigator->addRoute(QStringLiteral("/"), [services, home](Navigator& nav) -> QWidget* {
+        *home = new MyHomePage(title(), nav, *services.store, services.sounds, services.timers, *services.record);
+        return *home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
         return new AboutPage(nav, *services.metadata, *services.urls, services.latestVersion, services.links);
     });
-    navigator->addRoute(QStringLiteral("/stats_page"), [services](Navigator& nav) -> QWidget* {
-        // The merit as the knock screen shows it.
-        return new StatsPage(nav, *services.record, [&nav] {
-            const auto* home = nav.findChild<MyHomePage*>();
-            return home ? home->credit() : 0;
-        });
+    navigator->addRoute(QStringLiteral("/stats_page"), [services, home](Navigator& nav) -> QWidget* {
+        return new StatsPage(
+            nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, services.files);
     });
     navigator->pushNamed(QStringLiteral("/"));
     return navigator;

@@ -2,6 +2,7 @@
 
 #include "aboutpage.h"
 #include "colorscheme.h"
+#include "filewriter.h"
 #include "periodictimer.h"
 #include "soundplayer.h"
 
@@ -31,6 +32,7 @@ public:
         AboutPage::VersionLookup latestVersion;
         AboutPage::Links links;
         PracticeRecord* record = nullptr;
+        FileWriter files;
     };
 
     explicit MyApp(Services services);

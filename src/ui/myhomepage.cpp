@@ -75,9 +75,9 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     column->addWidget(topBar);
     column->addWidget(m_storeBanner);
     const auto recordSaving = [this] {
-        m_storeBanner->setRecordNotSaving(m_record.status() == PracticeRecord::Status::unwritable);
+        m_storeBanner->setRecordNotSaving(m_record.health() == StoreHealth::cannotWrite);
     };
-    connect(&m_record, &PracticeRecord::statusChanged, m_storeBanner, recordSaving);
+    connect(&m_record, &PracticeRecord::healthChanged, m_storeBanner, recordSaving);
     recordSaving();
     column->addWidget(m_woodblock, 1);
     connect(m_woodblock, &WoodblockView::knocked, this, &MyHomePage::add);

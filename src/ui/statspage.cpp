@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -63,11 +62,12 @@ QLabel* textLabel(const QString& text, int size, QRgb colour, const QString& nam
 
 } // namespace
 
-StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, QWidget* parent)
+StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_record(record)
     , m_merit(std::move(merit))
+    , m_files(std::move(files))
     , m_body(new QWidget)
 {
     setObjectName(QStringLiteral("statsPage"));
@@ -140,7 +140,7 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
             m_refreshTimer.start();
     };
     connect(&m_record, &PracticeRecord::changed, this, later);
-    connect(&m_record, &PracticeRecord::statusChanged, this, later);
+    connect(&m_record, &PracticeRecord::healthChanged, this, later);
     refresh();
 }
 
@@ -166,15 +166,15 @@ void StatsPage::refresh()
     m_lastDays->setRecord(tally, today);
     m_hours->setRecord(tally, today);
 
-    const PracticeRecord::Status status = m_record.status();
-    if (status == PracticeRecord::Status::unreadable)
+    const StoreHealth health = m_record.health();
+    if (health == StoreHealth::cannotRead)
         m_problem->setText(
             QStringLiteral("无法读取功德记录（%1）。计数照常进行，原文件保持原样。").arg(m_record.problem()));
-    else if (status == PracticeRecord::Status::unwritable)
+    else if (health == StoreHealth::cannotWrite)
         m_problem->setText(QStringLiteral("功德记录暂时无法保存（%1）。新的功德先记在内存中，可以保存时会自动写入。")
                                .arg(m_record.problem()));
-    m_problem->setVisible(status == PracticeRecord::Status::unreadable || status == PracticeRecord::Status::unwritable);
-    m_startNew->setVisible(status == PracticeRecord::Status::unreadable);
+    m_problem->setVisible(health != StoreHealth::ok);
+    m_startNew->setVisible(health == StoreHealth::cannotRead);
 }
 
 void StatsPage::openClearDialog()
@@ -204,12 +204,9 @@ void StatsPage::exportCsv()
 
 bool StatsPage::exportCsvTo(const QString& path)
 {
-    const QByteArray bytes = m_record.tally().csv();
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    m_navigator.showNotice(saved ? QStringLiteral("已导出功德记录")
-                                 : QStringLiteral("导出失败: ") + file.errorString());
-    return saved;
+    const QString error = m_files(path, m_record.tally().csv());
+    m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导出功德记录") : QStringLiteral("导出失败: ") + error);
+    return error.isEmpty();
 }
 
 void StatsPage::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filewriter.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -26,11 +28,12 @@ public:
     // At most this often while knocks come in.
     static constexpr std::chrono::milliseconds refreshPeriod{250};
 
-    StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, QWidget* parent = nullptr);
+    // Exports go through files.
+    StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, QWidget* parent = nullptr);
 
     void openClearDialog();
     void exportCsv();
-    // Writes the CSV file atomically; false (and a notice) when it cannot.
+    // Writes the CSV file durably; false (and a notice) when it cannot.
     bool exportCsvTo(const QString& path);
 
     StatsFigures* figures() const { return m_figures; }
@@ -51,6 +54,7 @@ private:
     Navigator& m_navigator;
     PracticeRecord& m_record;
     Merit m_merit;
+    FileWriter m_files;
     QTimer m_refreshTimer;
     int m_refreshCount = 0;
 

@@ -89,17 +89,16 @@ void StoreBanner::setRecordNotSaving(bool notSaving)
 
 void StoreBanner::follow()
 {
-    const MeritStore::Health health = m_store.health();
-    const bool unreadable = health == MeritStore::Health::unreadable;
-    const bool notSaving =
-        health == MeritStore::Health::notSaving || (health == MeritStore::Health::fine && m_recordNotSaving);
+    const StoreHealth health = m_store.health();
+    const bool unreadable = health == StoreHealth::cannotRead;
+    const bool notSaving = health == StoreHealth::cannotWrite || (health == StoreHealth::ok && m_recordNotSaving);
     if (notSaving)
         m_message->setText(notSavingText);
     else if (unreadable && m_message->text() != setAsideFailedText)
         m_message->setText(unreadableText);
     m_startAfresh->setVisible(unreadable);
     m_dismiss->setVisible(unreadable);
-    const bool shown = (health != MeritStore::Health::fine || m_recordNotSaving) && !m_dismissed;
+    const bool shown = (health != StoreHealth::ok || m_recordNotSaving) && !m_dismissed;
     if (shown && m_background == 0)
         applyScheme();
     setVisible(shown);

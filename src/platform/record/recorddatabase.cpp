@@ -1,6 +1,7 @@
 #include "recorddatabase.h"
 
-#include <QDateTime>
+#include "durablefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,21 +191,11 @@ void RecordDatabase::close(bool keepAsIs)
 
 bool RecordDatabase::setAside(QString* reason)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = m_path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = m_path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(m_path, target) && !QDir().rename(m_path, target)) {
-        *reason = QStringLiteral("cannot rename it to %1").arg(target);
-        return false;
-    }
     // Its log belongs with it.
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const QString side = m_path + QLatin1String(suffix);
-        if (QFileInfo::exists(side))
-            QFile::rename(side, target + QLatin1String(suffix));
-    }
-    return true;
+    const DurableFile::SetAside aside = DurableFile::setAside(m_path, {QStringLiteral("-wal"), QStringLiteral("-shm")});
+    if (aside.path.isEmpty())
+        *reason = aside.error;
+    return !aside.path.isEmpty();
 }
 
 } // namespace klb

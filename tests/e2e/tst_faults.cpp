@@ -7,6 +7,7 @@
 #include "sinkrecorder.h"
 #include "soundserver.h"
 #include "sqliterecord.h"
+#include "systemclock.h"
 
 #include <QDir>
 #include <QDirIterator>

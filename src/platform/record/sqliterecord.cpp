@@ -1,7 +1,7 @@
 #include "sqliterecord.h"
 
 #include "console.h"
-#include "preferencestore.h"
+#include "preferencefile.h"
 
 #include <QFileInfo>
 
@@ -34,7 +34,7 @@ SqliteRecord::~SqliteRecord() = default;
 
 QString SqliteRecord::defaultFilePath()
 {
-    return QFileInfo(PreferenceStore::defaultFilePath()).absolutePath() + QStringLiteral("/practice-record.sqlite");
+    return QFileInfo(PreferenceFile::defaultFilePath()).absolutePath() + QStringLiteral("/practice-record.sqlite");
 }
 
 void SqliteRecord::start()
@@ -74,7 +74,7 @@ void SqliteRecord::clear()
 
 void SqliteRecord::setAsideAndStartNew()
 {
-    if (m_status == Status::unreadable)
+    if (m_health == StoreHealth::cannotRead)
         m_writer.setAsideAndStartNew();
 }
 
@@ -94,32 +94,33 @@ void SqliteRecord::outcome(RecordWriter::Outcome result, const QString& reason)
     switch (result) {
     case RecordWriter::Outcome::read:
     case RecordWriter::Outcome::writing:
-        if (m_status == Status::unwritable)
+        if (m_health == StoreHealth::cannotWrite)
             Console::line(QStringLiteral("practice record: saving %1 works again").arg(m_path));
-        setStatus(Status::ready, {});
+        setHealth(StoreHealth::ok, {});
         break;
     case RecordWriter::Outcome::unreadable:
-        if (m_status != Status::unreadable)
+        if (m_health != StoreHealth::cannotRead)
             Console::line(QStringLiteral("practice record: cannot read %1: %2; it is left as it is, counting goes on")
                               .arg(m_path, reason));
-        setStatus(Status::unreadable, reason);
+        setHealth(StoreHealth::cannotRead, reason);
         break;
     case RecordWriter::Outcome::unwritable:
-        if (m_status != Status::unwritable)
+        if (m_health != StoreHealth::cannotWrite)
             Console::line(
                 QStringLiteral("practice record: cannot save %1: %2; knocks are kept in memory").arg(m_path, reason));
-        setStatus(Status::unwritable, reason);
+        setHealth(StoreHealth::cannotWrite, reason);
         break;
     }
 }
 
-void SqliteRecord::setStatus(Status status, const QString& problem)
+void SqliteRecord::setHealth(StoreHealth health, const QString& problem)
 {
+    m_opened = true;
     m_problem = problem;
-    if (status == m_status)
+    if (health == m_health)
         return;
-    m_status = status;
-    emit statusChanged(status);
+    m_health = health;
+    emit healthChanged();
 }
 
 } // namespace klb

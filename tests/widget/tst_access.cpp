@@ -13,6 +13,7 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
+#include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
 #include "woodblockview.h"
@@ -119,7 +120,7 @@ void TestAccess::init()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"koulingban.credit":5})");
     f.close();
-    PreferenceStore::resetShared(path);
+    PreferenceFile::resetShared(path);
     m_sounds = std::make_shared<SoundLog>();
     m_timers = std::make_unique<TimerBoard>();
     open();
@@ -129,7 +130,7 @@ void TestAccess::cleanup()
 {
     m_nav.reset();
     m_page = nullptr;
-    PreferenceStore::resetShared();
+    PreferenceFile::resetShared();
 }
 
 void TestAccess::open()

@@ -99,7 +99,7 @@ std::unique_ptr<SqliteRecord> TestPracticeRecord::open(bool waitUntilRead)
 {
     auto record = std::make_unique<SqliteRecord>(m_path, m_clock);
     record->start();
-    if (waitUntilRead && !QTest::qWaitFor([&] { return record->status() != PracticeRecord::Status::opening; }))
+    if (waitUntilRead && !QTest::qWaitFor([&] { return record->hasOpened(); }))
         qWarning("the record never opened");
     return record;
 }
@@ -170,7 +170,7 @@ void TestPracticeRecord::dayAndHourOfEachKnock()
     QFETCH(QList<qint64>, figures);
 
     auto record = open();
-    QCOMPARE(record->status(), PracticeRecord::Status::ready);
+    QCOMPARE(record->health(), StoreHealth::ok);
     for (const QString& moment : knocks) {
         m_clock.at = QDateTime::fromString(moment, Qt::ISODateWithMs);
         QVERIFY(m_clock.at.isValid());
@@ -276,7 +276,7 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
     const QStringList filesBefore = QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files);
 
     auto record = open();
-    QCOMPARE(record->status(), PracticeRecord::Status::unreadable);
+    QCOMPARE(record->health(), StoreHealth::cannotRead);
     QVERIFY(!record->problem().isEmpty());
     // Counting goes on, in memory.
     record->addKnock();
@@ -294,7 +294,7 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
     record = open();
     record->addKnock();
     record->setAsideAndStartNew();
-    QTRY_COMPARE(record->status(), PracticeRecord::Status::ready);
+    QTRY_COMPARE(record->health(), StoreHealth::ok);
     record->flush();
     const QStringList aside = QDir(QFileInfo(m_path).absolutePath())
                                   .entryList({QStringLiteral("practice-record.sqlite.unreadable-*")}, QDir::Files);
@@ -303,7 +303,7 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
     record.reset();
     record = open();
     QTRY_VERIFY(record->isLoaded());
-    QCOMPARE(record->status(), PracticeRecord::Status::ready);
+    QCOMPARE(record->health(), StoreHealth::ok);
     QCOMPARE(record->tally().total(), 1);
 }
 
@@ -334,14 +334,14 @@ void TestPracticeRecord::unwritableKnocksWaitInMemory()
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
         record->addKnock();
         ++knocks;
-        QTRY_COMPARE(record->status(), PracticeRecord::Status::unwritable);
+        QTRY_COMPARE(record->health(), StoreHealth::cannotWrite);
     } else {
         QFile blocker(dataDir);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         record = open();
-        QCOMPARE(record->status(), PracticeRecord::Status::unwritable);
+        QCOMPARE(record->health(), StoreHealth::cannotWrite);
     }
-    QSignalSpy status(record.get(), &PracticeRecord::statusChanged);
+    QSignalSpy status(record.get(), &PracticeRecord::healthChanged);
     for (int i = 0; i < 5; ++i, ++knocks)
         record->addKnock();
     QTest::qWait(1500); // through a retry or two
@@ -353,7 +353,7 @@ void TestPracticeRecord::unwritableKnocksWaitInMemory()
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &unlimited) == 0);
     else
         QVERIFY(QFile::remove(dataDir));
-    QTRY_COMPARE_WITH_TIMEOUT(record->status(), PracticeRecord::Status::ready, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(record->health(), StoreHealth::ok, 5000);
     record->addKnock();
     ++knocks;
     record->flush();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "creditdata.h"
+#include "preferencefile.h"
 #include "preferencestore.h"
 #include "sounddata.h"
 
@@ -72,7 +73,7 @@ struct GatedDisk {
     QStringList results;
     QList<QByteArray> written;
 
-    PreferenceStore::Writer writer()
+    PreferenceFile::Writer writer()
     {
         return [this](const QString&, const QByteArray& bytes) {
             gate.acquire();

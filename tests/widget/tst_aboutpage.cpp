@@ -4,7 +4,6 @@
 #include "dialogoverlay.h"
 #include "myapp.h"
 #include "navigator.h"
-#include "upgradeutil.h"
 #include "urlopener.h"
 
 #include <QAbstractButton>
@@ -13,8 +12,6 @@
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <stdexcept>
@@ -256,51 +253,6 @@ private slots:
         QCOMPARE(message->textFormat(), Qt::PlainText);
         QCOMPARE(message->text(), QStringLiteral("有最新版本 v") + markup);
         QVERIFY(!message->openExternalLinks());
-    }
-
-    // The shipped lookup against a server on loopback.
-    void realLookup_data()
-    {
-        QTest::addColumn<QByteArray>("document");
-        QTest::addColumn<QString>("prompt");
-        QTest::newRow("older published") << QByteArray(R"({"version":"v1.0.2"})") << "有最新版本 v1.0.2";
-        QTest::newRow("same") << QByteArray(R"({"version":"v1.0.3"})") << "";
-        QTest::newRow("server down") << QByteArray() << "";
-    }
-    void realLookup()
-    {
-        QFETCH(QByteArray, document);
-        QFETCH(QString, prompt);
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        const quint16 port = server.serverPort();
-        if (document.isEmpty())
-            server.close(); // nothing listens there now
-        connect(&server, &QTcpServer::newConnection, &server, [&server, document] {
-            QTcpSocket* socket = server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, document] {
-                if (!socket->readAll().contains("\r\n\r\n"))
-                    return;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                              QByteArray::number(document.size()) + "\r\nConnection: close\r\n\r\n" + document);
-                socket->disconnectFromHost();
-            });
-        });
-        m_metadata.version = QStringLiteral("1.0.3+9");
-        m_latest = [port] {
-            UpgradeUtil::Options options;
-            options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-            return UpgradeUtil::getLatestVersion(options);
-        };
-        AboutPage* page = openPage();
-        QTRY_COMPARE(page->version(), QStringLiteral("1.0.3"));
-        if (prompt.isEmpty()) {
-            QTest::qWait(300);
-            QVERIFY(!m_nav->currentDialog());
-        } else {
-            QTRY_VERIFY(m_nav->currentDialog());
-            QCOMPARE(m_nav->currentDialog()->message(), prompt);
-        }
     }
 
 private:

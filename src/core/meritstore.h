@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storehealth.h"
+
 #include <QFuture>
 #include <QtGlobal>
 
@@ -12,12 +14,6 @@ namespace klb {
 // fails its future.
 class MeritStore {
 public:
-    enum class Health {
-        fine,
-        unreadable, // the saved values could not be read; nothing was changed
-        notSaving,  // changes are counted in memory but not kept
-    };
-
     virtual ~MeritStore() = default;
 
     virtual QFuture<qint64> loadCredit() = 0;
@@ -26,7 +22,7 @@ public:
     virtual QFuture<bool> loadSound() = 0;
     virtual QFuture<void> setSound(bool on) = 0;
 
-    virtual Health health() const = 0;
+    virtual StoreHealth health() const = 0;
     // Called on the event loop whenever health() changes.
     virtual void setHealthListener(std::function<void()> listener) = 0;
     // Keeps what could not be read under a new name beside it and starts an

@@ -1,6 +1,7 @@
 // Knocks as fast as it can on the store at argv[1], printing each count once
 // its write has been confirmed. The crash test kills it at random moments.
 #include "creditdata.h"
+#include "preferencefile.h"
 #include "preferencestore.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    PreferenceStore::resetShared(QString::fromLocal8Bit(argv[1]));
+    PreferenceFile::resetShared(QString::fromLocal8Bit(argv[1]));
     QObject context;
     // Several in flight at once, as fast clicks give.
     for (int i = 0; i < 4; ++i)

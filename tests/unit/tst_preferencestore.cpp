@@ -1,5 +1,6 @@
 #include "console.h"
 #include "creditdata.h"
+#include "preferencefile.h"
 #include "preferencestore.h"
 #include "sounddata.h"
 #include "storefixtures.h"
@@ -81,13 +82,13 @@ private slots:
     {
         m_dir.emplace();
         m_path = m_dir->filePath(QStringLiteral("preferences.json"));
-        PreferenceStore::resetShared(m_path);
+        PreferenceFile::resetShared(m_path);
         m_lines.clear();
         Console::setSink([this](const QString& line) { m_lines << line; });
     }
     void cleanup()
     {
-        PreferenceStore::resetShared();
+        PreferenceFile::resetShared();
         Console::setSink({});
     }
 
@@ -129,7 +130,7 @@ private slots:
             QVERIFY(awaitVoid(w));
 
         // What the file holds is what a new run reads.
-        PreferenceStore::resetShared(m_path);
+        PreferenceFile::resetShared(m_path);
         QCOMPARE(await(CreditData::load()).value, expected);
         const QJsonObject stored = QJsonDocument::fromJson(readAll(m_path)).object();
         QCOMPARE(stored.contains(QStringLiteral("koulingban.credit")), expected != 0);
@@ -141,10 +142,10 @@ private slots:
     void soundSurvivesNewRun()
     {
         QVERIFY(awaitVoid(SoundData::set(false)));
-        PreferenceStore::resetShared(m_path);
+        PreferenceFile::resetShared(m_path);
         QCOMPARE(await(SoundData::load()).value, false);
         QVERIFY(awaitVoid(SoundData::set(true)));
-        PreferenceStore::resetShared(m_path);
+        PreferenceFile::resetShared(m_path);
         QCOMPARE(await(SoundData::load()).value, true);
     }
 
@@ -205,7 +206,7 @@ private slots:
         } else {
             QVERIFY(QDir().mkpath(m_path + QStringLiteral("/keep")));
         }
-        PreferenceStore::resetShared(path);
+        PreferenceFile::resetShared(path);
 
         for (int i = 0; i < 5; ++i)
             QVERIFY(awaitVoid(CreditData::add())); // completes all the same
@@ -224,7 +225,7 @@ private slots:
         const QString blocker = m_dir->filePath(QStringLiteral("later"));
         writeFile(blocker, "x");
         const QString path = blocker + QStringLiteral("/preferences.json");
-        PreferenceStore::resetShared(path);
+        PreferenceFile::resetShared(path);
         QVERIFY(awaitVoid(CreditData::add()));
         QVERIFY(QFile::remove(blocker));
         QVERIFY(awaitVoid(CreditData::add()));
@@ -250,7 +251,7 @@ private slots:
     {
         for (int i = 0; i < 20; ++i)
             CreditData::add();
-        PreferenceStore::resetShared(m_path); // deletes the store at once
+        PreferenceFile::resetShared(m_path); // deletes the store at once
         QCOMPARE(
             QJsonDocument::fromJson(readAll(m_path)).object().value(QStringLiteral("koulingban.credit")).toInteger(),
             20);
@@ -273,7 +274,7 @@ private slots:
         QFETCH(QString, pattern);
         // The bookkeeping is under test, not the disk: a thousand synced
         // writes would take a minute.
-        PreferenceStore::resetShared(m_path, [](const QString& path, const QByteArray& bytes) {
+        PreferenceFile::resetShared(m_path, [](const QString& path, const QByteArray& bytes) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? QString()
                                                                                         : file.errorString();
@@ -289,7 +290,7 @@ private slots:
         QCOMPARE(chain.cancelled, 0);
         QCOMPARE(chain.wrongReads, 0);
 
-        PreferenceStore::resetShared(m_path);
+        PreferenceFile::resetShared(m_path);
         const QJsonObject stored = QJsonDocument::fromJson(readAll(m_path)).object();
         QCOMPARE(stored.value(QStringLiteral("koulingban.credit")).toInteger(), chain.credit);
         QCOMPARE(stored.value(QStringLiteral("koulingban.sound")).toBool(true), chain.sound);
@@ -301,7 +302,7 @@ private slots:
     void flushLeavesNothingPosted()
     {
         GatedDisk disk;
-        PreferenceStore store(m_path, nullptr, disk.writer());
+        PreferenceFile store(m_path, nullptr, disk.writer());
         const auto unblock = qScopeGuard([&disk] { disk.open(1000); }); // a failed check leaves none waiting
         const QFuture<void> first = store.setValue(QStringLiteral("a"), 1);
         disk.open(2); // the write in flight and flush's own
@@ -322,7 +323,7 @@ private slots:
     {
         GatedDisk disk;
         disk.results = {QStringLiteral("No space left on device"), QString()};
-        PreferenceStore store(m_path, nullptr, disk.writer());
+        PreferenceFile store(m_path, nullptr, disk.writer());
         const auto unblock = qScopeGuard([&disk] { disk.open(1000); }); // a failed check leaves none waiting
         int heard = 0;
         store.setSavingListener([&heard] { ++heard; });

@@ -7,6 +7,7 @@
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
 #include "storebanner.h"
@@ -26,7 +27,7 @@ using namespace klb::test;
 
 namespace {
 
-using Health = MeritStore::Health;
+using Health = StoreHealth;
 
 QByteArray readAll(const QString& path)
 {
@@ -57,7 +58,7 @@ private slots:
         m_page = nullptr;
         m_fake.reset();
         m_real.reset();
-        PreferenceStore::resetShared();
+        PreferenceFile::resetShared();
         Console::setSink({});
     }
 
@@ -72,15 +73,15 @@ private slots:
         QTest::addColumn<bool>("buttons");
         const QString unreadable = QStringLiteral("未能读取已保存的功德，文件未作任何改动。");
         const QString notSaving = QStringLiteral("功德照常计数，但暂时无法保存。");
-        QTest::newRow("all well") << Health::fine << "" << true << "" << false;
-        QTest::newRow("unreadable") << Health::unreadable << "" << true << unreadable << true;
-        QTest::newRow("unreadable, dismissed") << Health::unreadable << "dismiss" << true << "" << false;
-        QTest::newRow("unreadable, started afresh") << Health::unreadable << "afresh" << true << "" << false;
+        QTest::newRow("all well") << StoreHealth::ok << "" << true << "" << false;
+        QTest::newRow("unreadable") << StoreHealth::cannotRead << "" << true << unreadable << true;
+        QTest::newRow("unreadable, dismissed") << StoreHealth::cannotRead << "dismiss" << true << "" << false;
+        QTest::newRow("unreadable, started afresh") << StoreHealth::cannotRead << "afresh" << true << "" << false;
         QTest::newRow("unreadable, cannot start afresh")
-            << Health::unreadable << "afresh" << false << QStringLiteral("未能另存无法读取的文件，未作任何改动。")
+            << StoreHealth::cannotRead << "afresh" << false << QStringLiteral("未能另存无法读取的文件，未作任何改动。")
             << true;
-        QTest::newRow("not saving") << Health::notSaving << "" << true << notSaving << false;
-        QTest::newRow("not saving, then saved") << Health::notSaving << "saved" << true << "" << false;
+        QTest::newRow("not saving") << StoreHealth::cannotWrite << "" << true << notSaving << false;
+        QTest::newRow("not saving, then saved") << StoreHealth::cannotWrite << "saved" << true << "" << false;
     }
     void followsTheStore()
     {
@@ -99,7 +100,7 @@ private slots:
         else if (action == u"afresh")
             QTest::mouseClick(button("startAfreshButton"), Qt::LeftButton);
         else if (action == u"saved")
-            m_fake->setHealth(Health::fine);
+            m_fake->setHealth(StoreHealth::ok);
 
         StoreBanner* banner = m_page->storeBanner();
         QTRY_COMPARE(banner->isVisible(), !shown.isEmpty());
@@ -125,13 +126,13 @@ private slots:
         open(*m_fake);
         StoreBanner* banner = m_page->storeBanner();
         QVERIFY(!banner->isVisible());
-        m_record.state = PracticeRecord::Status::unwritable;
-        emit m_record.statusChanged(m_record.state);
+        m_record.state = StoreHealth::cannotWrite;
+        emit m_record.healthChanged();
         QTRY_VERIFY(banner->isVisible());
         QCOMPARE(banner->message(), QStringLiteral("功德照常计数，但暂时无法保存。"));
         QVERIFY(!button("startAfreshButton")->isVisible());
-        m_record.state = PracticeRecord::Status::ready;
-        emit m_record.statusChanged(m_record.state);
+        m_record.state = StoreHealth::ok;
+        emit m_record.healthChanged();
         QTRY_VERIFY(!banner->isVisible());
     }
 
@@ -148,7 +149,7 @@ private slots:
         QFETCH(Qt::Key, key);
         m_fake = std::make_unique<FakeMeritStore>();
         open(*m_fake);
-        m_fake->setHealth(Health::unreadable);
+        m_fake->setHealth(StoreHealth::cannotRead);
         QPushButton* afresh = button("startAfreshButton");
         QTRY_VERIFY(afresh->isVisible());
         const QImage unfocused = afresh->grab().toImage();
@@ -182,7 +183,7 @@ private slots:
             QVERIFY(QDir().mkpath(path + QStringLiteral("/keep")));
         else
             QVERIFY(writeFile(path, bytes));
-        PreferenceStore::resetShared(path);
+        PreferenceFile::resetShared(path);
         m_real = std::make_unique<PreferenceMeritStore>();
         open(*m_real);
         StoreBanner* banner = m_page->storeBanner();
@@ -213,7 +214,7 @@ private slots:
         QCOMPARE(readAll(dir.filePath(aside.first())), bytes);
         m_page->add();
         QTRY_COMPARE(m_page->credit(), 1);
-        PreferenceStore::resetShared(path);
+        PreferenceFile::resetShared(path);
         QCOMPARE(QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("koulingban.credit")), 1);
         QCOMPARE(readAll(dir.filePath(aside.first())), bytes);
     }

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "systemclock.h"
 
 #include <ctime>
 

@@ -67,7 +67,7 @@ public:
     }
     QFuture<void> deleteCredit() override
     {
-        if (m_health == Health::unreadable)
+        if (m_health == StoreHealth::cannotRead)
             return failed<void>();
         entries.remove(QStringLiteral("credit"));
         return QtFuture::makeReadyFuture();
@@ -75,19 +75,19 @@ public:
     QFuture<bool> loadSound() override
     {
         const QJsonValue sound = entries.value(QStringLiteral("sound"));
-        if (m_health == Health::unreadable || !(sound.isUndefined() || sound.isBool()))
+        if (m_health == StoreHealth::cannotRead || !(sound.isUndefined() || sound.isBool()))
             return failed<bool>();
         return QtFuture::makeReadyFuture(sound.toBool(true));
     }
     QFuture<void> setSound(bool on) override
     {
-        if (m_health == Health::unreadable)
+        if (m_health == StoreHealth::cannotRead)
             return failed<void>();
         entries.insert(QStringLiteral("sound"), on);
         return QtFuture::makeReadyFuture();
     }
 
-    Health health() const override { return m_health; }
+    StoreHealth health() const override { return m_health; }
     void setHealthListener(std::function<void()> listener) override { m_listener = std::move(listener); }
     bool startAfresh() override
     {
@@ -95,11 +95,11 @@ public:
         if (!afreshWorks)
             return false;
         entries = {};
-        setHealth(Health::fine);
+        setHealth(StoreHealth::ok);
         return true;
     }
 
-    void setHealth(Health health)
+    void setHealth(StoreHealth health)
     {
         m_health = health;
         if (m_listener)
@@ -110,7 +110,8 @@ private:
     std::optional<qint64> storedCredit() const
     {
         const QJsonValue credit = entries.value(QStringLiteral("credit"));
-        if (m_health == Health::unreadable || !(credit.isUndefined() || credit.toInteger(0) == credit.toInteger(1)))
+        if (m_health == StoreHealth::cannotRead ||
+            !(credit.isUndefined() || credit.toInteger(0) == credit.toInteger(1)))
             return std::nullopt;
         return credit.toInteger(0);
     }
@@ -120,7 +121,7 @@ private:
         return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error("cannot read")));
     }
 
-    Health m_health = Health::fine;
+    StoreHealth m_health = StoreHealth::ok;
     std::function<void()> m_listener;
 };
 
@@ -180,7 +181,7 @@ public:
     int hour = 9;
     int knocks = 0;
     RecordTally kept;
-    Status state = Status::ready;
+    StoreHealth state = StoreHealth::ok;
     QString reason;
     int setAsides = 0;
 
@@ -192,7 +193,7 @@ public:
     }
     const RecordTally& tally() const override { return kept; }
     QDate today() const override { return day; }
-    Status status() const override { return state; }
+    StoreHealth health() const override { return state; }
     QString problem() const override { return reason; }
     QString filePath() const override { return QStringLiteral("/nowhere/practice-record.sqlite"); }
     void clear() override

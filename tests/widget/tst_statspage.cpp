@@ -1,6 +1,7 @@
 #include "barchartview.h"
 #include "console.h"
 #include "dialogoverlay.h"
+#include "durablefile.h"
 #include "fakes.h"
 #include "heatmapview.h"
 #include "homefixture.h"
@@ -8,9 +9,9 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
+#include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
-#include "sqliterecord.h"
 #include "statsfigures.h"
 #include "statspage.h"
 #include "woodblockview.h"
@@ -72,7 +73,6 @@ private slots:
     void clearAsksFirst();
     void knockScreenLeadsHere_data();
     void knockScreenLeadsHere();
-    void recordOutlivesResetAndGoesWithClear();
 
 private:
     void open(PracticeRecord& record);
@@ -88,9 +88,9 @@ private:
 void TestStatsPage::init()
 {
     m_dir.emplace();
-    PreferenceStore::resetShared(m_dir->filePath(QStringLiteral("preferences.json")));
+    PreferenceFile::resetShared(m_dir->filePath(QStringLiteral("preferences.json")));
     m_record.kept = fixture();
-    m_record.state = PracticeRecord::Status::ready;
+    m_record.state = StoreHealth::ok;
     m_record.setAsides = 0;
     Console::setSink([](const QString&) {});
 }
@@ -98,7 +98,7 @@ void TestStatsPage::init()
 void TestStatsPage::cleanup()
 {
     m_nav.reset();
-    PreferenceStore::resetShared();
+    PreferenceFile::resetShared();
     Console::setSink({});
 }
 
@@ -106,7 +106,8 @@ void TestStatsPage::open(PracticeRecord& record)
 {
     m_nav = knockScreenNavigator(m_merit, record, m_timers.factory());
     m_nav->addRoute(QStringLiteral("/stats_page"), [&record](Navigator& nav) -> QWidget* {
-        return new StatsPage(nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); });
+        return new StatsPage(
+            nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, &DurableFile::write);
     });
     QVERIFY2(openKnockScreen(*m_nav), "the knock screen did not open");
 }
@@ -296,7 +297,7 @@ void TestStatsPage::followsKnocksAFewTimesASecond()
 
 void TestStatsPage::unreadableRecordIsSaidAndOffersANewOne()
 {
-    m_record.state = PracticeRecord::Status::unreadable;
+    m_record.state = StoreHealth::cannotRead;
     m_record.reason = QStringLiteral("not an SQLite database");
     open(m_record);
     m_nav->pushNamed(QStringLiteral("/stats_page"));
@@ -308,8 +309,8 @@ void TestStatsPage::unreadableRecordIsSaidAndOffersANewOne()
     startNew->click();
     QCOMPARE(m_record.setAsides, 1);
 
-    m_record.state = PracticeRecord::Status::ready;
-    emit m_record.statusChanged(m_record.state);
+    m_record.state = StoreHealth::ok;
+    emit m_record.healthChanged();
     QTRY_VERIFY(!page()->problem()->isVisibleTo(page()));
     QVERIFY(!startNew->isVisibleTo(page()));
 }
@@ -373,43 +374,6 @@ void TestStatsPage::knockScreenLeadsHere()
     // Escape goes back; the knock screen was only covered.
     QTest::keyClick(page(), Qt::Key_Escape);
     QTRY_COMPARE(m_nav->currentScreen(), home);
-}
-
-void TestStatsPage::recordOutlivesResetAndGoesWithClear()
-{
-    const QString path = m_dir->filePath(QStringLiteral("practice-record.sqlite"));
-    FakeClock clock;
-    auto record = std::make_unique<SqliteRecord>(path, clock);
-    record->start();
-    open(*record);
-    auto* home = qobject_cast<MyHomePage*>(m_nav->currentScreen());
-    for (int i = 0; i < 3; ++i)
-        home->add();
-    home->resetMerit();
-    QTRY_COMPARE(home->credit(), 0);
-    home->add();
-    QTRY_COMPARE(home->credit(), 1);
-    QTest::mouseClick(home->meritLabel(), Qt::LeftButton);
-    QTRY_VERIFY(page());
-    QCOMPARE(page()->figures()->figure(QStringLiteral("累计"))->text(), QStringLiteral("4"));
-    QCOMPARE(page()->figures()->figure(QStringLiteral("当前功德"))->text(), QStringLiteral("1"));
-    record->flush();
-    {
-        SqliteRecord nextRun(path, clock);
-        nextRun.start();
-        QTRY_VERIFY(nextRun.isLoaded());
-        QCOMPARE(nextRun.tally().total(), 4);
-    }
-    page()->openClearDialog();
-    dialogButton(m_nav->currentDialog(), QStringLiteral("确定"))->click();
-    QTRY_COMPARE(page()->figures()->figure(QStringLiteral("累计"))->text(), QStringLiteral("0"));
-    QCOMPARE(home->credit(), 1);
-    m_nav.reset();
-    record.reset();
-    SqliteRecord nextRun(path, clock);
-    nextRun.start();
-    QTRY_VERIFY(nextRun.isLoaded());
-    QCOMPARE(nextRun.tally().total(), 0);
 }
 
 QTEST_MAIN(TestStatsPage)

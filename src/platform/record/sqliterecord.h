@@ -23,11 +23,13 @@ public:
     // Waits until every knock so far is written or cannot be (tests, benchmarks).
     void flush();
     bool isLoaded() const { return m_loaded; }
+    // Whether the file has been opened, or found unreadable.
+    bool hasOpened() const { return m_opened; }
 
     void addKnock() override;
     const RecordTally& tally() const override { return m_tally; }
     QDate today() const override;
-    Status status() const override { return m_status; }
+    StoreHealth health() const override { return m_health; }
     QString problem() const override { return m_problem; }
     QString filePath() const override { return m_path; }
     void clear() override;
@@ -36,12 +38,13 @@ public:
 private:
     void loaded(RecordTally&& history);
     void outcome(RecordWriter::Outcome outcome, const QString& reason);
-    void setStatus(Status status, const QString& problem);
+    void setHealth(StoreHealth health, const QString& problem);
 
     const QString m_path;
     const Clock& m_clock;
     RecordTally m_tally;
-    Status m_status = Status::opening;
+    StoreHealth m_health = StoreHealth::ok;
+    bool m_opened = false;
     QString m_problem;
     bool m_loaded = false;
     bool m_cleared = false;

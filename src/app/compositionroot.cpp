@@ -1,0 +1,161 @@
+#include "compositionroot.h"
+
+#include "accessibility.h"
+#include "applicationmetadata.h"
+#include "buildconfig.h"
+#include "console.h"
+#include "desktopurlopener.h"
+#include "durablefile.h"
+#include "eventlooptimer.h"
+#include "fonts.h"
+#include "myhomepage.h"
+#include "navigator.h"
+#include "preferencefile.h"
+#include "upgradeutil.h"
+#include "windowplacement.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QShortcut>
+#include <QStandardPaths>
+
+#include <exception>
+
+#ifdef KOULINGBAN_BENCH
+#include <time.h>
+#endif
+
+namespace klb {
+
+namespace {
+
+// A service that fails to come up is named on the console; start-up goes on.
+template <typename F>
+void registerService(const char* name, F&& registration)
+{
+    try {
+        registration();
+    } catch (const std::exception& error) {
+        Console::line(QStringLiteral("start-up: cannot register %1: %2")
+                          .arg(QLatin1String(name), QString::fromLocal8Bit(error.what())));
+    }
+}
+
+QUrl buildUrl(const char* url)
+{
+    return QUrl(QString::fromUtf8(url));
+}
+
+} // namespace
+
+void CompositionRoot::setUpApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("koulingban"));
+    QCoreApplication::setApplicationName(QStringLiteral("koulingban"));
+    QGuiApplication::setApplicationDisplayName(MyApp::title());
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::appId));
+    QApplication::setFont(Fonts::ui(14));
+    Accessibility::install();
+}
+
+CompositionRoot::CompositionRoot()
+    : m_dataDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+    , m_instance(m_dataDir)
+{
+    registerService("application metadata", [this] {
+        QCoreApplication::setApplicationVersion(QString::fromUtf8(buildconfig::version));
+        m_metadata = std::make_unique<ApplicationMetadata>();
+    });
+    registerService("user directories", [this] {
+        // Said once, here: without it the single instance holds by its local socket alone.
+        if (m_dataDir.isEmpty() || !QDir().mkpath(m_dataDir))
+            throw std::runtime_error("no writable data directory at " + m_dataDir.toStdString());
+    });
+    registerService("preference store", [] {
+        PreferenceFile::resetShared();
+        PreferenceStore::shared();
+    });
+    m_store = std::make_unique<PreferenceMeritStore>();
+    registerService("URL opener", [this] { m_urls = std::make_unique<DesktopUrlOpener>(); });
+}
+
+CompositionRoot::~CompositionRoot() = default;
+
+bool CompositionRoot::claimInstance()
+{
+    return m_instance.claim();
+}
+
+void CompositionRoot::showWindow()
+{
+    m_audio = std::make_unique<AudioEngine>();
+    m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
+    AudioEngine* audio = m_audio.get();
+    m_root = std::make_unique<MyApp>(MyApp::Services{
+        .sounds = [audio] { return audio->createPlayer(); },
+        .timers = EventLoopTimer::factory(),
+        .store = m_store.get(),
+        .metadata = m_metadata.get(),
+        .urls = m_urls.get(),
+        .latestVersion = [] { return UpgradeUtil::getLatestVersion(); },
+        .links = {buildUrl(buildconfig::privacyUrl), buildUrl(buildconfig::productUrl),
+                  buildUrl(buildconfig::authorUrl), buildUrl(buildconfig::iconCreditUrl)},
+        .record = m_record.get(),
+        .files = &DurableFile::write,
+    });
+    m_window = m_root->build();
+    WindowPlacement::restore(*m_window, m_windowState);
+    followFirstFrame();
+    m_window->show();
+    Navigator* window = m_window.get();
+    QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [window] {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+    m_quitSignals = std::make_unique<QuitSignals>();
+    auto* quit = new QShortcut(QKeySequence::Quit, window);
+    QObject::connect(quit, &QShortcut::activated, window, &QWidget::close);
+}
+
+// What can wait for the first frame does: the sound output, the record's file, the icon.
+void CompositionRoot::followFirstFrame()
+{
+    Navigator* window = m_window.get();
+    auto* home = qobject_cast<MyHomePage*>(window->currentScreen());
+    if (!home) {
+        window->setWindowIcon(MyApp::icon());
+        m_record->start();
+        return;
+    }
+#ifdef KOULINGBAN_BENCH
+    // Benchmark builds: when the first frame has been painted and flushed to the display. Queued
+    // ahead of the warm-up, which must not count.
+    if (qEnvironmentVariableIsSet("KOULINGBAN_BENCH_FIRST_PAINT"))
+        QObject::connect(
+            home, &MyHomePage::firstPainted, home,
+            [] {
+                timespec now{};
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                Console::line(
+                    QStringLiteral("bench first-paint %1").arg(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
+            },
+            Qt::QueuedConnection);
+#endif
+    QObject::connect(home, &MyHomePage::firstPainted, m_audio.get(), &AudioEngine::warmUp, Qt::QueuedConnection);
+    QObject::connect(home, &MyHomePage::firstPainted, m_record.get(), &SqliteRecord::start, Qt::QueuedConnection);
+    // Drawing the icon in seven sizes takes longer than the whole first frame: it follows it.
+    QObject::connect(
+        home, &MyHomePage::firstPainted, window, [window] { window->setWindowIcon(MyApp::icon()); },
+        Qt::QueuedConnection);
+}
+
+void CompositionRoot::shutDown()
+{
+    if (m_window)
+        WindowPlacement::save(*m_window, m_windowState);
+    // Everything counted is on disk before the process ends.
+    PreferenceFile::resetShared();
+}
+
+} // namespace klb

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "audioengine.h"
+#include "myapp.h"
+#include "preferencemeritstore.h"
+#include "quitsignals.h"
+#include "singleinstance.h"
+#include "sqliterecord.h"
+#include "systemclock.h"
+
+#include <QSettings>
+
+#include <memory>
+
+namespace klb {
+
+class Navigator;
+
+// The one place that builds the implementations of every port and hands them
+// to the screens. Members go in the reverse order of their declaration: the
+// window before the players' engine and the record it uses.
+class CompositionRoot final {
+public:
+    // The application's names, font and accessibility, before anything reads them.
+    static void setUpApplication();
+
+    // Registers the platform services; one that fails is named on the console
+    // and start-up goes on.
+    CompositionRoot();
+    ~CompositionRoot();
+    CompositionRoot(const CompositionRoot&) = delete;
+    CompositionRoot& operator=(const CompositionRoot&) = delete;
+
+    // False when another copy runs: it has been asked to come forward.
+    bool claimInstance();
+    // Builds the window on the initial route and shows it.
+    void showWindow();
+    // After the event loop: where the window was, and everything counted, on disk.
+    void shutDown();
+
+private:
+    void followFirstFrame();
+
+    const QString m_dataDir;
+    std::unique_ptr<AppMetadata> m_metadata;
+    std::unique_ptr<UrlOpener> m_urls;
+    std::unique_ptr<PreferenceMeritStore> m_store;
+    SingleInstance m_instance;
+    // Outlives the players of the window.
+    std::unique_ptr<AudioEngine> m_audio;
+    const SystemClock m_clock;
+    // Outlives the window; writes what is left when it goes.
+    std::unique_ptr<SqliteRecord> m_record;
+    std::unique_ptr<MyApp> m_root;
+    std::unique_ptr<Navigator> m_window;
+    QSettings m_windowState;
+    std::unique_ptr<QuitSignals> m_quitSignals;
+};
+
+} // namespace klb

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace klb {
+
+// Files that survive a crash or a power cut, and files that are never lost:
+// the one way the stores and the exports put bytes on disk and move a file
+// they cannot read out of the way.
+class DurableFile final {
+public:
+    struct SetAside {
+        QString path;  // the new name, when moved
+        QString error; // why not, when nothing was moved
+    };
+
+    // Writes bytes to a temporary file beside path, syncs it, renames it over
+    // path and syncs the directory (which must exist), so path holds either
+    // the old bytes or the new ones. "" when done, else why not.
+    static QString write(const QString& path, const QByteArray& bytes);
+
+    // Renames path to path.unreadable-<time>[-n], never over anything that
+    // exists, with each companion (a suffix such as "-wal") following it to
+    // the same new name, and syncs the directory. A rename keeps every byte,
+    // also of a file this process may not read.
+    static SetAside setAside(const QString& path, const QStringList& companions = {});
+
+    // Makes the entries of dir, a rename among them, survive a power cut.
+    static QString syncDirectory(const QString& dir);
+};
+
+} // namespace klb

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "preferencestore.h"
+
+#include <QJsonObject>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace klb {
+
+// The preference store in one JSON file: every entry in memory, persisted
+// whole. Changes apply in memory at once; the file is written off the UI
+// thread, durably, and writes that pile up while one is in flight are merged
+// into one.
+class PreferenceFile final : public PreferenceStore {
+public:
+    // Puts bytes at path for good; "" when done, else why not. Runs on the
+    // writer thread.
+    using Writer = std::function<QString(const QString& path, const QByteArray& bytes)>;
+
+    explicit PreferenceFile(QString filePath, QObject* parent = nullptr, Writer writer = {});
+    ~PreferenceFile() override;
+    Q_DISABLE_COPY_MOVE(PreferenceFile)
+
+    // Reads the file; an absent file is an empty store. Never writes.
+    void load();
+
+    QString filePath() const { return m_filePath; }
+    std::optional<QJsonValue> value(const QString& key) const override;
+    QFuture<void> setValue(const QString& key, const QJsonValue& value) override;
+    QFuture<void> remove(const QString& key) override;
+    void flush() override;
+    bool savingFails() const override { return m_persistFailing; }
+    void setSavingListener(std::function<void()> listener) override { m_savingListener = std::move(listener); }
+
+    static QString defaultFilePath();
+    // The file's own writer: its directory made where missing, then written durably.
+    static QString write(const QString& path, const QByteArray& bytes);
+    // Makes the file at filePath (the default when empty), written by
+    // writer, the process's shared store, dropping the open one (start-up,
+    // tests, and a new "run" in the same process).
+    static void resetShared(const QString& filePath = QString(), Writer writer = {});
+
+private:
+    struct Waiting {
+        quint64 change;
+        QPromise<void> promise;
+    };
+
+    QFuture<void> changed();
+    QByteArray serialized() const;
+    void startPersist();
+    void persisted(quint64 persist, quint64 held, const QString& error);
+    void settle(quint64 held, const QString& error);
+    void reportPersist(const QString& error);
+
+    QString m_filePath;
+    Writer m_writer;
+    QJsonObject m_entries;
+    // Every change has a number; a persist holds all changes up to the
+    // number it was started with, and a change's promise waits for one.
+    quint64 m_lastChange = 0;
+    quint64 m_lastPersisted = 0;
+    quint64 m_persistInFlight = 0; // the persist's own number, 0 when none
+    quint64 m_heldInFlight = 0;
+    quint64 m_persists = 0;
+    std::deque<Waiting> m_waiting;
+    bool m_persistFailing = false;
+    std::function<void()> m_savingListener;
+    QThreadPool m_writerThread;
+};
+
+} // namespace klb
