@@ -102,6 +102,7 @@ void CompositionRoot::showWindow()
                   buildUrl(buildconfig::authorUrl), buildUrl(buildconfig::iconCreditUrl)},
         .record = m_record.get(),
         .files = &DurableFile::write,
+        .settings = &m_settings,
     });
     m_window = m_root->build();
     WindowPlacement::restore(*m_window, m_windowState);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "audioengine.h"
+#include "inisettingsstore.h"
 #include "myapp.h"
 #include "preferencemeritstore.h"
 #include "quitsignals.h"
+#include "settings.h"
 #include "singleinstance.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
@@ -45,6 +47,8 @@ private:
     std::unique_ptr<AppMetadata> m_metadata;
     std::unique_ptr<UrlOpener> m_urls;
     std::unique_ptr<PreferenceMeritStore> m_store;
+    IniSettingsStore m_settingsFile;
+    Settings m_settings{m_settingsFile};
     SingleInstance m_instance;
     // Outlives the players of the window.
     std::unique_ptr<AudioEngine> m_audio;

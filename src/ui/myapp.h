@@ -16,6 +16,7 @@ class AppMetadata;
 class MeritStore;
 class Navigator;
 class PracticeRecord;
+class Settings;
 class UrlOpener;
 
 // The application root: its title, theme and routes.
@@ -33,6 +34,7 @@ public:
         AboutPage::Links links;
         PracticeRecord* record = nullptr;
         FileWriter files;
+        Settings* settings = nullptr;
     };
 
     explicit MyApp(Services services);

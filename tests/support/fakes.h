@@ -5,11 +5,13 @@
 #include "meritstore.h"
 #include "periodictimer.h"
 #include "practicerecord.h"
+#include "settingsstore.h"
 #include "soundplayer.h"
 #include "urlopener.h"
 
 #include <QJsonObject>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <stdexcept>
 
@@ -202,6 +204,15 @@ public:
         emit changed();
     }
     void setAsideAndStartNew() override { ++setAsides; }
+};
+
+// A settings file in memory: what the test puts there is what is read.
+class MemorySettingsStore final : public SettingsStore {
+public:
+    QVariantMap entries;
+    QVariant value(const QString& key) const override { return entries.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { entries.insert(key, value); }
+    void remove(const QString& key) override { entries.remove(key); }
 };
 
 // Metadata that names one version at once.

@@ -1,0 +1,193 @@
+#include "console.h"
+#include "inisettingsstore.h"
+#include "settings.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace klb;
+
+namespace {
+
+// A setting as the test reads it back: its typed value, as text.
+QString read(const Settings& settings, const QString& key)
+{
+    if (key == Settings::knockVolumeKey)
+        return QString::number(settings.knockVolume());
+    if (key == Settings::chantVolumeKey)
+        return QString::number(settings.chantVolume());
+    if (key == Settings::roundSizeKey)
+        return QString::number(settings.roundSize());
+    if (key == Settings::dailyGoalKey)
+        return QString::number(settings.dailyGoal());
+    if (key == Settings::roundBellKey)
+        return settings.roundBell() ? "true" : "false";
+    if (key == Settings::floatingMeritKey)
+        return settings.floatingMerit() ? "true" : "false";
+    if (key == Settings::trayIconKey)
+        return settings.trayIcon() ? "true" : "false";
+    if (key == Settings::closeToTrayKey)
+        return settings.closeToTray() ? "true" : "false";
+    if (key == Settings::knockAnywhereKey)
+        return settings.knockAnywhere() ? "true" : "false";
+    if (key == Settings::autostartKey)
+        return settings.autostart() ? "true" : "false";
+    if (key == Settings::knockAnywhereShortcutKey)
+        return settings.knockAnywhereShortcut();
+    return QStringLiteral("<unknown key>");
+}
+
+} // namespace
+
+class TestSettings final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir.emplace();
+        m_lines.clear();
+        Console::setSink([this](const QString& line) { m_lines << line; });
+    }
+    void cleanup() { Console::setSink({}); }
+
+    // What the file holds (written by hand), and what the app reads.
+    void readsOrDefaults_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("line");     // the line under its group; empty: none
+        QTest::addColumn<QString>("expected"); // read back
+        QTest::addColumn<bool>("said");        // said to be bad on the console
+        const QString knock = Settings::knockVolumeKey;
+        QTest::newRow("volume absent") << knock << ""
+                                       << "100" << false;
+        QTest::newRow("volume 0") << knock << "knockVolume=0"
+                                  << "0" << false;
+        QTest::newRow("volume 55") << knock << "knockVolume=55"
+                                   << "55" << false;
+        QTest::newRow("volume 100") << knock << "knockVolume=100"
+                                    << "100" << false;
+        QTest::newRow("volume 101") << knock << "knockVolume=101"
+                                    << "100" << true;
+        QTest::newRow("volume -1") << knock << "knockVolume=-1"
+                                   << "100" << true;
+        QTest::newRow("volume text") << knock << "knockVolume=loud"
+                                     << "100" << true;
+        QTest::newRow("volume fraction") << knock << "knockVolume=50.5"
+                                         << "100" << true;
+        QTest::newRow("volume huge") << knock << "knockVolume=99999999999999999999"
+                                     << "100" << true;
+        QTest::newRow("chant 30") << Settings::chantVolumeKey << "chantVolume=30"
+                                  << "30" << false;
+        QTest::newRow("round absent") << Settings::roundSizeKey << ""
+                                      << "0" << false;
+        QTest::newRow("round 108") << Settings::roundSizeKey << "roundSize=108"
+                                   << "108" << false;
+        QTest::newRow("round 10000") << Settings::roundSizeKey << "roundSize=10000"
+                                     << "10000" << false;
+        QTest::newRow("round 10001") << Settings::roundSizeKey << "roundSize=10001"
+                                     << "0" << true;
+        QTest::newRow("goal 100000") << Settings::dailyGoalKey << "dailyGoal=100000"
+                                     << "100000" << false;
+        QTest::newRow("goal 100001") << Settings::dailyGoalKey << "dailyGoal=100001"
+                                     << "0" << true;
+        QTest::newRow("bell absent") << Settings::roundBellKey << ""
+                                     << "true" << false;
+        QTest::newRow("bell false") << Settings::roundBellKey << "roundBell=false"
+                                    << "false" << false;
+        QTest::newRow("bell yes") << Settings::roundBellKey << "roundBell=yes"
+                                  << "true" << true;
+        QTest::newRow("bell 0") << Settings::roundBellKey << "roundBell=0"
+                                << "true" << true;
+        QTest::newRow("floating absent") << Settings::floatingMeritKey << ""
+                                         << "false" << false;
+        QTest::newRow("floating true") << Settings::floatingMeritKey << "floatingMerit=true"
+                                       << "true" << false;
+        QTest::newRow("tray absent") << Settings::trayIconKey << ""
+                                     << "true" << false;
+        QTest::newRow("close to tray absent") << Settings::closeToTrayKey << ""
+                                              << "false" << false;
+        QTest::newRow("anywhere absent") << Settings::knockAnywhereKey << ""
+                                         << "false" << false;
+        QTest::newRow("shortcut absent") << Settings::knockAnywhereShortcutKey << ""
+                                         << "Ctrl+Alt+K" << false;
+        QTest::newRow("shortcut set") << Settings::knockAnywhereShortcutKey << "knockAnywhereShortcut=Meta+F9"
+                                      << "Meta+F9" << false;
+        QTest::newRow("autostart absent") << Settings::autostartKey << ""
+                                          << "false" << false;
+    }
+    void readsOrDefaults()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QFETCH(bool, said);
+        const QString path = m_dir->filePath(QStringLiteral("koulingban.conf"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[" + key.section(u'/', 0, 0).toUtf8() + "]\n" + line.toUtf8() + "\n");
+        }
+        IniSettingsStore store(path);
+        const Settings settings(store);
+        QCOMPARE(read(settings, key), expected);
+        QCOMPARE(read(settings, key), expected);
+        // Said once, however often it is read.
+        QCOMPARE(m_lines.filter(key).size(), said ? 1 : 0);
+    }
+
+    void tornFileReadsAsDefaults()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("koulingban.conf"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[sound]\nknockVolume=4");
+            file.write(QByteArray("\0\xff\xfe[cou", 8));
+        }
+        IniSettingsStore store(path);
+        const Settings settings(store);
+        QVERIFY(settings.knockVolume() >= 0 && settings.knockVolume() <= 100);
+        QCOMPARE(settings.roundSize(), 0);
+        QCOMPARE(settings.dailyGoal(), 0);
+        QCOMPARE(settings.roundBell(), true);
+    }
+
+    void changesAreKeptAndAnnounced()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("koulingban.conf"));
+        {
+            IniSettingsStore store(path);
+            Settings settings(store);
+            QSignalSpy changed(&settings, &Settings::changed);
+            settings.setInt(Settings::roundSizeKey, 108);
+            settings.setInt(Settings::roundSizeKey, 108); // no change, no news
+            settings.setBool(Settings::roundBellKey, false);
+            settings.setText(Settings::knockAnywhereShortcutKey, QStringLiteral("Ctrl+Alt+J"));
+            settings.setRect(Settings::miniWindowGeometryKey, QRect(10, 20, 160, 180));
+            QCOMPARE(changed.size(), 4);
+            QCOMPARE(changed.first().first().toString(), Settings::roundSizeKey);
+            settings.reset(Settings::roundBellKey);
+            QCOMPARE(changed.size(), 5);
+        }
+        // The next run.
+        IniSettingsStore store(path);
+        const Settings settings(store);
+        QCOMPARE(settings.roundSize(), 108);
+        QCOMPARE(settings.roundBell(), true);
+        QCOMPARE(settings.knockAnywhereShortcut(), QStringLiteral("Ctrl+Alt+J"));
+        QCOMPARE(settings.miniWindowGeometry(), std::optional<QRect>(QRect(10, 20, 160, 180)));
+        QVERIFY(m_lines.isEmpty());
+    }
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    QStringList m_lines;
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
