@@ -42,7 +42,7 @@ void Navigator::pushNamed(const QString& name)
 void Navigator::pop()
 {
     if (DialogOverlay* dialog = currentDialog()) {
-        dialog->close();
+        dialog->dismiss();
         return;
     }
     if (m_screens.size() <= 1)
