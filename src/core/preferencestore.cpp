@@ -39,7 +39,7 @@ QString syncDirectory(const QString& dir)
     if (fd < 0)
         return QStringLiteral("cannot open %1: %2").arg(dir, lastSystemError());
     const int synced = ::fsync(fd);
-    const QString error = synced == 0 ? QString() : QStringLiteral("cannot sync %1: %2").arg(dir, lastSystemError());
+    QString error = synced == 0 ? QString() : QStringLiteral("cannot sync %1: %2").arg(dir, lastSystemError());
     ::close(fd);
     return error;
 }
@@ -261,8 +261,8 @@ QString PreferenceStore::setAsideUnreadable()
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QByteArray from = QFile::encodeName(path);
     for (int attempt = 1; attempt < 100; ++attempt) {
-        const QString aside = path + QStringLiteral(".unreadable-") + stamp +
-                              (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString());
+        QString aside = path + QStringLiteral(".unreadable-") + stamp +
+                        (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString());
         // A rename keeps every byte, also of a file this process may not read,
         // and never overwrites what already has the new name.
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) !=

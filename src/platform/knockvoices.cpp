@@ -60,7 +60,8 @@ void KnockVoices::attach(pa_context* context, int rate, bool serverRewinds)
     m_context = context;
     m_rate = rate;
     m_serverRewinds = serverRewinds;
-    m_leadIn = QByteArray(rate * PipeWireLeadInMs / 1000 * Mp3Decoder::Channels * int(sizeof(qint16)), '\0');
+    m_leadIn =
+        QByteArray(qsizetype(rate) * PipeWireLeadInMs / 1000 * Mp3Decoder::Channels * qsizetype(sizeof(qint16)), '\0');
     const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);

@@ -23,7 +23,7 @@ Navigator::~Navigator() = default;
 
 void Navigator::addRoute(const QString& name, Route route)
 {
-    m_routes.insert(name, std::move(route));
+    m_routes[name] = std::move(route);
 }
 
 void Navigator::pushNamed(const QString& name)
