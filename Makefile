@@ -8,7 +8,7 @@ ASAN_DIR := build-asan
 FUZZ_DIR := build-fuzz
 BENCH_DIR := build-bench
 
-.PHONY: all deps test-deps configure build run test test-asan check-format install package fuzz bench clean
+.PHONY: all deps test-deps configure build run test test-asan check-format check-tidy install package fuzz bench clean
 
 all: build
 
@@ -42,6 +42,10 @@ test-asan: test-deps
 # Every C++ source as .clang-format has it; changes nothing.
 check-format: test-deps
 	./scripts/check-format
+
+# clang-tidy (.clang-tidy) over every source under src/ as the default build compiles it; changes nothing.
+check-tidy: test-deps build
+	./scripts/check-tidy $(BUILD_DIR)
 
 PREFIX ?= /usr/local
 install: build

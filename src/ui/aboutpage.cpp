@@ -211,7 +211,7 @@ void AboutPage::showUpdatePrompt(const QString& latest)
     dialog->setObjectName(QStringLiteral("updateDialog"));
     dialog->addButton(QStringLiteral("确认升级"), [this, dialog] {
         m_urls.open(m_links.product);
-        dialog->close();
+        dialog->dismiss();
     });
     m_navigator.showDialog(dialog);
 }

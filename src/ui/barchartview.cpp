@@ -63,7 +63,7 @@ QRectF BarChartView::plot() const
 QRectF BarChartView::cellRect(int index) const
 {
     const QRectF area = plot();
-    const double slot = area.width() / std::max<std::size_t>(1, cells().size());
+    const double slot = area.width() / double(std::max<std::size_t>(1, cells().size()));
     const qint64 most = maximum();
     const double share = most > 0 ? double(cells()[std::size_t(index)].knocks) / double(most) : 0.0;
     const double height = std::max(2.0, area.height() * share);

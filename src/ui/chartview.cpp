@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace klb {
 
@@ -61,7 +62,7 @@ qint64 ChartView::maximum() const
 
 QColor ChartView::mix(QRgb from, QRgb to, double t)
 {
-    const auto channel = [t](int a, int b) { return int(a + (b - a) * t + 0.5); };
+    const auto channel = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
     return QColor(channel(qRed(from), qRed(to)), channel(qGreen(from), qGreen(to)), channel(qBlue(from), qBlue(to)));
 }
 

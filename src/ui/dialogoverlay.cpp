@@ -155,7 +155,7 @@ QString DialogOverlay::message() const
     return m_message->text();
 }
 
-void DialogOverlay::close()
+void DialogOverlay::dismiss()
 {
     if (m_closing)
         return;
@@ -176,14 +176,14 @@ void DialogOverlay::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     if (!m_card->geometry().contains(event->position().toPoint())) {
-        close();
+        dismiss();
     }
 }
 
 void DialogOverlay::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        dismiss();
         return;
     }
     event->accept(); // nothing below a modal dialog sees keys

@@ -33,7 +33,8 @@ public:
     // What had the focus before the dialog opened.
     QWidget* focusBefore() const { return m_focusBefore; }
 
-    void close();
+    // Hides it and emits closed() once, as Escape or a click on the scrim do.
+    void dismiss();
 
 signals:
     void closed();

@@ -19,7 +19,7 @@ HeatmapView::HeatmapView(const ColorScheme& scheme, QWidget* parent)
 
 void HeatmapView::setRecord(const RecordTally& tally, QDate today)
 {
-    const QDate first = RecordStats::weekStart(today).addDays(-7 * (weeks - 1));
+    const QDate first = RecordStats::weekStart(today).addDays(qint64{-7} * (weeks - 1));
     std::vector<Cell> cells;
     qint64 total = 0;
     int active = 0;
@@ -57,7 +57,10 @@ QRectF HeatmapView::cellRect(int index) const
     const double size = pitch();
     const double left = (width() - size * weeks) / 2;
     const double top = (height() - size * 7) / 2;
-    return {left + (index / 7) * size + gap / 2, top + (index % 7) * size + gap / 2, size - gap, size - gap};
+    // A column a week, a row a day.
+    const int week = index / 7;
+    const int day = index % 7;
+    return {left + week * size + gap / 2, top + day * size + gap / 2, size - gap, size - gap};
 }
 
 int HeatmapView::step(int key) const

@@ -199,7 +199,7 @@ void MyHomePage::resetMerit()
     m_credit = 0;
     redraw();
     if (DialogOverlay* dialog = m_navigator.currentDialog(); dialog && dialog->objectName() == u"resetDialog")
-        dialog->close();
+        dialog->dismiss();
 }
 
 void MyHomePage::openResetDialog()
@@ -207,7 +207,7 @@ void MyHomePage::openResetDialog()
     auto* dialog =
         new DialogOverlay(m_navigator.scheme(), QStringLiteral("重置"), QStringLiteral("您确定要重置功德吗?"));
     dialog->setObjectName(QStringLiteral("resetDialog"));
-    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->close(); });
+    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
     dialog->addButton(QStringLiteral("确定"), [this] { resetMerit(); });
     m_navigator.showDialog(dialog);
 }

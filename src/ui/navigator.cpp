@@ -23,7 +23,7 @@ Navigator::~Navigator() = default;
 
 void Navigator::addRoute(const QString& name, Route route)
 {
-    m_routes.insert(name, std::move(route));
+    m_routes[name] = std::move(route);
 }
 
 void Navigator::pushNamed(const QString& name)
@@ -42,7 +42,7 @@ void Navigator::pushNamed(const QString& name)
 void Navigator::pop()
 {
     if (DialogOverlay* dialog = currentDialog()) {
-        dialog->close();
+        dialog->dismiss();
         return;
     }
     if (m_screens.size() <= 1)

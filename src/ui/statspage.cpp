@@ -182,11 +182,11 @@ void StatsPage::openClearDialog()
     auto* dialog = new DialogOverlay(m_navigator.scheme(), QStringLiteral("清除记录"),
                                      QStringLiteral("确定要清除全部功德记录吗?"));
     dialog->setObjectName(QStringLiteral("clearDialog"));
-    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->close(); });
+    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
     dialog->addButton(QStringLiteral("确定"), [this, dialog] {
         m_record.clear();
         refresh();
-        dialog->close();
+        dialog->dismiss();
     });
     m_navigator.showDialog(dialog);
 }

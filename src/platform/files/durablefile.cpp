@@ -44,7 +44,7 @@ QString DurableFile::syncDirectory(const QString& dir)
     if (fd < 0)
         return QStringLiteral("cannot open %1: %2").arg(dir, systemError(errno));
     const int synced = ::fsync(fd);
-    const QString error = synced == 0 ? QString() : QStringLiteral("cannot sync %1: %2").arg(dir, systemError(errno));
+    QString error = synced == 0 ? QString() : QStringLiteral("cannot sync %1: %2").arg(dir, systemError(errno));
     ::close(fd);
     return error;
 }
@@ -69,8 +69,8 @@ DurableFile::SetAside DurableFile::setAside(const QString& path, const QStringLi
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int attempt = 1; attempt < 100; ++attempt) {
-        const QString aside = path + QStringLiteral(".unreadable-") + stamp +
-                              (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString());
+        QString aside = path + QStringLiteral(".unreadable-") + stamp +
+                        (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString());
         // A name whose companions are taken would part the file from its log.
         bool taken = false;
         for (const QString& suffix : companions)

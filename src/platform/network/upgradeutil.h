@@ -20,7 +20,7 @@ public:
         // Restarted by every sign of life from the server, so a slow but steady answer is fine.
         std::chrono::milliseconds inactivityTimeout{60000};
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        qint64 maxBodyBytes = 64 * 1024;
+        qint64 maxBodyBytes = qint64{64} * 1024;
     };
 
     // Completes later on the caller's event loop with the version text, or "" when the lookup failed

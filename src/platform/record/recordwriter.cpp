@@ -89,7 +89,7 @@ void RecordWriter::run()
             Outcome outcome = Outcome::unwritable;
             bool unreadable = true;
             if (startNew && !m_db.setAside(&reason))
-                outcome = Outcome::unreadable;
+                outcome = Outcome::unreadable; // NOLINT(bugprone-branch-clone): the steps run in order
             else if (!m_db.open(&reason, &unreadable))
                 outcome = unreadable ? Outcome::unreadable : Outcome::unwritable;
             else if (!m_db.read(&tally, &reason))

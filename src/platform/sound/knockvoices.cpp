@@ -54,17 +54,19 @@ KnockVoices::~KnockVoices()
     detach();
 }
 
-void KnockVoices::attach(pa_context* context, int rate, bool rewinds)
+void KnockVoices::attach(pa_context* context, int rate, bool serverRewinds)
 {
     detach();
     m_context = context;
     m_rate = rate;
-    m_rewinds = rewinds;
-    m_leadIn = QByteArray(rate * PipeWireLeadInMs / 1000 * Mp3Decoder::Channels * int(sizeof(qint16)), '\0');
+    m_serverRewinds = serverRewinds;
+    m_leadIn =
+        QByteArray(qsizetype(rate) * PipeWireLeadInMs / 1000 * Mp3Decoder::Channels * qsizetype(sizeof(qint16)), '\0');
     const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(rewinds ? PulseAudioTargetUs : PipeWireTargetUs, &sampleFormat));
+    attr.tlength =
+        std::uint32_t(pa_usec_to_bytes(serverRewinds ? PulseAudioTargetUs : PipeWireTargetUs, &sampleFormat));
     // Every knock starts from a flushed, corked stream, with all of it written: it plays at the uncork.
     attr.prebuf = std::uint32_t(pa_usec_to_bytes(PipeWireTargetUs, &sampleFormat));
     attr.minreq = std::uint32_t(-1);
@@ -124,7 +126,7 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
     // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms; what is
     // left of a knock cut short lies under this one.
     pa_seek_mode_t seek = PA_SEEK_RELATIVE_ON_READ;
-    if (!m_rewinds) {
+    if (!m_serverRewinds) {
         if (pa_stream_write(voice->stream, m_leadIn.constData(), std::size_t(m_leadIn.size()), nullptr, 0, seek) < 0)
             return;
         seek = PA_SEEK_RELATIVE;

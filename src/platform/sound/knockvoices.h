@@ -30,13 +30,14 @@ public:
     KnockVoices(const KnockVoices&) = delete;
     KnockVoices& operator=(const KnockVoices&) = delete;
 
-    // Makes the streams for sounds at this rate; rewinds: the server is PulseAudio.
-    void attach(pa_context* context, int rate, bool rewinds);
+    // Makes the streams for sounds at this rate. serverRewinds: the server is PulseAudio, which can rewind
+    // and rewrite what it holds.
+    void attach(pa_context* context, int rate, bool serverRewinds);
     // The connection is gone: so are the streams.
     void detach();
     bool attached() const { return m_context != nullptr; }
     int rate() const { return m_rate; }
-    bool rewinds() const { return m_rewinds; }
+    bool serverRewinds() const { return m_serverRewinds; }
 
     // A knock already playing rings out: it is short, and a cut would click. One that comes before
     // the streams are ready, right after start or a reconnect, sounds as soon as they are, if still soon.
@@ -60,7 +61,7 @@ private:
     AudioThread& m_thread;
     pa_context* m_context = nullptr;
     int m_rate = 0;
-    bool m_rewinds = true;
+    bool m_serverRewinds = true;
     QByteArray m_leadIn; // silence ahead of each knock on PipeWire
     std::array<Voice, Count> m_voices;
     std::shared_ptr<const Pcm> m_waiting; // a knock that found no stream ready

@@ -60,11 +60,11 @@ MantraFeeder::~MantraFeeder()
     detach();
 }
 
-void MantraFeeder::attach(pa_context* context, bool rewritable)
+void MantraFeeder::attach(pa_context* context, bool serverRewinds)
 {
     detach();
     m_context = context;
-    m_rewritable = rewritable;
+    m_serverRewinds = serverRewinds;
     if (m_restart) {
         m_restart = false;
         m_state = State::starting;
@@ -273,7 +273,7 @@ void MantraFeeder::fadeOut()
     };
     const long long heard = std::max(0LL, (long long)timing->read_index - bytesOf((long long)timing->sink_usec));
     long long from = heard + bytesOf(RewriteLeadUs);
-    if (!m_rewritable)
+    if (!m_serverRewinds)
         from = std::max(from, (long long)timing->read_index + bytesOf(ReadLeadUs));
     from -= from % Mp3Decoder::BytesPerFrame;
     // The server's positions run ahead of ours by what was dropped in flushes.

@@ -26,7 +26,8 @@ public:
     MantraFeeder(const MantraFeeder&) = delete;
     MantraFeeder& operator=(const MantraFeeder&) = delete;
 
-    void attach(pa_context* context, bool rewritable);
+    // serverRewinds: the server is PulseAudio, which can rewind and rewrite what it holds.
+    void attach(pa_context* context, bool serverRewinds);
     // The connection is gone; a playing loop starts again from its beginning on the next attach.
     void detach();
 
@@ -50,7 +51,7 @@ private:
     AudioThread& m_thread;
     std::function<void(const QString&)> m_say;
     pa_context* m_context = nullptr;
-    bool m_rewritable = true;
+    bool m_serverRewinds = true;
     pa_stream* m_stream = nullptr;
     bool m_corked = true;
     State m_state = State::off;

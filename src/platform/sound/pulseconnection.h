@@ -16,9 +16,9 @@ namespace klb {
 class PulseConnection final {
 public:
     struct Handlers {
-        std::function<void(pa_context*, bool rewritable)> ready; // rewritable: PulseAudio's rewinds
-        std::function<void()> lost;                              // streams are gone with it
-        std::function<void(const QString&)> say;                 // a console line
+        std::function<void(pa_context*, bool serverRewinds)> ready; // serverRewinds: the server is PulseAudio
+        std::function<void()> lost;                                 // streams are gone with it
+        std::function<void(const QString&)> say;                    // a console line
     };
 
     PulseConnection(AudioThread& thread, Handlers handlers);

@@ -12,7 +12,7 @@ constexpr int DefaultRate = 48000;
 } // namespace
 
 SoundSession::SoundSession(AudioThread& thread)
-    : m_connection(thread, {.ready = [this](pa_context* c, bool rewritable) { connected(c, rewritable); },
+    : m_connection(thread, {.ready = [this](pa_context* c, bool serverRewinds) { connected(c, serverRewinds); },
                             .lost = [this] { lost(); },
                             .say = &Console::line})
     , m_voices(thread)
@@ -46,7 +46,7 @@ void SoundSession::knock(const QString& assetName)
         return;
     m_connection.want();
     if (m_connection.context() && m_voices.rate() != sound->rate)
-        m_voices.attach(m_connection.context(), sound->rate, m_voices.rewinds());
+        m_voices.attach(m_connection.context(), sound->rate, m_voices.serverRewinds());
     // Without a connection yet, the voices keep it until their streams are ready.
     m_voices.play(sound);
 }
@@ -96,13 +96,13 @@ std::shared_ptr<const Pcm> SoundSession::decoded(const QString& assetName)
     return sound;
 }
 
-void SoundSession::connected(pa_context* context, bool rewritable)
+void SoundSession::connected(pa_context* context, bool serverRewinds)
 {
     int rate = DefaultRate;
     for (const auto& sound : std::as_const(m_sounds))
         rate = sound->rate;
-    m_voices.attach(context, rate, rewritable);
-    m_mantra.attach(context, rewritable);
+    m_voices.attach(context, rate, serverRewinds);
+    m_mantra.attach(context, serverRewinds);
 }
 
 void SoundSession::lost()

@@ -33,7 +33,7 @@ public:
 
 private:
     std::shared_ptr<const Pcm> decoded(const QString& assetName);
-    void connected(pa_context* context, bool rewritable);
+    void connected(pa_context* context, bool serverRewinds);
     void lost();
 
     PulseConnection m_connection;
