@@ -19,19 +19,6 @@
 using namespace klb;
 using namespace klb::test;
 
-namespace {
-
-QPushButton* dialogButton(DialogOverlay* dialog, const QString& text)
-{
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The knock and statistics screens over the SQLite record and the preference file.
 class TestStatsRecord final : public QObject {
     Q_OBJECT

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "dialogoverlay.h"
 #include "fakes.h"
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
 
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -36,6 +38,16 @@ inline MyHomePage* openKnockScreen(Navigator& navigator, bool active = false)
     navigator.show();
     const bool shown = active ? QTest::qWaitForWindowActive(&navigator) : QTest::qWaitForWindowExposed(&navigator);
     return shown ? qobject_cast<MyHomePage*>(navigator.currentScreen()) : nullptr;
+}
+
+// The dialog's button that reads text, or null.
+inline QPushButton* dialogButton(DialogOverlay* dialog, const QString& text)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace klb::test

@@ -42,15 +42,6 @@ RecordTally fixture()
     return tally;
 }
 
-QPushButton* dialogButton(DialogOverlay* dialog, const QString& text)
-{
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestStatsPage final : public QObject {
