@@ -54,7 +54,7 @@ QString PreferenceStore::setAsideUnreadable()
         throw PreferenceError("the preference store is open, not unreadable");
     if (!s.backend.setAside)
         throw PreferenceError("no preference store is registered");
-    const QString aside = s.backend.setAside();
+    QString aside = s.backend.setAside();
     s.openError.clear();
     return aside;
 }

@@ -182,7 +182,7 @@ QString PreferenceFile::defaultFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.json");
 }
 
-void PreferenceFile::resetShared(const QString& filePath, Writer writer)
+void PreferenceFile::resetShared(const QString& filePath, const Writer& writer)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
     PreferenceFile::setBackend({

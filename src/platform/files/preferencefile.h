@@ -43,7 +43,7 @@ public:
     // Makes the file at filePath (the default when empty), written by
     // writer, the process's shared store, dropping the open one (start-up,
     // tests, and a new "run" in the same process).
-    static void resetShared(const QString& filePath = QString(), Writer writer = {});
+    static void resetShared(const QString& filePath = QString(), const Writer& writer = {});
 
 private:
     struct Waiting {
