@@ -35,6 +35,7 @@ readelf -h "$work/root/usr/bin/koulingban" | grep -q 'DYN (' || { echo "the bina
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/koulingban "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$app_id.svg" share/man/man1/koulingban.1.gz \
+         "share/dbus-1/services/$app_id.service" \
          share/doc/koulingban/copyright share/doc/koulingban/changelog.Debian.gz; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
