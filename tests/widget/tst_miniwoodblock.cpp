@@ -124,6 +124,9 @@ void TestMiniWoodblock::opensInPlaceOfTheWindow()
     QVERIFY(m_mini->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m_mini->windowFlags().testFlag(Qt::FramelessWindowHint));
     QTRY_COMPARE(m_mini->meritLabel()->text(), QStringLiteral("当前功德: 1"));
+    // For docs/: KLB_WIDGET_SHOTS=DIR keeps what it looks like.
+    if (const QString shots = qEnvironmentVariable("KLB_WIDGET_SHOTS"); !shots.isEmpty())
+        m_mini->grab().save(shots + QStringLiteral("/mini-woodblock.png"));
     // Named for a screen reader as the knock screen's woodblock is.
     QCOMPARE(m_mini->woodblock()->accessibleName(), m_home->woodblock()->accessibleName());
     m_mini->backToMain();

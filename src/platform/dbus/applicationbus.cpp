@@ -48,10 +48,9 @@ bool ApplicationBus::activateRunning() const
 bool ApplicationBus::publish(AppActions& actions)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        Console::line(QStringLiteral("session bus: not connected; the desktop's actions are not offered"));
+    // A session without a bus (a bare X server, a remote login) is no fault: nothing to say.
+    if (!bus.isConnected())
         return false;
-    }
     m_service = std::make_unique<ApplicationService>(actions);
     if (!bus.registerObject(objectPath(m_appId), m_service.get(), QDBusConnection::ExportScriptableSlots)) {
         Console::line(QStringLiteral("session bus: cannot export %1").arg(objectPath(m_appId)));

@@ -26,8 +26,8 @@ public:
     bool activateRunning() const;
 
     // Exports the interface over actions, then takes the name, so a call
-    // queued by the bus while the app started finds the window. False (said
-    // on the console) when there is no bus or the name is taken.
+    // queued by the bus while the app started finds the window. False when
+    // there is no bus, or (said on the console) the name is taken.
     bool publish(AppActions& actions);
 
 private:
