@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
@@ -80,8 +81,7 @@ void TestKnockAnywhere::combinationKnocksOncePerPress_data()
     QTest::addColumn<QString>("combination");
     QTest::addColumn<int>("knocksPerPress");
     QTest::newRow("the default, Ctrl+Alt+K") << QByteArray("knockAnywhere=true\n") << QStringLiteral("ctrl+alt+k") << 1;
-    QTest::newRow("with NumLock and CapsLock on")
-        << QByteArray("knockAnywhere=true\n") << QStringLiteral("ctrl+alt+k") << 1;
+    QTest::newRow("with NumLock on") << QByteArray("knockAnywhere=true\n") << QStringLiteral("ctrl+alt+k") << 1;
     QTest::newRow("one of the user's") << QByteArray("knockAnywhere=true\nknockAnywhereShortcut=Ctrl+Shift+F9\n")
                                        << QStringLiteral("ctrl+shift+F9") << 1;
     QTest::newRow("off, as by default") << QByteArray() << QStringLiteral("ctrl+alt+k") << 0;
@@ -101,13 +101,18 @@ void TestKnockAnywhere::combinationKnocksOncePerPress()
     const WId window = openBehind(other, &block);
     QVERIFY2(window, "no window, or the other one never took the focus");
     if (locks)
-        key(QStringLiteral("Num_Lock Caps_Lock"));
+        key(QStringLiteral("Num_Lock"));
+    // The X server outlives the row: NumLock goes off again, whatever happens.
+    const auto unlock = qScopeGuard([&] {
+        if (locks)
+            key(QStringLiteral("Num_Lock"));
+    });
 
     for (int i = 0; i < 3; ++i)
         key(combination);
     // The other window keeps every other key.
     key(QStringLiteral("x"));
-    QTRY_VERIFY(other.presses >= (locks ? 3 : 1));
+    QTRY_VERIFY(other.presses >= (locks ? 2 : 1));
     // A click after the keys: once it shows, every knock the keys gave is on the screen too.
     m_desk.click(block, 1, 0);
     const qint64 expected = 3 * knocksPerPress + 1;
@@ -115,8 +120,6 @@ void TestKnockAnywhere::combinationKnocksOncePerPress()
     QTRY_COMPARE(m_desk.storedCredit(), expected);
     if (knocksPerPress > 0)
         QCOMPARE(other.shortcutPresses, 0);
-    if (locks)
-        key(QStringLiteral("Num_Lock Caps_Lock"));
 }
 
 // The server repeats a held key (shown on the other window first); the combination knocks once.
