@@ -61,6 +61,7 @@ void CompositionRoot::setUpApplication()
 CompositionRoot::CompositionRoot()
     : m_dataDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
     , m_instance(m_dataDir)
+    , m_bus(QString::fromUtf8(buildconfig::appId))
 {
     registerService("application metadata", [this] {
         QCoreApplication::setApplicationVersion(QString::fromUtf8(buildconfig::version));
@@ -83,6 +84,11 @@ CompositionRoot::~CompositionRoot() = default;
 
 bool CompositionRoot::claimInstance()
 {
+    // The session's copy comes forward on whatever desktop; without a bus the local socket does it.
+    if (m_bus.activateRunning()) {
+        Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+        return false;
+    }
     return m_instance.claim();
 }
 
@@ -109,11 +115,24 @@ void CompositionRoot::showWindow()
     followFirstFrame();
     m_window->show();
     Navigator* window = m_window.get();
-    QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [window] {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
-    });
+    if (auto* home = window->findChild<MyHomePage*>()) {
+        m_actions = std::make_unique<WindowActions>(*window, *home);
+        WindowActions* actions = m_actions.get();
+        QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [actions] { actions->activate(); });
+        m_bus.publish(*actions);
+        m_mini = std::make_unique<MiniWoodblock>(*window, *home, *actions, m_settings);
+        MiniWoodblock* mini = m_mini.get();
+        home->setMiniWindowOpener([mini] { mini->open(); });
+        m_knockAnywhere = std::make_unique<KnockAnywhere>(m_shortcut, *actions, m_settings);
+        // After the window's icon, which it shows too.
+        QObject::connect(
+            home, &MyHomePage::firstPainted, window,
+            [this, window, home, actions, mini] {
+                m_tray = std::make_unique<TrayIcon>(*window, *home, *actions, m_settings);
+                m_tray->addMiniWindow([mini] { mini->open(); });
+            },
+            Qt::QueuedConnection);
+    }
     m_quitSignals = std::make_unique<QuitSignals>();
     auto* quit = new QShortcut(QKeySequence::Quit, window);
     QObject::connect(quit, &QShortcut::activated, window, &QWidget::close);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "applicationbus.h"
 #include "audioengine.h"
 #include "inisettingsstore.h"
+#include "knockanywhere.h"
+#include "miniwoodblock.h"
 #include "myapp.h"
 #include "preferencemeritstore.h"
 #include "quitsignals.h"
@@ -9,6 +12,9 @@
 #include "singleinstance.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
+#include "trayicon.h"
+#include "windowactions.h"
+#include "x11globalshortcut.h"
 
 #include <QSettings>
 
@@ -57,6 +63,13 @@ private:
     std::unique_ptr<SqliteRecord> m_record;
     std::unique_ptr<MyApp> m_root;
     std::unique_ptr<Navigator> m_window;
+    // The desktop's requests, over the window; the bus goes first.
+    std::unique_ptr<WindowActions> m_actions;
+    std::unique_ptr<MiniWoodblock> m_mini;
+    std::unique_ptr<TrayIcon> m_tray;
+    X11GlobalShortcut m_shortcut;
+    std::unique_ptr<KnockAnywhere> m_knockAnywhere;
+    ApplicationBus m_bus;
     QSettings m_windowState;
     std::unique_ptr<QuitSignals> m_quitSignals;
 };

@@ -175,12 +175,14 @@ void MyHomePage::toggleAutoKnock()
             add();
         });
         m_autoKnockButton->setChecked(true);
+        emit stateChanged();
         return;
     }
     m_navigator.showNotice(QStringLiteral("已关闭自动叩灵板"));
     stop();
     m_autoKnockTimer.reset();
     m_autoKnockButton->setChecked(false);
+    emit stateChanged();
 }
 
 void MyHomePage::toggleSound()
@@ -242,6 +244,7 @@ void MyHomePage::build()
     m_soundButton->setIconPath(m_soundOn ? soundIcon : muteIcon);
     m_soundButton->setChecked(m_soundOn);
     m_woodblock->apply(m_knockControl);
+    emit stateChanged();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event)
@@ -266,6 +269,8 @@ void MyHomePage::contextMenuEvent(QContextMenuEvent* event)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("功德记录"), this, &MyHomePage::openStats);
     menu->addAction(QStringLiteral("关于"), this, &MyHomePage::openAbout);
+    if (m_openMiniWindow)
+        menu->addAction(QStringLiteral("小木板"), this, [this] { m_openMiniWindow(); });
     menu->addAction(QStringLiteral("退出"), this, [this] { window()->close(); });
     menu->popup(event->globalPos());
 }

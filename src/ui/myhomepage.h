@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -41,6 +42,8 @@ public:
     void openResetDialog();
     void openAbout();
     void openStats();
+    // Where set, the context menu offers 小木板, the small woodblock.
+    void setMiniWindowOpener(std::function<void()> open) { m_openMiniWindow = std::move(open); }
 
     QString title() const { return m_title; }
     qint64 credit() const { return m_credit; }
@@ -58,6 +61,9 @@ signals:
     // Once, when the screen has first been painted: the moment to start
     // work that must not delay the first frame.
     void firstPainted();
+    // The count, the sound or auto-knock may show otherwise: for what mirrors
+    // them outside the window (the tray).
+    void stateChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -96,6 +102,7 @@ private:
     IconButton* m_soundButton;
     IconButton* m_autoKnockButton;
     Announcer* m_meritAnnouncer;
+    std::function<void()> m_openMiniWindow;
 };
 
 } // namespace klb

@@ -26,6 +26,9 @@ lintian --fail-on error,warning --display-info "$deb" || { echo "lintian finds e
 dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//' | sort | uniq -d >"$work/twice.txt"
 [ ! -s "$work/twice.txt" ] || { echo "depends more than once on: $(cat "$work/twice.txt")"; exit 1; }
 dpkg-deb -x "$deb" "$work/root"
+# The bus starts the binary the package installs.
+grep -qx "Exec=/usr/bin/koulingban" "$work/root/usr/share/dbus-1/services/$app_id.service" ||
+    { echo "the D-Bus service does not start /usr/bin/koulingban"; exit 1; }
 readelf -d "$work/root/usr/bin/koulingban" >"$work/dynamic.txt"
 ! grep -Eq 'RUNPATH|RPATH' "$work/dynamic.txt" || { echo "the binary carries a search path"; exit 1; }
 grep -Eq 'BIND_NOW|FLAGS_1.*NOW' "$work/dynamic.txt" || { echo "the binary is not linked with -z now"; exit 1; }
@@ -33,8 +36,11 @@ readelf -lW "$work/root/usr/bin/koulingban" | grep -q GNU_RELRO || { echo "the b
 readelf -h "$work/root/usr/bin/koulingban" | grep -q 'DYN (' || { echo "the binary is not PIE"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+grep -qx "Exec=$work/prefix/bin/koulingban" "$work/prefix/share/dbus-1/services/$app_id.service" ||
+    { echo "the installed D-Bus service does not start the installed binary"; exit 1; }
 for f in bin/koulingban "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$app_id.svg" share/man/man1/koulingban.1.gz \
+         "share/dbus-1/services/$app_id.service" \
          share/doc/koulingban/copyright share/doc/koulingban/changelog.Debian.gz; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done

@@ -2,6 +2,7 @@
 
 #include "appmetadata.h"
 #include "clock.h"
+#include "globalshortcut.h"
 #include "meritstore.h"
 #include "periodictimer.h"
 #include "practicerecord.h"
@@ -232,6 +233,42 @@ private:
 class NoUrls final : public UrlOpener {
 public:
     void open(const QUrl&) override {}
+};
+
+// A global shortcut the test presses; it refuses what the test says is taken.
+class FakeGlobalShortcut final : public GlobalShortcut {
+public:
+    QKeySequence bound;
+    QKeySequence taken;
+    int binds = 0;
+
+    bool bind(const QKeySequence& combination, Activated activated) override
+    {
+        ++binds;
+        bound = {};
+        if (combination == taken) {
+            m_problem = combination.toString(QKeySequence::PortableText) + QStringLiteral(" is taken");
+            return false;
+        }
+        bound = combination;
+        m_activated = std::move(activated);
+        return true;
+    }
+    void unbind() override
+    {
+        bound = {};
+        m_activated = {};
+    }
+    QString problem() const override { return m_problem; }
+    void press() const
+    {
+        if (m_activated)
+            m_activated();
+    }
+
+private:
+    Activated m_activated;
+    QString m_problem;
 };
 
 } // namespace klb::test

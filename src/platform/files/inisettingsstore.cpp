@@ -2,6 +2,8 @@
 
 #include "console.h"
 
+#include <QStandardPaths>
+
 namespace klb {
 
 namespace {
@@ -15,8 +17,12 @@ void saved(QSettings& settings)
 
 } // namespace
 
+// By name, for IniFormat in the user scope would be koulingban.ini, beside the window's state in
+// koulingban.conf.
 IniSettingsStore::IniSettingsStore()
-    : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("koulingban"), QStringLiteral("koulingban"))
+    : m_settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                     QStringLiteral("/koulingban/koulingban.conf"),
+                 QSettings::IniFormat)
 {
 }
 

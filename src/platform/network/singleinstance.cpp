@@ -6,9 +6,25 @@
 #include <QDir>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace klb {
+
+namespace {
+
+// The abstract namespace has no file permissions: anyone on the machine may
+// listen on or connect to a name. Only a peer of this user counts.
+bool sameUser(const QLocalSocket& socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::getuid();
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(QString dataDir, QObject* parent)
     : QObject(parent)
@@ -16,7 +32,12 @@ SingleInstance::SingleInstance(QString dataDir, QObject* parent)
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+            const bool trusted = sameUser(*socket);
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!trusted) {
+                socket->abort();
+                continue;
+            }
             emit activationRequested();
         }
     });
@@ -26,7 +47,12 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverName() const
 {
-    const QString dir = m_dataDir.isEmpty() ? QString() : QDir(m_dataDir).absolutePath();
+    return serverName(m_dataDir);
+}
+
+QString SingleInstance::serverName(const QString& dataDir)
+{
+    const QString dir = dataDir.isEmpty() ? QString() : QDir(dataDir).absolutePath();
     const QByteArray hash = QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("koulingban-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
@@ -45,16 +71,22 @@ bool SingleInstance::claim()
                 Console::line(QStringLiteral("single instance: cannot listen: %1").arg(m_server.errorString()));
             return true;
         }
-        if (m_lock->error() == QLockFile::LockFailedError)
-            return showRunning();
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            // The lock is in this user's own directory: a copy of ours holds it.
+            showRunning();
+            Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+            return false;
+        }
         Console::line(QStringLiteral("single instance: cannot lock %1; the local socket alone keeps one copy running")
                           .arg(m_dataDir));
     }
     // Without a lock file the socket alone decides which copy runs.
     if (m_server.listen(serverName()))
         return true;
-    if (m_server.serverError() == QAbstractSocket::AddressInUseError)
-        return showRunning();
+    if (m_server.serverError() == QAbstractSocket::AddressInUseError && showRunning()) {
+        Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+        return false;
+    }
     Console::line(QStringLiteral("single instance: cannot listen: %1; running without the guarantee")
                       .arg(m_server.errorString()));
     return true;
@@ -65,13 +97,18 @@ bool SingleInstance::showRunning()
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(serverName());
-    if (socket.waitForConnected(1000)) {
-        socket.write("show\n");
-        socket.waitForBytesWritten(1000);
-        socket.disconnectFromServer();
+    if (!socket.waitForConnected(1000))
+        return false;
+    // Whoever else holds the name is not a copy of ours.
+    if (!sameUser(socket)) {
+        socket.abort();
+        Console::line(QStringLiteral("single instance: %1 is held by another user; not trusted").arg(serverName()));
+        return false;
     }
-    Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
-    return false;
+    socket.write("show\n");
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+    return true;
 }
 
 } // namespace klb

@@ -11,7 +11,7 @@ namespace klb {
 // Keeps one running copy per data directory, so two copies never count over
 // each other: a lock file in that directory where it can be made, and in any
 // case a local server that a second copy finds. Neither stays held by a
-// crashed owner.
+// crashed owner. Only connections of this same user are heard or trusted.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -24,12 +24,17 @@ public:
     // has been asked to come to the front, and this one should exit.
     bool claim();
 
+    // The local server's name for a data directory (in the abstract namespace).
+    static QString serverName(const QString& dataDir);
+
 signals:
+    // Only ever for a connection from this user.
     void activationRequested();
 
 private:
     QString serverName() const;
-    // Asks the running copy to come to the front; false, for this one to exit.
+    // Asks the running copy to come to the front; false when none of this
+    // user's answers.
     bool showRunning();
 
     QString m_dataDir;

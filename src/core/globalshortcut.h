@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+#include <functional>
+
+namespace klb {
+
+// One key combination that reaches the app whichever window has the focus
+// (the desktop's global shortcut). It sees that combination only, never any
+// other key, and reports a held key once.
+class GlobalShortcut {
+public:
+    using Activated = std::function<void()>;
+    virtual ~GlobalShortcut() = default;
+
+    // Replaces any earlier binding. False, with why in problem(), when the
+    // desktop cannot give it (taken by another program, no way to ask).
+    virtual bool bind(const QKeySequence& combination, Activated activated) = 0;
+    virtual void unbind() = 0;
+    virtual QString problem() const = 0;
+};
+
+} // namespace klb

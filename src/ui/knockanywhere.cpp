@@ -1,0 +1,55 @@
+#include "knockanywhere.h"
+
+#include "appactions.h"
+#include "console.h"
+#include "globalshortcut.h"
+#include "settings.h"
+
+#include <QKeySequence>
+
+namespace klb {
+
+KnockAnywhere::KnockAnywhere(GlobalShortcut& shortcut, AppActions& actions, Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_shortcut(shortcut)
+    , m_actions(actions)
+    , m_settings(settings)
+{
+    connect(&settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == Settings::knockAnywhereKey || key == Settings::knockAnywhereShortcutKey)
+            apply();
+    });
+    apply();
+}
+
+KnockAnywhere::~KnockAnywhere()
+{
+    if (m_bound)
+        m_shortcut.unbind();
+}
+
+void KnockAnywhere::apply()
+{
+    if (m_bound)
+        m_shortcut.unbind();
+    m_bound = false;
+    m_problem.clear();
+    if (!m_settings.knockAnywhere())
+        return;
+    QKeySequence combination = QKeySequence::fromString(m_settings.knockAnywhereShortcut(), QKeySequence::PortableText);
+    if (combination.count() != 1 || combination[0].key() == Qt::Key_unknown) {
+        m_settings.reportBad(Settings::knockAnywhereShortcutKey, QStringLiteral("is not one key combination"));
+        combination = QKeySequence::fromString(defaultCombination, QKeySequence::PortableText);
+    }
+    m_bound = m_shortcut.bind(combination, [this] { m_actions.knock(); });
+    if (m_bound)
+        return;
+    m_problem = m_shortcut.problem();
+    // Once for each thing refused, however often the settings change.
+    if (m_problem != m_said) {
+        m_said = m_problem;
+        Console::line(QStringLiteral("knock anywhere: %1; the window's own keys still knock").arg(m_problem));
+    }
+}
+
+} // namespace klb

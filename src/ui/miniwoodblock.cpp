@@ -1,0 +1,186 @@
+#include "miniwoodblock.h"
+
+#include "appactions.h"
+#include "fonts.h"
+#include "myhomepage.h"
+#include "palette.h"
+#include "settings.h"
+#include "woodblockview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace klb {
+
+MiniWoodblock::MiniWoodblock(QWidget& mainWindow, MyHomePage& home, AppActions& actions, Settings& settings,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_mainWindow(mainWindow)
+    , m_home(home)
+    , m_actions(actions)
+    , m_settings(settings)
+    , m_block(new WoodblockView)
+    , m_merit(new QLabel)
+{
+    setObjectName(QStringLiteral("miniWoodblock"));
+    setWindowTitle(QStringLiteral("小木板"));
+    setFixedSize(windowSize);
+    m_merit->setObjectName(QStringLiteral("miniMerit"));
+    m_merit->setAlignment(Qt::AlignCenter);
+    m_merit->setFont(Fonts::ui(13));
+    QPalette meritPalette = m_merit->palette();
+    meritPalette.setColor(QPalette::WindowText, Palette::meritText());
+    m_merit->setPalette(meritPalette);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 10);
+    column->setSpacing(0);
+    column->addWidget(m_block, 1);
+    column->addWidget(m_merit);
+    setFocusProxy(m_block);
+
+    // Space, Return and assistive technology knock through the view itself.
+    connect(m_block, &WoodblockView::knocked, this, [this] { m_actions.knock(); });
+    m_block->installEventFilter(this);
+    connect(&home, &MyHomePage::stateChanged, this, &MiniWoodblock::mirror);
+    mirror();
+}
+
+QRect MiniWoodblock::place(std::optional<QRect> saved, const QList<QRect>& screens)
+{
+    if (saved && saved->size() == windowSize)
+        for (const QRect& screen : screens)
+            if (screen.contains(*saved))
+                return *saved;
+    const QRect first = screens.isEmpty() ? QRect(QPoint(0, 0), windowSize) : screens.constFirst();
+    const QPoint corner = first.bottomRight() - QPoint(screenMargin, screenMargin);
+    QRect placed(corner - QPoint(windowSize.width() - 1, windowSize.height() - 1), windowSize);
+    // A screen smaller than the window: its top left corner.
+    if (!first.contains(placed))
+        placed.moveTopLeft(first.topLeft());
+    return placed;
+}
+
+void MiniWoodblock::open()
+{
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    setGeometry(place(m_settings.miniWindowGeometry(), screens));
+    mirror();
+    show();
+    raise();
+    activateWindow();
+    m_block->setFocus();
+    m_mainWindow.hide();
+}
+
+void MiniWoodblock::backToMain()
+{
+    m_actions.activate();
+    if (isVisible()) {
+        savePlace();
+        hide();
+    }
+}
+
+void MiniWoodblock::mirror()
+{
+    m_merit->setText(m_home.meritLabel()->text());
+    m_block->apply(m_home.knockControl());
+}
+
+void MiniWoodblock::savePlace()
+{
+    m_settings.setRect(Settings::miniWindowGeometryKey, geometry());
+}
+
+bool MiniWoodblock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_block)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The knock waits for the release: until then the press may become a move.
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_pressAt = mouse->globalPosition().toPoint();
+        m_windowAtPress = pos();
+        m_dragging = false;
+        return true;
+    case QEvent::MouseMove: {
+        if (!m_pressAt)
+            return false;
+        const QPoint moved = mouse->globalPosition().toPoint() - *m_pressAt;
+        if (!m_dragging && moved.manhattanLength() > QApplication::startDragDistance()) {
+            m_dragging = true;
+            // The window manager (or compositor, on Wayland) moves it where it can.
+            if (windowHandle() && windowHandle()->startSystemMove()) {
+                m_pressAt.reset();
+                return true;
+            }
+        }
+        if (m_dragging)
+            move(m_windowAtPress + moved);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (mouse->button() != Qt::LeftButton || !m_pressAt)
+            return false;
+        const bool knock = !m_dragging && m_block->hits(mouse->position().toPoint());
+        m_pressAt.reset();
+        if (m_dragging)
+            savePlace();
+        m_dragging = false;
+        if (knock)
+            m_block->knock();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MiniWoodblock::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("miniMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("回到主窗口"), this, &MiniWoodblock::backToMain);
+    QAction* autoKnock = menu->addAction(QStringLiteral("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
+    autoKnock->setCheckable(true);
+    autoKnock->setChecked(m_home.autoKnockOn());
+    menu->addAction(QStringLiteral("关闭小木板"), this, &MiniWoodblock::backToMain);
+    menu->popup(event->globalPos());
+}
+
+void MiniWoodblock::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        backToMain();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Closed by the desktop: the main window comes back, so the app is never out of sight.
+void MiniWoodblock::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    backToMain();
+}
+
+void MiniWoodblock::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Palette::brand());
+}
+
+} // namespace klb

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace klb {
+
+class AppActions;
+class MyHomePage;
+class Settings;
+class WoodblockView;
+
+// The small woodblock (小木板): a frameless window above the others with the
+// woodblock and the merit line, for practice beside other work. A click
+// knocks as on the knock screen; a press that travels beyond the drag
+// distance moves the window instead. The main window hides meanwhile and
+// comes back with it. Its place is kept in the settings, never off screen.
+class MiniWoodblock final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr QSize windowSize{160, 180};
+    static constexpr int screenMargin = 24;
+
+    MiniWoodblock(QWidget& mainWindow, MyHomePage& home, AppActions& actions, Settings& settings,
+                  QWidget* parent = nullptr);
+
+    // The place: where it was if that lies wholly on one of the screens, else the bottom right
+    // corner of the first one. Screens are their available areas.
+    static QRect place(std::optional<QRect> saved, const QList<QRect>& screens);
+
+    // Shows it in place of the main window.
+    void open();
+    // The main window back in front; this one goes.
+    void backToMain();
+
+    WoodblockView* woodblock() const { return m_block; }
+    QLabel* meritLabel() const { return m_merit; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void mirror();
+    void savePlace();
+
+    QWidget& m_mainWindow;
+    MyHomePage& m_home;
+    AppActions& m_actions;
+    Settings& m_settings;
+    WoodblockView* m_block;
+    QLabel* m_merit;
+    // A left press on the block, in global coordinates, until it knocks or moves the window.
+    std::optional<QPoint> m_pressAt;
+    QPoint m_windowAtPress;
+    bool m_dragging = false;
+};
+
+} // namespace klb

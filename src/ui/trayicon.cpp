@@ -1,0 +1,144 @@
+#include "trayicon.h"
+
+#include "appactions.h"
+#include "myhomepage.h"
+#include "navigator.h"
+#include "settings.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+
+namespace klb {
+
+TrayIcon::TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_home(home)
+    , m_actions(actions)
+    , m_settings(settings)
+    , m_menu(std::make_unique<QMenu>())
+{
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_menu->addAction(QStringLiteral("叩一下"), this, [this] { m_actions.knock(); });
+    m_autoKnock = m_menu->addAction(QStringLiteral("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
+    m_autoKnock->setCheckable(true);
+    m_sound = m_menu->addAction(QStringLiteral("声音"), this, [this] { m_home.toggleSound(); });
+    m_sound->setCheckable(true);
+    m_menu->addAction(QStringLiteral("功德记录"), this, [this] { m_actions.openStats(); });
+    m_showHide = m_menu->addAction(QString(), this, &TrayIcon::toggleWindow);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("退出"), this, [this] { m_actions.quit(); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::refreshMenu);
+
+    m_tray.setIcon(window.windowIcon());
+    m_tray.setContextMenu(m_menu.get());
+    connect(&m_tray, &QSystemTrayIcon::activated, this, &TrayIcon::activate);
+    m_toolTipTimer.setSingleShot(true);
+    connect(&m_toolTipTimer, &QTimer::timeout, this, &TrayIcon::showToolTip);
+    // On every knock: nothing here may ask the bus (as the host's presence does).
+    connect(&home, &MyHomePage::stateChanged, this, [this] {
+        m_autoKnock->setChecked(m_home.autoKnockOn());
+        m_sound->setChecked(m_home.soundOn());
+        refreshToolTip();
+    });
+    connect(&settings, &Settings::changed, this, &TrayIcon::applySetting);
+    window.installEventFilter(this);
+    refreshMenu();
+    showToolTip();
+    applySetting(Settings::trayIconKey);
+}
+
+TrayIcon::~TrayIcon()
+{
+    m_window.removeEventFilter(this);
+}
+
+void TrayIcon::addMiniWindow(const std::function<void()>& open)
+{
+    auto* mini = new QAction(QStringLiteral("小木板"), m_menu.get());
+    connect(mini, &QAction::triggered, this, [open] { open(); });
+    m_menu->insertAction(m_showHide, mini);
+}
+
+QString TrayIcon::toolTipFor(qint64 credit)
+{
+    return QStringLiteral("叩灵板 · 当前功德: %1").arg(credit);
+}
+
+void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger)
+        toggleWindow();
+    else if (reason == QSystemTrayIcon::MiddleClick)
+        m_actions.knock();
+}
+
+void TrayIcon::toggleWindow()
+{
+    if (m_window.isVisible() && !m_window.isMinimized() && hostPresent())
+        m_window.hide();
+    else
+        m_actions.activate();
+    refreshMenu();
+}
+
+bool TrayIcon::hostPresent() const
+{
+    return m_tray.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &m_window)
+        return false;
+    // The desktop's close button hides into the tray when asked to; the
+    // window's own quit (Ctrl+Q, 退出) still quits.
+    if (event->type() == QEvent::Close && event->spontaneous() && m_settings.closeToTray() && hostPresent()) {
+        event->ignore();
+        m_window.hide();
+        return true;
+    }
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        refreshMenu();
+    return false;
+}
+
+void TrayIcon::applySetting(const QString& key)
+{
+    if (key != Settings::trayIconKey)
+        return;
+    m_tray.setVisible(m_settings.trayIcon());
+    // Without the icon, a hidden window would be lost.
+    if (!hostPresent() && !m_window.isVisible())
+        m_actions.activate();
+}
+
+void TrayIcon::refreshMenu()
+{
+    m_autoKnock->setChecked(m_home.autoKnockOn());
+    m_sound->setChecked(m_home.soundOn());
+    const bool shown = m_window.isVisible() && !m_window.isMinimized();
+    m_showHide->setText(shown ? QStringLiteral("隐藏窗口") : QStringLiteral("显示窗口"));
+    m_showHide->setEnabled(!shown || hostPresent());
+}
+
+// At most once a second: a host redraws its tooltip on every change.
+void TrayIcon::refreshToolTip()
+{
+    if (m_home.credit() == m_toolTipCredit || m_toolTipTimer.isActive())
+        return;
+    const auto since = std::chrono::milliseconds(m_sinceToolTip.isValid() ? m_sinceToolTip.elapsed() : 0);
+    if (!m_sinceToolTip.isValid() || since >= toolTipInterval)
+        showToolTip();
+    else
+        m_toolTipTimer.start(toolTipInterval - since);
+}
+
+void TrayIcon::showToolTip()
+{
+    m_toolTipCredit = m_home.credit();
+    m_tray.setToolTip(toolTipFor(m_toolTipCredit));
+    m_sinceToolTip.start();
+}
+
+} // namespace klb

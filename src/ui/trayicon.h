@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace klb {
+
+class AppActions;
+class MyHomePage;
+class Navigator;
+class Settings;
+
+// The app's icon in the desktop's tray (a StatusNotifierItem where a host
+// runs): the count in its tooltip, the window shown or hidden by a click, a
+// knock by the middle button, and a menu of the knock screen's own actions.
+// Where no tray host is present the window is never hidden.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds toolTipInterval{1000};
+
+    TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Settings& settings, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    static QString toolTipFor(qint64 credit);
+
+    // Offers 小木板, the small woodblock, after 功德记录.
+    void addMiniWindow(const std::function<void()>& open);
+
+    // What a click on the icon does, as the tray host reports it.
+    void activate(QSystemTrayIcon::ActivationReason reason);
+    // Hidden only where the tray can bring it back.
+    void toggleWindow();
+    bool hostPresent() const;
+
+    QMenu* menu() const { return m_menu.get(); }
+    QString toolTip() const { return m_tray.toolTip(); }
+    bool isShown() const { return m_tray.isVisible(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applySetting(const QString& key);
+    void refreshMenu();
+    void refreshToolTip();
+    void showToolTip();
+
+    Navigator& m_window;
+    MyHomePage& m_home;
+    AppActions& m_actions;
+    Settings& m_settings;
+    std::unique_ptr<QMenu> m_menu;
+    QSystemTrayIcon m_tray;
+    QAction* m_autoKnock;
+    QAction* m_sound;
+    QAction* m_showHide;
+    QTimer m_toolTipTimer;
+    QElapsedTimer m_sinceToolTip;
+    qint64 m_toolTipCredit = -1;
+};
+
+} // namespace klb

@@ -1,0 +1,53 @@
+#include "windowactions.h"
+
+#include "myhomepage.h"
+#include "navigator.h"
+#include "statspage.h"
+
+#include <QCoreApplication>
+
+namespace klb {
+
+WindowActions::WindowActions(Navigator& window, MyHomePage& home)
+    : m_window(window)
+    , m_home(home)
+{
+}
+
+void WindowActions::activate()
+{
+    // Out of the taskbar if minimized, but never out of maximized or full screen.
+    m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    m_window.show();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+void WindowActions::knock()
+{
+    m_home.add();
+}
+
+void WindowActions::toggleAutoKnock()
+{
+    m_home.toggleAutoKnock();
+}
+
+void WindowActions::openStats()
+{
+    activate();
+    // Asked twice, it is still one screen to go back from.
+    if (!qobject_cast<StatsPage*>(m_window.currentScreen()))
+        m_home.openStats();
+}
+
+void WindowActions::quit()
+{
+    // A window hidden in the tray is no longer the last one to close.
+    const bool hidden = !m_window.isVisible();
+    m_window.close();
+    if (hidden)
+        QCoreApplication::quit();
+}
+
+} // namespace klb

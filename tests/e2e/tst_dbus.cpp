@@ -1,0 +1,269 @@
+// The real binary on a private session bus of its own (a dbus-daemon per test function, which also
+// starts the app on demand from its service file, as a desktop's bus does): org.freedesktop.Application
+// called as a launcher, a desktop shortcut or a second start would, and the merit read off the disk
+// and the window.
+#include "buildconfig.h"
+#include "e2etest.h"
+#include "privatebus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+#include <signal.h>
+
+using namespace klb;
+
+namespace {
+const QString appId = QString::fromUtf8(buildconfig::appId);
+const QString objectPath = QLatin1Char('/') + QString(appId).replace(QLatin1Char('.'), QLatin1Char('/'));
+const QString interface = QStringLiteral("org.freedesktop.Application");
+} // namespace
+
+class TestDBus final : public E2eTest {
+    Q_OBJECT
+
+public:
+    using E2eTest::E2eTest;
+
+private slots:
+    void eachActionDoesItsOne_data();
+    void eachActionDoesItsOne();
+    void badCallsChangeNothing_data();
+    void badCallsChangeNothing();
+    void floodOfKnocksAllCount();
+    void documentedShortcutKnocks();
+    void secondStartActivatesOverTheBus();
+    void actionStartsTheApp();
+
+protected:
+    void prepareRun() override;
+    void finishRun() override;
+
+private:
+    QDBusConnection bus() const { return m_bus.connection(); }
+    QDBusMessage call(const QString& method, const QVariantList& args, bool autoStart = false) const;
+    // The app's window once it owns its name on the bus.
+    WId openOnBus(QProcess* app, QPoint* block);
+
+    PrivateBus m_bus;
+};
+
+void TestDBus::prepareRun()
+{
+    QVERIFY2(m_bus.start(runDir().path(), m_desk.environment()), "cannot start a private bus");
+    QFile service(m_bus.serviceDir() + QLatin1Char('/') + appId + QStringLiteral(".service"));
+    QVERIFY(service.open(QIODevice::WriteOnly));
+    service.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(appId, QStringLiteral(KLB_APP)).toUtf8());
+}
+
+void TestDBus::finishRun()
+{
+    // A copy the bus started is no child of ours: it goes by its pid on the bus.
+    if (bus().isConnected()) {
+        const QDBusReply<uint> pid = bus().interface()->servicePid(appId);
+        if (pid.isValid())
+            ::kill(pid_t(pid.value()), SIGKILL);
+    }
+    m_bus.stop();
+}
+
+QDBusMessage TestDBus::call(const QString& method, const QVariantList& args, bool autoStart) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(appId, objectPath, interface, method);
+    message.setArguments(args);
+    message.setAutoStartService(autoStart);
+    return bus().call(message, QDBus::Block, 20000);
+}
+
+WId TestDBus::openOnBus(QProcess* app, QPoint* block)
+{
+    const WId window = openWindow(app, block);
+    if (window && !m_bus.waitForName(appId))
+        return 0;
+    return window;
+}
+
+void TestDBus::eachActionDoesItsOne_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<qint64>("credit"); // at least, on disk
+    QTest::addColumn<bool>("statsShown");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("knock") << QStringLiteral("knock") << qint64(1) << false << false;
+    QTest::newRow("auto-knock") << QStringLiteral("auto-knock") << qint64(2) << false << false;
+    QTest::newRow("stats") << QStringLiteral("stats") << qint64(0) << true << false;
+    QTest::newRow("quit") << QStringLiteral("quit") << qint64(0) << false << true;
+}
+
+void TestDBus::eachActionDoesItsOne()
+{
+    QFETCH(QString, action);
+    QFETCH(qint64, credit);
+    QFETCH(bool, statsShown);
+    QFETCH(bool, quits);
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openOnBus(app, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+
+    const QDBusMessage reply = call(QStringLiteral("ActivateAction"), {action, QVariantList(), QVariantMap()});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    if (quits) {
+        QVERIFY(app->waitForFinished(5000));
+        QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app->exitCode(), 0);
+        return;
+    }
+    if (statsShown) {
+        // The statistics screen has no woodblock.
+        QTRY_VERIFY(E2eDesktop::woodblockIn(m_desk.grab(window)).isEmpty());
+        // Asked again, it is one screen still: Escape goes back to the woodblock.
+        QCOMPARE(call(QStringLiteral("ActivateAction"), {action, QVariantList(), QVariantMap()}).type(),
+                 QDBusMessage::ReplyMessage);
+        m_desk.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY(!E2eDesktop::woodblockIn(m_desk.grab(window)).isEmpty());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_desk.storedCredit() >= credit, 8000);
+        if (action == QLatin1String("knock")) {
+            QVERIFY(m_desk.waitForCount(window, 1));
+            QCOMPARE(m_desk.storedCredit(), 1);
+        }
+    }
+    quit(app);
+    // No file at all where nothing was knocked.
+    if (credit == 0)
+        QVERIFY(m_desk.storedCredit() <= 0);
+    else
+        QVERIFY(m_desk.storedCredit() >= credit);
+}
+
+void TestDBus::badCallsChangeNothing_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("args");
+    QTest::newRow("unknown action") << QStringLiteral("ActivateAction")
+                                    << QVariantList{QStringLiteral("knock-twice"), QVariantList(), QVariantMap()};
+    QTest::newRow("action with a parameter")
+        << QStringLiteral("ActivateAction")
+        << QVariantList{QStringLiteral("knock"), QVariantList{QVariant(5)}, QVariantMap()};
+    QTest::newRow("action as a number") << QStringLiteral("ActivateAction") << QVariantList{42, QVariantList(), 1};
+    QTest::newRow("action without arguments") << QStringLiteral("ActivateAction") << QVariantList{};
+    QTest::newRow("activate with a string") << QStringLiteral("Activate") << QVariantList{QStringLiteral("knock")};
+    QTest::newRow("a file to open") << QStringLiteral("Open")
+                                    << QVariantList{QStringList{QStringLiteral("file:///etc/passwd")}, QVariantMap()};
+    QTest::newRow("no such method") << QStringLiteral("Knock") << QVariantList{};
+}
+
+void TestDBus::badCallsChangeNothing()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariantList, args);
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openOnBus(app, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+
+    const QDBusMessage reply = call(method, args);
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    // Then one knock, and it is the only one; the woodblock still in front.
+    QCOMPARE(call(QStringLiteral("ActivateAction"), {QStringLiteral("knock"), QVariantList(), QVariantMap()}).type(),
+             QDBusMessage::ReplyMessage);
+    QVERIFY(m_desk.waitForCount(window, 1));
+    QTRY_COMPARE(m_desk.storedCredit(), 1);
+    QCOMPARE(app->state(), QProcess::Running);
+    quit(app);
+    QCOMPARE(m_desk.storedCredit(), 1);
+}
+
+// A thousand calls as fast as the bus takes them: every one counted, none lost by a kill -9 soon after.
+void TestDBus::floodOfKnocksAllCount()
+{
+    constexpr int knocks = 1000;
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openOnBus(app, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+
+    std::vector<QDBusPendingCall> calls;
+    calls.reserve(knocks);
+    for (int i = 0; i < knocks; ++i) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(appId, objectPath, interface, QStringLiteral("ActivateAction"));
+        message.setArguments({QStringLiteral("knock"), QVariantList(), QVariantMap()});
+        calls.push_back(bus().asyncCall(message, 30000));
+    }
+    for (QDBusPendingCall& pending : calls) {
+        pending.waitForFinished();
+        QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
+    }
+    // Every reply means a knock taken; the window is still answering.
+    QVERIFY(m_desk.waitForCount(window, knocks, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.storedCredit(), qint64(knocks), 10000);
+    ::kill(pid_t(app->processId()), SIGKILL);
+    QVERIFY(app->waitForFinished(5000));
+    QCOMPARE(m_desk.storedCredit(), qint64(knocks));
+}
+
+// The command the README and the man page give for a keyboard shortcut, as the desktop would run it.
+void TestDBus::documentedShortcutKnocks()
+{
+    if (!E2eDesktop::missingTool({QStringLiteral("gdbus")}).isEmpty())
+        QSKIP("needs gdbus (libglib2.0-bin)");
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openOnBus(app, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(m_desk.environment());
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), appId,
+                 QStringLiteral("--object-path"), objectPath, QStringLiteral("--method"),
+                 QStringLiteral("org.freedesktop.Application.ActivateAction"), QStringLiteral("knock"),
+                 QStringLiteral("[]"), QStringLiteral("{}")});
+    QVERIFY(gdbus.waitForFinished(10000));
+    QVERIFY2(gdbus.exitCode() == 0, gdbus.readAllStandardError().constData());
+    QVERIFY(m_desk.waitForCount(window, 1));
+    QTRY_COMPARE(m_desk.storedCredit(), 1);
+    quit(app);
+}
+
+// Another data directory, so the local socket cannot find the first copy: only the bus can.
+void TestDBus::secondStartActivatesOverTheBus()
+{
+    QProcess* first = m_desk.launch();
+    QPoint block;
+    const WId window = openOnBus(first, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+
+    const QString otherData = runDir().filePath(QStringLiteral("other-data"));
+    m_desk.environment().insert(QStringLiteral("XDG_DATA_HOME"), otherData);
+    QProcess* second = m_desk.launch();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(second->readAllStandardOutput().contains("is already running"));
+    QCOMPARE(first->state(), QProcess::Running);
+    quit(first);
+}
+
+// With no copy running, the bus starts one from its service file and the knock waits for it.
+void TestDBus::actionStartsTheApp()
+{
+    const QDBusMessage reply =
+        call(QStringLiteral("ActivateAction"), {QStringLiteral("knock"), QVariantList(), QVariantMap()}, true);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desk.storedCredit(), 1, 10000);
+}
+
+int main(int argc, char* argv[])
+{
+    return E2eTest::exec<TestDBus>(argc, argv,
+                                   {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("dbus-daemon")});
+}
+
+#include "tst_dbus.moc"

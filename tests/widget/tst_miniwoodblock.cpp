@@ -1,0 +1,244 @@
+#include "fakes.h"
+#include "homefixture.h"
+#include "miniwoodblock.h"
+#include "myhomepage.h"
+#include "navigator.h"
+#include "settings.h"
+#include "windowactions.h"
+#include "woodblockview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+using namespace klb;
+using namespace klb::test;
+
+// 小木板 over the knock screen, offscreen, against the fakes.
+class TestMiniWoodblock final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void place_data();
+    void place();
+    void opensInPlaceOfTheWindow();
+    void clickKnocksOnce();
+    void dragMovesAndNeverKnocks();
+    void keys_data();
+    void keys();
+    void menu();
+    void keepsItsPlace();
+
+private:
+    void sendMouse(QEvent::Type type, QPoint at);
+    int knocks() const { return m_record.knocks; }
+
+    FakeMeritStore m_store;
+    FakeRecord m_record;
+    TimerBoard m_timers;
+    std::shared_ptr<SoundLog> m_sounds;
+    MemorySettingsStore m_settingsFile;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<Navigator> m_nav;
+    MyHomePage* m_home = nullptr;
+    std::unique_ptr<WindowActions> m_actions;
+    std::unique_ptr<MiniWoodblock> m_mini;
+    QPoint m_blockAtPress;
+};
+
+void TestMiniWoodblock::init()
+{
+    m_store.entries = {};
+    m_record.knocks = 0;
+    m_record.kept = {};
+    m_sounds = std::make_shared<SoundLog>();
+    m_settingsFile.entries.clear();
+    m_settings = std::make_unique<Settings>(m_settingsFile);
+    m_nav = knockScreenNavigator(m_store, m_record, m_timers.factory(), m_sounds);
+    m_home = openKnockScreen(*m_nav);
+    QVERIFY(m_home);
+    m_actions = std::make_unique<WindowActions>(*m_nav, *m_home);
+    m_mini = std::make_unique<MiniWoodblock>(*m_nav, *m_home, *m_actions, *m_settings);
+}
+
+void TestMiniWoodblock::cleanup()
+{
+    m_mini.reset();
+    m_actions.reset();
+    m_nav.reset();
+    m_home = nullptr;
+}
+
+// What a real pointer sends, straight to the woodblock: global positions from where the window
+// was at the press, as the pointer does not move with it.
+void TestMiniWoodblock::sendMouse(QEvent::Type type, QPoint at)
+{
+    WoodblockView* block = m_mini->woodblock();
+    if (type == QEvent::MouseButtonPress)
+        m_blockAtPress = block->mapToGlobal(QPoint(0, 0));
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, m_blockAtPress + at, button, held, Qt::NoModifier);
+    QApplication::sendEvent(block, &event);
+}
+
+void TestMiniWoodblock::place_data()
+{
+    QTest::addColumn<std::optional<QRect>>("saved");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("placed");
+    const QRect screen(0, 0, 1280, 800);
+    const QRect second(1280, 0, 1920, 1080);
+    const QRect corner(1280 - 24 - 160, 800 - 24 - 180, 160, 180);
+    QTest::newRow("first run: the bottom right corner") << std::optional<QRect>() << QList{screen} << corner;
+    QTest::newRow("where it was") << std::optional(QRect(100, 200, 160, 180)) << QList{screen}
+                                  << QRect(100, 200, 160, 180);
+    QTest::newRow("on the second screen")
+        << std::optional(QRect(2000, 500, 160, 180)) << QList{screen, second} << QRect(2000, 500, 160, 180);
+    QTest::newRow("that screen is gone") << std::optional(QRect(2000, 500, 160, 180)) << QList{screen} << corner;
+    QTest::newRow("half off the edge") << std::optional(QRect(1200, 100, 160, 180)) << QList{screen} << corner;
+    QTest::newRow("across two screens") << std::optional(QRect(1200, 100, 160, 180)) << QList{screen, second} << corner;
+    QTest::newRow("another size") << std::optional(QRect(100, 200, 300, 300)) << QList{screen} << corner;
+    QTest::newRow("a screen too small") << std::optional<QRect>() << QList{QRect(0, 0, 120, 100)}
+                                        << QRect(0, 0, 160, 180);
+}
+
+void TestMiniWoodblock::place()
+{
+    QFETCH(std::optional<QRect>, saved);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, placed);
+    QCOMPARE(MiniWoodblock::place(saved, screens), placed);
+}
+
+void TestMiniWoodblock::opensInPlaceOfTheWindow()
+{
+    m_home->add();
+    m_mini->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_mini.get()));
+    QVERIFY(!m_nav->isVisible());
+    QCOMPARE(m_mini->size(), MiniWoodblock::windowSize);
+    QVERIFY(m_mini->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(m_mini->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QTRY_COMPARE(m_mini->meritLabel()->text(), QStringLiteral("当前功德: 1"));
+    // For docs/: KLB_WIDGET_SHOTS=DIR keeps what it looks like.
+    if (const QString shots = qEnvironmentVariable("KLB_WIDGET_SHOTS"); !shots.isEmpty())
+        m_mini->grab().save(shots + QStringLiteral("/mini-woodblock.png"));
+    // Named for a screen reader as the knock screen's woodblock is.
+    QCOMPARE(m_mini->woodblock()->accessibleName(), m_home->woodblock()->accessibleName());
+    m_mini->backToMain();
+    QVERIFY(m_nav->isVisible());
+    QVERIFY(!m_mini->isVisible());
+}
+
+// One knock exactly as on the knock screen, given on the release; the bob follows.
+void TestMiniWoodblock::clickKnocksOnce()
+{
+    m_mini->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_mini.get()));
+    const QPoint centre = m_mini->woodblock()->blockRect().center();
+    sendMouse(QEvent::MouseButtonPress, centre);
+    QCOMPARE(knocks(), 0);
+    sendMouse(QEvent::MouseButtonRelease, centre);
+    QCOMPARE(knocks(), 1);
+    QTRY_COMPARE(m_home->credit(), 1);
+    QCOMPARE(m_sounds->count(QStringLiteral("qorvane:play")), 1);
+    QVERIFY(m_home->mantraPlaying());
+    QCOMPARE(m_sounds->count(QStringLiteral("the_great_compassion_mantra:play")), 1);
+    QTRY_COMPARE(m_mini->meritLabel()->text(), QStringLiteral("当前功德: 1"));
+    QVERIFY(m_mini->woodblock()->animation().isRunning());
+    // A click beside the drawn block is no knock.
+    sendMouse(QEvent::MouseButtonPress, QPoint(2, 2));
+    sendMouse(QEvent::MouseButtonRelease, QPoint(2, 2));
+    QCOMPARE(knocks(), 1);
+}
+
+void TestMiniWoodblock::dragMovesAndNeverKnocks()
+{
+    m_mini->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_mini.get()));
+    const QPoint before = m_mini->pos();
+    const QPoint centre = m_mini->woodblock()->blockRect().center();
+    const int far = QApplication::startDragDistance() + 1;
+    sendMouse(QEvent::MouseButtonPress, centre);
+    // Within the drag distance it is still a click.
+    sendMouse(QEvent::MouseMove, centre + QPoint(far - 2, 0));
+    QCOMPARE(m_mini->pos(), before);
+    sendMouse(QEvent::MouseMove, centre + QPoint(far, 0));
+    sendMouse(QEvent::MouseMove, centre + QPoint(far + 30, 20));
+    sendMouse(QEvent::MouseButtonRelease, centre + QPoint(far + 30, 20));
+    QCOMPARE(knocks(), 0);
+    QTRY_COMPARE(m_mini->pos(), before + QPoint(far + 30, 20));
+    QCOMPARE(m_settings->miniWindowGeometry(), m_mini->geometry());
+}
+
+void TestMiniWoodblock::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+}
+
+// Once per press, however long it is held.
+void TestMiniWoodblock::keys()
+{
+    QFETCH(int, key);
+    m_mini->open();
+    QVERIFY(QTest::qWaitForWindowActive(m_mini.get()));
+    QWidget* focused = QApplication::focusWidget();
+    QCOMPARE(focused, m_mini->woodblock());
+    QTest::keyPress(focused, Qt::Key(key));
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(focused, &repeat);
+    }
+    QTest::keyRelease(focused, Qt::Key(key));
+    QCOMPARE(knocks(), 1);
+    QTest::keyClick(focused, Qt::Key(key));
+    QCOMPARE(knocks(), 2);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QVERIFY(!m_mini->isVisible());
+    QVERIFY(m_nav->isVisible());
+}
+
+void TestMiniWoodblock::menu()
+{
+    m_mini->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_mini.get()));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), m_mini->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(m_mini.get(), &event);
+    auto* menu = m_mini->findChild<QMenu*>(QStringLiteral("miniMenu"));
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    QCOMPARE(texts,
+             (QStringList{QStringLiteral("回到主窗口"), QStringLiteral("自动叩灵板"), QStringLiteral("关闭小木板")}));
+    QVERIFY(!menu->actions().at(1)->isChecked());
+    menu->actions().at(1)->trigger();
+    QVERIFY(m_home->autoKnockOn());
+    menu->actions().at(2)->trigger();
+    QVERIFY(!m_mini->isVisible());
+    QVERIFY(m_nav->isVisible());
+}
+
+// Across runs: the place is in the settings, read by the next one.
+void TestMiniWoodblock::keepsItsPlace()
+{
+    m_mini->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_mini.get()));
+    const QRect moved(QPoint(40, 60), MiniWoodblock::windowSize);
+    m_mini->setGeometry(moved);
+    m_mini->backToMain();
+    m_mini.reset();
+    MiniWoodblock next(*m_nav, *m_home, *m_actions, *m_settings);
+    next.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    QCOMPARE(next.geometry(), moved);
+}
+
+QTEST_MAIN(TestMiniWoodblock)
+#include "tst_miniwoodblock.moc"
