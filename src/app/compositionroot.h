@@ -9,6 +9,7 @@
 #include "singleinstance.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
+#include "xdgautostart.h"
 
 #include <QSettings>
 
@@ -42,6 +43,7 @@ public:
 
 private:
     void followFirstFrame();
+    void followAutostart();
 
     const QString m_dataDir;
     std::unique_ptr<AppMetadata> m_metadata;
@@ -50,6 +52,7 @@ private:
     IniSettingsStore m_settingsFile;
     Settings m_settings{m_settingsFile};
     SingleInstance m_instance;
+    std::unique_ptr<AutostartEntry> m_autostart;
     // Outlives the players of the window.
     std::unique_ptr<AudioEngine> m_audio;
     const SystemClock m_clock;

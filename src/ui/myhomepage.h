@@ -14,9 +14,12 @@ class QLabel;
 namespace klb {
 
 class Announcer;
+class FloatingMerits;
 class IconButton;
 class Navigator;
 class PracticeRecord;
+class ProgressLine;
+class Settings;
 class StoreBanner;
 class WoodblockView;
 
@@ -30,7 +33,8 @@ public:
     static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
 
     MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
-               PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent = nullptr);
+               PeriodicTimerFactory timers, PracticeRecord& record, Settings* settings = nullptr,
+               QWidget* parent = nullptr);
     ~MyHomePage() override;
 
     void add();
@@ -41,6 +45,9 @@ public:
     void openResetDialog();
     void openAbout();
     void openStats();
+    void openSettings();
+    // At pos, or under the focus when opened from the keyboard.
+    void openMenu(const QPoint& globalPos);
 
     QString title() const { return m_title; }
     qint64 credit() const { return m_credit; }
@@ -53,6 +60,9 @@ public:
     WoodblockView* woodblock() const { return m_woodblock; }
     QLabel* meritLabel() const { return m_meritLabel; }
     StoreBanner* storeBanner() const { return m_storeBanner; }
+    // Null without settings.
+    ProgressLine* progressLine() const { return m_progress; }
+    FloatingMerits* floatingMerits() const { return m_floating; }
 
 signals:
     // Once, when the screen has first been painted: the moment to start
@@ -68,6 +78,7 @@ protected:
 private:
     void redraw();
     void build();
+    void applyVolume(const QString& key);
     void placeButtons();
 
     const QString m_title;
@@ -75,6 +86,7 @@ private:
     MeritStore& m_store;
     PeriodicTimerFactory m_timers;
     PracticeRecord& m_record;
+    Settings* m_settings;
 
     qint64 m_credit = 0;
     KnockInstruction m_knockControl = KnockInstruction::hold;
@@ -96,6 +108,9 @@ private:
     IconButton* m_soundButton;
     IconButton* m_autoKnockButton;
     Announcer* m_meritAnnouncer;
+    ProgressLine* m_progress = nullptr;
+    // Made at the first knock that shows one.
+    FloatingMerits* m_floating = nullptr;
 };
 
 } // namespace klb

@@ -321,6 +321,7 @@ private slots:
     void decodesAssets_data();
     void decodesAssets();
     void knockIsShortWithAnInstantAttack();
+    void bellRingsOut();
     void mantraLoopsWithoutAJump();
     void streamingDecodeLoopsAsTheWhole();
     void refusesBrokenInput_data();
@@ -347,6 +348,7 @@ void TestSoundEngine::decodesAssets_data()
     QTest::addColumn<double>("maxSeconds");
     QTest::newRow("knock") << Knock << 0.05 << 0.2;
     QTest::newRow("mantra") << Mantra << 20.0 << 60.0;
+    QTest::newRow("bell") << QStringLiteral("music/bell.mp3") << 2.3 << 3.0;
 }
 
 void TestSoundEngine::decodesAssets()
@@ -371,6 +373,19 @@ void TestSoundEngine::knockIsShortWithAnInstantAttack()
     QVERIFY(Rec::peak(knock.pcm, 0, Rate / 1000) > 0.5 * loudest);
     QVERIFY(std::abs(Rec::sample(knock.pcm, 0, 0)) > 0.1 * loudest);
     QVERIFY(Rec::peak(knock.pcm, knock.frames() - 48, knock.frames()) < 0.02 * loudest);
+}
+
+// The bell rings on for about 2.5 s and dies away to nothing: loud at the strike, quieter each half second.
+void TestSoundEngine::bellRingsOut()
+{
+    const Mp3Decoder::Result bell = Mp3Decoder::decodeAsset(QStringLiteral("music/bell.mp3"));
+    QVERIFY(bell.ok());
+    const double loudest = Rec::peak(bell.pcm, 0, bell.frames());
+    QVERIFY(Rec::peak(bell.pcm, 0, Rate / 50) > 0.5 * loudest);
+    const double atOne = Rec::peak(bell.pcm, Rate, Rate + Rate / 10);
+    QVERIFY2(atOne > 0.05 * loudest && atOne < 0.6 * loudest, qPrintable(QString::number(atOne / loudest)));
+    QVERIFY(Rec::peak(bell.pcm, 2 * Rate, 2 * Rate + Rate / 10) > 0.005 * loudest);
+    QVERIFY(Rec::peak(bell.pcm, bell.frames() - 48, bell.frames()) < 0.02 * loudest);
 }
 
 void TestSoundEngine::mantraLoopsWithoutAJump()

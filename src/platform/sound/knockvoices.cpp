@@ -6,6 +6,7 @@
 #include <pulse/proplist.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
+#include <pulse/volume.h>
 
 #include <algorithm>
 
@@ -87,11 +88,20 @@ void KnockVoices::attach(pa_context* context, int rate, bool serverRewinds)
                     static_cast<KnockVoices*>(self)->streamReady();
             },
             this);
-        if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
+        pa_cvolume volume{};
+        if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED,
+                                       m_volume.atConnect(volume, Mp3Decoder::Channels), nullptr) < 0) {
             pa_stream_unref(voice.stream);
             voice.stream = nullptr;
         }
     }
+}
+
+void KnockVoices::setVolume(int percent)
+{
+    m_volume.setPercent(percent);
+    for (const Voice& voice : m_voices)
+        m_volume.apply(m_context, voice.stream, Mp3Decoder::Channels);
 }
 
 void KnockVoices::detach()

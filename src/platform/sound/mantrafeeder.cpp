@@ -164,10 +164,18 @@ void MantraFeeder::open()
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(pa_usec_to_bytes(RequestUs, &sampleFormat));
     attr.fragsize = std::uint32_t(-1);
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
+    pa_cvolume volume{};
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED,
+                                   m_volume.atConnect(volume, Mp3Decoder::Channels), nullptr) < 0) {
         pa_stream_unref(m_stream);
         m_stream = nullptr;
     }
+}
+
+void MantraFeeder::setVolume(int percent)
+{
+    m_volume.setPercent(percent);
+    m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
 }
 
 void MantraFeeder::start()
