@@ -4,6 +4,7 @@
 #include "noticeoverlay.h"
 #include "settings.h"
 #include "settingspage.h"
+#include "woodblockview.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -113,7 +115,7 @@ void TestSettingsPage::shows_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QVariant>("shown");
     QTest::newRow("knock volume default") << Settings::knockVolumeKey << QVariant() << "knockVolume" << QVariant(100);
     QTest::newRow("knock volume 40") << Settings::knockVolumeKey << QVariant("40") << "knockVolume" << QVariant(40);
@@ -142,13 +144,13 @@ void TestSettingsPage::shows()
 {
     QFETCH(QString, key);
     QFETCH(QVariant, stored);
-    QFETCH(QString, control);
+    QFETCH(QString, name);
     QFETCH(QVariant, shown);
     if (stored.isValid())
         m_file.entries.insert(key, stored);
     open(false);
-    QWidget* widget = control<QWidget>(control);
-    QVERIFY2(widget, qPrintable(control));
+    QWidget* widget = control<QWidget>(name);
+    QVERIFY2(widget, qPrintable(name));
     if (auto* slider = qobject_cast<QSlider*>(widget))
         QCOMPARE(slider->value(), shown.toInt());
     else if (auto* box = qobject_cast<QComboBox*>(widget))
@@ -165,7 +167,7 @@ void TestSettingsPage::shows()
 // Each control changed from the keyboard alone, kept in the settings at once.
 void TestSettingsPage::keyboardChanges_data()
 {
-    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("kept");
@@ -185,12 +187,12 @@ void TestSettingsPage::keyboardChanges_data()
 
 void TestSettingsPage::keyboardChanges()
 {
-    QFETCH(QString, control);
+    QFETCH(QString, name);
     QFETCH(int, key);
     QFETCH(QString, setting);
     QFETCH(QString, kept);
     open();
-    QWidget* widget = control<QWidget>(control);
+    QWidget* widget = control<QWidget>(name);
     QVERIFY(widget);
     widget->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(widget->hasFocus());
