@@ -68,6 +68,22 @@ int child(const QStringList& args)
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
+    if (mode == QLatin1String("volume")) {
+        // A knock at the normal level, one at 50 %, and the chant at 0 % between them.
+        engine.warmUp();
+        wait(1000);
+        knock->play();
+        wait(600);
+        knock->setVolume(50);
+        mantra->setVolume(0);
+        mantra->play();
+        wait(1200);
+        knock->play();
+        wait(800);
+        mantra->stop();
+        wait(300);
+        return 0;
+    }
     if (mode == QLatin1String("loop")) {
         engine.warmUp();
         wait(500);
@@ -328,6 +344,7 @@ private slots:
     void refusesBrokenInput();
     void knocksAllReachTheServer_data();
     void knocksAllReachTheServer();
+    void volumesAtTheSink();
     void loopPlaysAndStopsWithoutAClick();
     void knockRightAfterAStop();
     void mixerShowsTheApp();
@@ -510,6 +527,38 @@ void TestSoundEngine::knocksAllReachTheServer()
     for (double level : levels)
         QVERIFY2(level >= middle / std::sqrt(2.0),
                  qPrintable(QStringLiteral("levels against the middle one: ") + shown.join(u' ')));
+}
+
+// At the sink: the knock at 50 % is where the server's volume curve puts 50 % (the cube of it, as
+// PulseAudio and PipeWire map a volume to a level), and the chant at 0 % is silence while it plays.
+void TestSoundEngine::volumesAtTheSink()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("volume")}, 100));
+    QCOMPARE(recorded.run.exitCode, 0);
+    const QByteArray& pcm = recorded.recorder->pcm();
+    // The first knock at full level; the second, some 18 dB down, is below what onsets() looks for:
+    // it is the first sound after the first knock has rung out.
+    const QList<qint64> loud = Rec::onsets(pcm);
+    QCOMPARE(loud.size(), 1);
+    const qint64 knockFrames = Rate * 15 / 100;
+    const qint64 frames = recorded.recorder->frames();
+    qint64 second = loud[0] + 2 * knockFrames;
+    while (second < frames && Rec::peak(pcm, second, second + 1) <= 0.01)
+        ++second;
+    QVERIFY2(second < frames, "the knock at 50 % was not heard");
+    // Nothing between them, though the chant plays there at 0 %, for over a second.
+    QVERIFY2(double(second - loud[0]) / Rate > 1.5, qPrintable(QString::number(double(second - loud[0]) / Rate)));
+    const double full = Rec::peak(pcm, loud[0], loud[0] + knockFrames);
+    const double half = Rec::peak(pcm, second, second + knockFrames);
+    const double expected = 0.5 * 0.5 * 0.5;
+    const double db = 20 * std::log10(half / full / expected);
+    QVERIFY2(
+        std::abs(db) < 1.5,
+        qPrintable(
+            QStringLiteral("50 %: %1 of full, %2 dB off the curve").arg(half / full, 0, 'f', 3).arg(db, 0, 'f', 2)));
 }
 
 void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
