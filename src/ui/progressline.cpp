@@ -28,7 +28,8 @@ ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Setting
     connect(&m_settings, &Settings::changed, this, &ProgressLine::settingChanged);
     // A record read at start, cleared, or past midnight.
     connect(&m_record, &PracticeRecord::changed, this, &ProgressLine::refresh);
-    settingChanged(Settings::roundBellKey);
+    // Not refresh(): shown before it has a parent, it would open a window of its own.
+    followBell();
 }
 
 ProgressLine::~ProgressLine() = default;
@@ -40,21 +41,27 @@ bool ProgressLine::bellWanted() const
 
 void ProgressLine::settingChanged(const QString& key)
 {
-    if (key == Settings::roundSizeKey || key == Settings::roundBellKey) {
-        if (bellWanted() && !m_bell && m_sounds) {
-            m_bell = m_sounds();
-            m_bell->setSource(bellAsset);
-            // The knocks' volume: both share one set of voices.
-            if (m_settings.knockVolume() != 100)
-                m_bell->setVolume(m_settings.knockVolume());
-        } else if (!bellWanted()) {
-            m_bell.reset();
-        }
-    }
+    if (key == Settings::roundSizeKey || key == Settings::roundBellKey)
+        followBell();
     if (key == Settings::knockVolumeKey && m_bell)
         m_bell->setVolume(m_settings.knockVolume());
     if (key == Settings::roundSizeKey || key == Settings::dailyGoalKey || key == Settings::roundBellKey)
         refresh();
+}
+
+void ProgressLine::followBell()
+{
+    if (!bellWanted()) {
+        m_bell.reset();
+        return;
+    }
+    if (m_bell || !m_sounds)
+        return;
+    m_bell = m_sounds();
+    m_bell->setSource(bellAsset);
+    // The knocks' volume: both share one set of voices.
+    if (m_settings.knockVolume() != 100)
+        m_bell->setVolume(m_settings.knockVolume());
 }
 
 void ProgressLine::knocked(bool soundOn)

@@ -29,6 +29,7 @@ public:
 
     // After the record has the knock; the bell sounds only with sound on.
     void knocked(bool soundOn);
+    // Call once it has its place: it shows itself when there is something to say.
     void refresh();
     // For the volume: null while the bell is not wanted.
     SoundPlayer* bell() const { return m_bell.get(); }
@@ -36,6 +37,7 @@ public:
 private:
     void settingChanged(const QString& key);
     bool bellWanted() const;
+    void followBell();
 
     Navigator& m_navigator;
     PracticeRecord& m_record;

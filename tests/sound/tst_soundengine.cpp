@@ -28,6 +28,7 @@ namespace {
 
 const QString Knock = QStringLiteral("music/qorvane.mp3");
 const QString Mantra = QStringLiteral("music/the_great_compassion_mantra.mp3");
+const QString Bell = Bell;
 constexpr int Rate = SinkRecorder::Rate;
 
 using Rec = SinkRecorder;
@@ -65,6 +66,23 @@ int child(const QStringList& args)
                 wait(intervalMs);
         }
         wait(800);
+        Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
+        return 0;
+    }
+    if (mode == QLatin1String("bell")) {
+        // A knock alone, a knock that fills a round with the bell, a knock alone while it rings.
+        auto bell = engine.createPlayer();
+        bell->setSource(Bell);
+        engine.warmUp();
+        wait(1000);
+        for (int i = 0; i < 3; ++i) {
+            Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
+            knock->play();
+            if (i == 1)
+                bell->play();
+            wait(1000);
+        }
+        wait(2500);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
@@ -344,6 +362,7 @@ private slots:
     void refusesBrokenInput();
     void knocksAllReachTheServer_data();
     void knocksAllReachTheServer();
+    void bellWithItsKnock();
     void volumesAtTheSink();
     void loopPlaysAndStopsWithoutAClick();
     void knockRightAfterAStop();
@@ -365,7 +384,7 @@ void TestSoundEngine::decodesAssets_data()
     QTest::addColumn<double>("maxSeconds");
     QTest::newRow("knock") << Knock << 0.05 << 0.2;
     QTest::newRow("mantra") << Mantra << 20.0 << 60.0;
-    QTest::newRow("bell") << QStringLiteral("music/bell.mp3") << 2.3 << 3.0;
+    QTest::newRow("bell") << Bell << 2.3 << 3.0;
 }
 
 void TestSoundEngine::decodesAssets()
@@ -395,7 +414,7 @@ void TestSoundEngine::knockIsShortWithAnInstantAttack()
 // The bell rings on for about 2.5 s and dies away to nothing: loud at the strike, quieter each half second.
 void TestSoundEngine::bellRingsOut()
 {
-    const Mp3Decoder::Result bell = Mp3Decoder::decodeAsset(QStringLiteral("music/bell.mp3"));
+    const Mp3Decoder::Result bell = Mp3Decoder::decodeAsset(Bell);
     QVERIFY(bell.ok());
     const double loudest = Rec::peak(bell.pcm, 0, bell.frames());
     QVERIFY(Rec::peak(bell.pcm, 0, Rate / 50) > 0.5 * loudest);
@@ -527,6 +546,34 @@ void TestSoundEngine::knocksAllReachTheServer()
     for (double level : levels)
         QVERIFY2(level >= middle / std::sqrt(2.0),
                  qPrintable(QStringLiteral("levels against the middle one: ") + shown.join(u' ')));
+}
+
+// The bell with the knock it goes with, heard once and only there, and every knock around it heard.
+void TestSoundEngine::bellWithItsKnock()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("bell")}, 100));
+    const ChildRun& run = recorded.run;
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(run.playTimes.size(), 3);
+    const SinkRecorder& recorder = *recorded.recorder;
+    QCOMPARE(Rec::onsets(recorder.pcm()).size(), 3);
+    // Its ring from 0.3 s on, past the knock that covers its start.
+    const QByteArray bell = Mp3Decoder::decodeAsset(Bell).pcm;
+    const QByteArray ring = bell.mid(qsizetype(Rate) * 3 / 10 * Mp3Decoder::BytesPerFrame);
+    QList<double> found;
+    for (const qint64 played : run.playTimes) {
+        const qint64 from = recorder.frameAt(played) + Rate / 4;
+        found << recorder.likeness(ring, from, from + Rate / 4);
+    }
+    QVERIFY2(found[1] > 0.8 && found[0] < 0.3 && found[2] < found[1] - 0.3,
+             qPrintable(QStringLiteral("likeness to the bell after each knock: %1 %2 %3")
+                            .arg(found[0], 0, 'f', 2)
+                            .arg(found[1], 0, 'f', 2)
+                            .arg(found[2], 0, 'f', 2)));
 }
 
 // At the sink: the knock at 50 % is where the server's volume curve puts 50 % (the cube of it, as
