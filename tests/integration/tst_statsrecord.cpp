@@ -3,6 +3,7 @@
 #include "homefixture.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "noticeoverlay.h"
 #include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "progressline.h"

@@ -28,7 +28,7 @@ namespace {
 
 const QString Knock = QStringLiteral("music/qorvane.mp3");
 const QString Mantra = QStringLiteral("music/the_great_compassion_mantra.mp3");
-const QString Bell = Bell;
+const QString Bell = QStringLiteral("music/bell.mp3");
 constexpr int Rate = SinkRecorder::Rate;
 
 using Rec = SinkRecorder;
