@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <optional>
+#include <pulse/volume.h>
 #include <unistd.h>
 
 using namespace klb;
@@ -80,9 +82,10 @@ int child(const QStringList& args)
             knock->play();
             if (i == 1)
                 bell->play();
-            wait(1000);
+            // The last knock after the bell has rung out.
+            wait(i == 1 ? 3000 : 1000);
         }
-        wait(2500);
+        wait(800);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
@@ -569,7 +572,7 @@ void TestSoundEngine::bellWithItsKnock()
         const qint64 from = recorder.frameAt(played) + Rate / 4;
         found << recorder.likeness(ring, from, from + Rate / 4);
     }
-    QVERIFY2(found[1] > 0.8 && found[0] < 0.3 && found[2] < found[1] - 0.3,
+    QVERIFY2(found[1] > 0.8 && found[0] < 0.3 && found[2] < 0.3,
              qPrintable(QStringLiteral("likeness to the bell after each knock: %1 %2 %3")
                             .arg(found[0], 0, 'f', 2)
                             .arg(found[1], 0, 'f', 2)
@@ -598,10 +601,21 @@ void TestSoundEngine::volumesAtTheSink()
     QVERIFY2(second < frames, "the knock at 50 % was not heard");
     // Nothing between them, though the chant plays there at 0 %, for over a second.
     QVERIFY2(double(second - loud[0]) / Rate > 1.5, qPrintable(QString::number(double(second - loud[0]) / Rate)));
-    const double full = Rec::peak(pcm, loud[0], loud[0] + knockFrames);
-    const double half = Rec::peak(pcm, second, second + knockFrames);
-    const double expected = 0.5 * 0.5 * 0.5;
+    // By the energy of each whole knock: a peak depends on where its onset was found.
+    const auto level = [&pcm](qint64 from, qint64 to) {
+        double energy = 0;
+        for (qint64 i = std::max<qint64>(0, from); i < to; ++i)
+            energy += Rec::sample(pcm, i, 0) * Rec::sample(pcm, i, 0);
+        return std::sqrt(energy);
+    };
+    const double full = level(loud[0] - Rate / 200, loud[0] + knockFrames);
+    const double half = level(second - Rate / 200, second + knockFrames);
+    const double expected = pa_sw_volume_to_linear(PA_VOLUME_NORM / 2);
     const double db = 20 * std::log10(half / full / expected);
+    qInfo().noquote() << QStringLiteral("knock at 50 %: %1 of full (curve %2), %3 dB off")
+                             .arg(half / full, 0, 'f', 3)
+                             .arg(expected, 0, 'f', 3)
+                             .arg(db, 0, 'f', 2);
     QVERIFY2(
         std::abs(db) < 1.5,
         qPrintable(

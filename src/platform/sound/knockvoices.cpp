@@ -182,6 +182,10 @@ KnockVoices::Voice* KnockVoices::pick(long long now)
 
 void KnockVoices::streamReady()
 {
+    // Said again once the streams are there: not every server keeps the volume they were connected with.
+    if (m_volume.percent() != 100)
+        for (const Voice& voice : m_voices)
+            m_volume.apply(m_context, voice.stream, Mp3Decoder::Channels);
     if (!m_waiting)
         return;
     const std::shared_ptr<const Pcm> sound = std::move(m_waiting);

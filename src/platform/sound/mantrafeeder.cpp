@@ -181,6 +181,9 @@ void MantraFeeder::setVolume(int percent)
 void MantraFeeder::start()
 {
     m_state = State::playing;
+    // Said again once the stream is there: not every server keeps the volume it was connected with.
+    if (m_volume.percent() != 100)
+        m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
     m_fadeInLeft = FadeUs * m_decoder->rate() / 1'000'000;
     fill(pa_stream_writable_size(m_stream));
     if (m_corked && m_state == State::playing) {
