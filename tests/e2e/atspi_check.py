@@ -298,13 +298,18 @@ def main():
             xdotool(display, "key", "ctrl+comma")
             first = wait_for(lambda: find(tree, "slider", "叩击音量"))
             check(first is not None and "showing" in states(first), "Ctrl+, shows the settings: a slider 叩击音量")
-            controls = [("slider", "诵经音量"), ("check box", "每轮圆满时鸣磬"), ("combo box", "每轮次数"),
+            controls = [("slider", "诵经音量"), ("check box", "每轮圆满时鸣磬"),
                         ("spin button", "每日目标"), ("check box", "叩击时显示“功德 +1”"), ("check box", "托盘图标"),
                         ("check box", "关闭窗口时留在托盘"), ("check box", "任意处叩击"),
                         ("text", "任意处叩击组合键"), ("check box", "登录时启动")]
             for role, name in controls:
                 acc = find(tree, role, name)
                 check(acc is not None and "focusable" in states(acc), f"  a {role} {name}, focusable")
+            # On Linux Qt names a combo box by its value; its label comes by relation, as Orca reads it.
+            combo = find(tree, "combo box", "不分轮")
+            labels = [r.getTarget(i).name for r in (combo.getRelationSet() if combo else [])
+                      if r.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(r.getNTargets())]
+            check(combo is not None and "每轮次数" in labels, f"  a combo box 不分轮, labelled by 每轮次数 ({labels})")
             unnamed = [a.getRoleName() for a in walk(tree)
                        if "focusable" in states(a) and "showing" in states(a) and not a.name]
             check(not unnamed, f"  nothing focusable on it is unnamed ({unnamed})")
