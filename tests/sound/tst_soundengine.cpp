@@ -563,7 +563,15 @@ void TestSoundEngine::bellWithItsKnock()
     QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
     QCOMPARE(run.playTimes.size(), 3);
     const SinkRecorder& recorder = *recorded.recorder;
-    QCOMPARE(Rec::onsets(recorder.pcm()).size(), 3);
+    // Every knock heard where it was played. (A sink rewound as a stream starts may hand its monitor a
+    // stretch twice, which can show as one onset more.)
+    const QList<qint64> heard = Rec::onsets(recorder.pcm());
+    for (const qint64 played : run.playTimes) {
+        const qint64 at = recorder.frameAt(played);
+        QVERIFY2(std::any_of(heard.begin(), heard.end(),
+                             [at](qint64 onset) { return onset >= at - Rate / 100 && onset < at + Rate / 10; }),
+                 qPrintable(QStringLiteral("no knock heard at frame %1").arg(at)));
+    }
     // Its ring from 0.3 s on, past the knock that covers its start.
     const QByteArray bell = Mp3Decoder::decodeAsset(Bell).pcm;
     const QByteArray ring = bell.mid(qsizetype(Rate) * 3 / 10 * Mp3Decoder::BytesPerFrame);
