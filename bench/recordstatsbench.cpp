@@ -31,6 +31,7 @@ public:
     void setLooping(bool) override {}
     void play() override {}
     void stop() override {}
+    void setVolume(int) override {}
 };
 
 // Stamps the end of every paint of the window once the statistics screen is up.

@@ -78,6 +78,23 @@ CompositionRoot::CompositionRoot()
     });
     m_store = std::make_unique<PreferenceMeritStore>();
     registerService("URL opener", [this] { m_urls = std::make_unique<DesktopUrlOpener>(); });
+    followAutostart();
+}
+
+// The login entry follows its setting: written when turned on, removed when turned off.
+void CompositionRoot::followAutostart()
+{
+    m_autostart =
+        std::make_unique<XdgAutostart>(XdgAutostart::defaultDirectory(), QString::fromUtf8(buildconfig::appId),
+                                       QCoreApplication::applicationFilePath());
+    QObject::connect(&m_settings, &Settings::changed, &m_settings, [this](const QString& key) {
+        if (key != Settings::autostartKey)
+            return;
+        const bool on = m_settings.autostart();
+        if (const QString error = m_autostart->set(on); !error.isEmpty())
+            Console::line(QStringLiteral("autostart: cannot %1 the login entry: %2")
+                              .arg(on ? QStringLiteral("write") : QStringLiteral("remove"), error));
+    });
 }
 
 CompositionRoot::~CompositionRoot() = default;

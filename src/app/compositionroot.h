@@ -15,6 +15,7 @@
 #include "trayicon.h"
 #include "windowactions.h"
 #include "x11globalshortcut.h"
+#include "xdgautostart.h"
 
 #include <QSettings>
 
@@ -48,6 +49,7 @@ public:
 
 private:
     void followFirstFrame();
+    void followAutostart();
 
     const QString m_dataDir;
     std::unique_ptr<AppMetadata> m_metadata;
@@ -56,6 +58,7 @@ private:
     IniSettingsStore m_settingsFile;
     Settings m_settings{m_settingsFile};
     SingleInstance m_instance;
+    std::unique_ptr<AutostartEntry> m_autostart;
     // Outlives the players of the window.
     std::unique_ptr<AudioEngine> m_audio;
     const SystemClock m_clock;

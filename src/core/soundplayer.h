@@ -21,6 +21,9 @@ public:
     // while an earlier one still sounds.
     virtual void play() = 0;
     virtual void stop() = 0;
+    // 0–100 % of the normal level, at once, also while it sounds; 0 is
+    // silence with the sound still going.
+    virtual void setVolume(int percent) = 0;
 };
 
 using SoundPlayerFactory = std::function<std::unique_ptr<SoundPlayer>()>;

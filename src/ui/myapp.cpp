@@ -2,6 +2,7 @@
 
 #include "myhomepage.h"
 #include "navigator.h"
+#include "settingspage.h"
 #include "statspage.h"
 #include "svgimage.h"
 
@@ -42,7 +43,8 @@ std::unique_ptr<Navigator> MyApp::build() const
     // The knock screen holds the merit as it is shown; the statistics screen shows the same.
     auto home = std::make_shared<QPointer<MyHomePage>>();
     navigator->addRoute(QStringLiteral("/"), [services, home](Navigator& nav) -> QWidget* {
-        *home = new MyHomePage(title(), nav, *services.store, services.sounds, services.timers, *services.record);
+        *home = new MyHomePage(title(), nav, *services.store, services.sounds, services.timers, *services.record,
+                               services.settings);
         return *home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
@@ -50,8 +52,12 @@ std::unique_ptr<Navigator> MyApp::build() const
     });
     navigator->addRoute(QStringLiteral("/stats_page"), [services, home](Navigator& nav) -> QWidget* {
         return new StatsPage(
-            nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, services.files);
+            nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, services.files, services.settings);
     });
+    if (services.settings)
+        navigator->addRoute(QStringLiteral("/settings_page"), [services](Navigator& nav) -> QWidget* {
+            return new SettingsPage(nav, *services.settings);
+        });
     navigator->pushNamed(QStringLiteral("/"));
     return navigator;
 }

@@ -2,12 +2,15 @@
 
 #include "announcer.h"
 #include "dialogoverlay.h"
+#include "floatingmerits.h"
 #include "fonts.h"
 #include "futurewatch.h"
 #include "iconbutton.h"
 #include "navigator.h"
 #include "palette.h"
 #include "practicerecord.h"
+#include "progressline.h"
+#include "settings.h"
 #include "storebanner.h"
 #include "topbar.h"
 #include "woodblockview.h"
@@ -31,13 +34,14 @@ constexpr int buttonMargin = 8;
 } // namespace
 
 MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
-                       PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent)
+                       PeriodicTimerFactory timers, PracticeRecord& record, Settings* settings, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_navigator(navigator)
     , m_store(store)
     , m_timers(std::move(timers))
     , m_record(record)
+    , m_settings(settings)
     , m_knockPlayer(sounds())
     , m_mantraPlayer(sounds())
     , m_meritLabel(new QLabel)
@@ -61,6 +65,12 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     meritPalette.setColor(QPalette::WindowText, Palette::meritText());
     m_meritLabel->setPalette(meritPalette);
     topBar->setBottom(m_meritLabel, 20);
+    if (settings) {
+        // Hidden, and so taking no room, while neither rounds nor a goal are set.
+        m_progress = new ProgressLine(navigator, record, *settings, sounds);
+        topBar->setBottom(m_progress, 20);
+        m_progress->refresh();
+    }
     // The merit line leads to the record.
     m_meritLabel->setCursor(Qt::PointingHandCursor);
     m_meritLabel->setToolTip(QStringLiteral("查看功德记录"));
@@ -68,6 +78,16 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     history->setContext(Qt::WidgetWithChildrenShortcut);
     connect(history, &QShortcut::activated, this, &MyHomePage::openStats);
+    auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    preferences->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(preferences, &QShortcut::activated, this, &MyHomePage::openSettings);
+    // The menu key of keyboards that have none.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QWidget* at = focusWidget() ? focusWidget() : this;
+        openMenu(at->mapToGlobal(at->rect().center()));
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +139,14 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     m_knockPlayer->setSource(QStringLiteral("music/qorvane.mp3"));
     m_mantraPlayer->setSource(QStringLiteral("music/the_great_compassion_mantra.mp3"));
     m_mantraPlayer->setLooping(true);
+    if (m_settings) {
+        connect(m_settings, &Settings::changed, this, &MyHomePage::applyVolume);
+        // At the normal level nothing needs saying to the engine before the first frame.
+        if (m_settings->knockVolume() != 100)
+            applyVolume(Settings::knockVolumeKey);
+        if (m_settings->chantVolume() != 100)
+            applyVolume(Settings::chantVolumeKey);
+    }
     FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
         m_credit = n;
         redraw();
@@ -148,14 +176,22 @@ void MyHomePage::add()
     });
     m_knockControl = KnockInstruction::restart;
     redraw();
-    if (!m_soundOn)
-        return;
-    m_knockPlayer->play();
-    if (!m_mantraPlaying) {
-        m_mantraPlayer->play();
-        m_mantraPlaying = true;
-        redraw();
+    if (m_settings && m_settings->floatingMerit()) {
+        if (!m_floating)
+            m_floating = new FloatingMerits(m_woodblock);
+        m_floating->add(m_woodblock->blockRect());
     }
+    if (m_soundOn) {
+        m_knockPlayer->play();
+        if (!m_mantraPlaying) {
+            m_mantraPlayer->play();
+            m_mantraPlaying = true;
+            redraw();
+        }
+    }
+    // After the knock's sound, so a bell never goes ahead of it.
+    if (m_progress)
+        m_progress->knocked(m_soundOn);
 }
 
 void MyHomePage::stop()
@@ -224,6 +260,20 @@ void MyHomePage::openStats()
     m_navigator.pushNamed(QStringLiteral("/stats_page"));
 }
 
+void MyHomePage::applyVolume(const QString& key)
+{
+    if (key == Settings::knockVolumeKey)
+        m_knockPlayer->setVolume(m_settings->knockVolume());
+    else if (key == Settings::chantVolumeKey)
+        m_mantraPlayer->setVolume(m_settings->chantVolume());
+}
+
+void MyHomePage::openSettings()
+{
+    if (m_settings)
+        m_navigator.pushNamed(QStringLiteral("/settings_page"));
+}
+
 void MyHomePage::redraw()
 {
     if (m_buildPending)
@@ -264,15 +314,22 @@ void MyHomePage::paintEvent(QPaintEvent*)
 
 void MyHomePage::contextMenuEvent(QContextMenuEvent* event)
 {
+    openMenu(event->globalPos());
+}
+
+void MyHomePage::openMenu(const QPoint& globalPos)
+{
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("homeMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("功德记录"), this, &MyHomePage::openStats);
+    if (m_settings)
+        menu->addAction(QStringLiteral("设置"), this, &MyHomePage::openSettings);
     menu->addAction(QStringLiteral("关于"), this, &MyHomePage::openAbout);
     if (m_openMiniWindow)
         menu->addAction(QStringLiteral("小木板"), this, [this] { m_openMiniWindow(); });
     menu->addAction(QStringLiteral("退出"), this, [this] { window()->close(); });
-    menu->popup(event->globalPos());
+    menu->popup(globalPos);
 }
 
 bool MyHomePage::eventFilter(QObject* watched, QEvent* event)

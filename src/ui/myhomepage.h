@@ -15,9 +15,12 @@ class QLabel;
 namespace klb {
 
 class Announcer;
+class FloatingMerits;
 class IconButton;
 class Navigator;
 class PracticeRecord;
+class ProgressLine;
+class Settings;
 class StoreBanner;
 class WoodblockView;
 
@@ -31,7 +34,8 @@ public:
     static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
 
     MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
-               PeriodicTimerFactory timers, PracticeRecord& record, QWidget* parent = nullptr);
+               PeriodicTimerFactory timers, PracticeRecord& record, Settings* settings = nullptr,
+               QWidget* parent = nullptr);
     ~MyHomePage() override;
 
     void add();
@@ -44,6 +48,9 @@ public:
     void openStats();
     // Where set, the context menu offers 小木板, the small woodblock.
     void setMiniWindowOpener(std::function<void()> open) { m_openMiniWindow = std::move(open); }
+    void openSettings();
+    // At pos, or under the focus when opened from the keyboard.
+    void openMenu(const QPoint& globalPos);
 
     QString title() const { return m_title; }
     qint64 credit() const { return m_credit; }
@@ -56,6 +63,9 @@ public:
     WoodblockView* woodblock() const { return m_woodblock; }
     QLabel* meritLabel() const { return m_meritLabel; }
     StoreBanner* storeBanner() const { return m_storeBanner; }
+    // Null without settings.
+    ProgressLine* progressLine() const { return m_progress; }
+    FloatingMerits* floatingMerits() const { return m_floating; }
 
 signals:
     // Once, when the screen has first been painted: the moment to start
@@ -74,6 +84,7 @@ protected:
 private:
     void redraw();
     void build();
+    void applyVolume(const QString& key);
     void placeButtons();
 
     const QString m_title;
@@ -81,6 +92,7 @@ private:
     MeritStore& m_store;
     PeriodicTimerFactory m_timers;
     PracticeRecord& m_record;
+    Settings* m_settings;
 
     qint64 m_credit = 0;
     KnockInstruction m_knockControl = KnockInstruction::hold;
@@ -103,6 +115,9 @@ private:
     IconButton* m_autoKnockButton;
     Announcer* m_meritAnnouncer;
     std::function<void()> m_openMiniWindow;
+    ProgressLine* m_progress = nullptr;
+    // Made at the first knock that shows one.
+    FloatingMerits* m_floating = nullptr;
 };
 
 } // namespace klb

@@ -9,6 +9,7 @@
 #include "palette.h"
 #include "practicerecord.h"
 #include "recordstats.h"
+#include "settings.h"
 #include "statsfigures.h"
 #include "topbar.h"
 
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -62,12 +64,14 @@ QLabel* textLabel(const QString& text, int size, QRgb colour, const QString& nam
 
 } // namespace
 
-StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, QWidget* parent)
+StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, Settings* settings,
+                     QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_record(record)
     , m_merit(std::move(merit))
     , m_files(std::move(files))
+    , m_settings(settings)
     , m_body(new QWidget)
 {
     setObjectName(QStringLiteral("statsPage"));
@@ -99,6 +103,24 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
                             scheme.onSecondaryContainer);
     connect(m_startNew, &QPushButton::clicked, this, [this] { m_record.setAsideAndStartNew(); });
     column->addWidget(m_startNew, 0, Qt::AlignLeft);
+
+    m_goalLine = textLabel({}, 14, scheme.onBackground, QStringLiteral("goalLine"));
+    m_goalLine->setFont(Fonts::ui(14, QFont::Bold));
+    m_goalBar = new QProgressBar;
+    m_goalBar->setObjectName(QStringLiteral("goalBar"));
+    m_goalBar->setAccessibleName(QStringLiteral("今日目标"));
+    m_goalBar->setTextVisible(false);
+    m_goalBar->setFixedHeight(8);
+    m_goalBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                                            " QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                                 .arg(css(scheme.surfaceVariant), css(scheme.primary)));
+    column->addWidget(m_goalLine);
+    column->addWidget(m_goalBar);
+    if (m_settings)
+        connect(m_settings, &Settings::changed, this, [this](const QString& key) {
+            if (key == Settings::dailyGoalKey)
+                refresh();
+        });
 
     m_figures = new StatsFigures(scheme);
     column->addWidget(m_figures);
@@ -165,6 +187,16 @@ void StatsPage::refresh()
     m_heatmap->setRecord(tally, today);
     m_lastDays->setRecord(tally, today);
     m_hours->setRecord(tally, today);
+    const int goal = m_settings ? m_settings->dailyGoal() : 0;
+    m_goalLine->setVisible(goal > 0);
+    m_goalBar->setVisible(goal > 0);
+    if (goal > 0) {
+        const qint64 knocks = tally.on(today);
+        m_goalLine->setText(QStringLiteral("今日 %1 / %2").arg(knocks).arg(goal));
+        m_goalBar->setRange(0, goal);
+        // Counting goes on past the goal; the bar stays full.
+        m_goalBar->setValue(int(std::min<qint64>(knocks, goal)));
+    }
 
     const StoreHealth health = m_record.health();
     if (health == StoreHealth::cannotRead)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace klb {
@@ -16,6 +17,7 @@ class BarChartView;
 class HeatmapView;
 class Navigator;
 class PracticeRecord;
+class Settings;
 class StatsFigures;
 
 // The statistics screen: the record's figures and three pictures of it, its
@@ -29,7 +31,8 @@ public:
     static constexpr std::chrono::milliseconds refreshPeriod{250};
 
     // Exports go through files.
-    StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, QWidget* parent = nullptr);
+    StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, Settings* settings = nullptr,
+              QWidget* parent = nullptr);
 
     void openClearDialog();
     void exportCsv();
@@ -41,6 +44,9 @@ public:
     BarChartView* lastDays() const { return m_lastDays; }
     BarChartView* hours() const { return m_hours; }
     QLabel* problem() const { return m_problem; }
+    // Shown while a daily goal is set.
+    QLabel* goalLine() const { return m_goalLine; }
+    QProgressBar* goalBar() const { return m_goalBar; }
     int refreshCount() const { return m_refreshCount; }
 
 protected:
@@ -55,12 +61,15 @@ private:
     PracticeRecord& m_record;
     Merit m_merit;
     FileWriter m_files;
+    Settings* m_settings;
     QTimer m_refreshTimer;
     int m_refreshCount = 0;
 
     QWidget* m_body;
     QLabel* m_problem;
     QPushButton* m_startNew;
+    QLabel* m_goalLine;
+    QProgressBar* m_goalBar;
     StatsFigures* m_figures;
     HeatmapView* m_heatmap;
     BarChartView* m_lastDays;

@@ -293,6 +293,37 @@ def main():
             check(find(tree, "push button", "返回") is not None, "  a button 返回")
             xdotool(display, "key", "Escape")
             check(wait_for(lambda: "showing" in states(fresh(block))), "Escape goes back to the woodblock")
+
+            # The settings screen: every control by its role and Chinese name, each focusable.
+            xdotool(display, "key", "ctrl+comma")
+            first = wait_for(lambda: find(tree, "slider", "叩击音量"))
+            check(first is not None and "showing" in states(first), "Ctrl+, shows the settings: a slider 叩击音量")
+            controls = [("slider", "诵经音量"), ("check box", "每轮圆满时鸣磬"),
+                        ("spin button", "每日目标"), ("check box", "叩击时显示“功德 +1”"), ("check box", "托盘图标"),
+                        ("check box", "关闭窗口时留在托盘"), ("check box", "任意处叩击"),
+                        ("text", "任意处叩击组合键"), ("check box", "登录时启动")]
+            for role, name in controls:
+                acc = find(tree, role, name)
+                check(acc is not None and "focusable" in states(acc), f"  a {role} {name}, focusable")
+            # On Linux Qt names a combo box by its value; its label comes by relation, as Orca reads it.
+            combo = find(tree, "combo box", "不分轮")
+            labels = [r.getTarget(i).name for r in (combo.getRelationSet() if combo else [])
+                      if r.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(r.getNTargets())]
+            check(combo is not None and "每轮次数" in labels, f"  a combo box 不分轮, labelled by 每轮次数 ({labels})")
+            unnamed = [a.getRoleName() for a in walk(tree)
+                       if "focusable" in states(a) and "showing" in states(a) and not a.name]
+            check(not unnamed, f"  nothing focusable on it is unnamed ({unnamed})")
+            login = find(tree, "check box", "登录时启动")
+            entry = os.path.join(root, "config", "autostart", "com.example.koulingban.desktop")
+            toggle = actions(login)[:1] if login is not None else []
+            if check(bool(toggle), f"  登录时启动 has an action ({toggle})"):
+                do(login, toggle[0])
+                check(wait_for(lambda: "checked" in states(fresh(login))), "  登录时启动 checks")
+                check(wait_for(lambda: os.path.exists(entry)), "  and the login entry is in ~/.config/autostart")
+                do(login, toggle[0])
+                check(wait_for(lambda: not os.path.exists(entry)), "  and unchecked, it is gone")
+            xdotool(display, "key", "Escape")
+            check(wait_for(lambda: "showing" in states(fresh(block))), "Escape goes back to the woodblock")
     finally:
         if app is not None:
             app.terminate()

@@ -3,8 +3,11 @@
 #include "homefixture.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "noticeoverlay.h"
 #include "preferencefile.h"
 #include "preferencemeritstore.h"
+#include "progressline.h"
+#include "settings.h"
 #include "sqliterecord.h"
 #include "statsfigures.h"
 #include "statspage.h"
@@ -27,6 +30,7 @@ private slots:
     void init();
     void cleanup();
     void recordOutlivesResetAndGoesWithClear();
+    void roundsOverTheRecordAndTheClock();
 
 private:
     void open(PracticeRecord& record);
@@ -95,6 +99,53 @@ void TestStatsRecord::recordOutlivesResetAndGoesWithClear()
     nextRun.start();
     QTRY_VERIFY(nextRun.isLoaded());
     QCOMPARE(nextRun.tally().total(), 0);
+}
+
+// Rounds on the SQLite record's today by the clock: a round that spans midnight starts again, a new
+// run goes on mid-round from the file, and the bell comes with the 108th knock of the day.
+void TestStatsRecord::roundsOverTheRecordAndTheClock()
+{
+    const QString path = m_dir->filePath(QStringLiteral("practice-record.sqlite"));
+    FakeClock clock;
+    clock.at = QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30), Qt::OffsetFromUTC, 8 * 3600);
+    MemorySettingsStore file;
+    Settings settings(file);
+    settings.setInt(Settings::roundSizeKey, 108);
+    auto sounds = std::make_shared<SoundLog>();
+    const auto line = [this] { return m_nav->findChild<ProgressLine*>()->text(); };
+    {
+        SqliteRecord record(path, clock);
+        record.start();
+        QTRY_VERIFY(record.isLoaded());
+        m_nav = knockScreenNavigator(m_merit, record, m_timers.factory(), sounds, &settings);
+        MyHomePage* home = openKnockScreen(*m_nav);
+        QVERIFY(home);
+        for (int i = 0; i < 100; ++i)
+            home->add();
+        QCOMPARE(line(), QStringLiteral("第 1 轮 · 100 / 108"));
+        clock.at = clock.at.addSecs(60);
+        for (int i = 0; i < 8; ++i)
+            home->add();
+        QCOMPARE(line(), QStringLiteral("第 1 轮 · 8 / 108"));
+        QCOMPARE(sounds->count(QStringLiteral("bell:play")), 0);
+        m_nav.reset();
+    }
+    // The next run reads today's 8 from the file.
+    SqliteRecord record(path, clock);
+    record.start();
+    m_nav = knockScreenNavigator(m_merit, record, m_timers.factory(), sounds, &settings);
+    MyHomePage* home = openKnockScreen(*m_nav);
+    QVERIFY(home);
+    QTRY_COMPARE(line(), QStringLiteral("第 1 轮 · 8 / 108"));
+    for (int i = 0; i < 99; ++i)
+        home->add();
+    QCOMPARE(sounds->count(QStringLiteral("bell:play")), 0);
+    home->add();
+    QCOMPARE(sounds->count(QStringLiteral("bell:play")), 1);
+    QCOMPARE(m_nav->notice()->text(), QStringLiteral("圆满一轮"));
+    QCOMPARE(line(), QStringLiteral("第 1 轮 · 108 / 108"));
+    // The screens go before the record they read.
+    m_nav.reset();
 }
 
 QTEST_MAIN(TestStatsRecord)

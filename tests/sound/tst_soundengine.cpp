@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <optional>
+#include <pulse/volume.h>
 #include <unistd.h>
 
 using namespace klb;
@@ -28,6 +30,7 @@ namespace {
 
 const QString Knock = QStringLiteral("music/qorvane.mp3");
 const QString Mantra = QStringLiteral("music/the_great_compassion_mantra.mp3");
+const QString Bell = QStringLiteral("music/bell.mp3");
 constexpr int Rate = SinkRecorder::Rate;
 
 using Rec = SinkRecorder;
@@ -66,6 +69,40 @@ int child(const QStringList& args)
         }
         wait(800);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
+        return 0;
+    }
+    if (mode == QLatin1String("bell")) {
+        // A knock alone, a knock that fills a round with the bell, a knock alone while it rings.
+        auto bell = engine.createPlayer();
+        bell->setSource(Bell);
+        engine.warmUp();
+        wait(1000);
+        for (int i = 0; i < 3; ++i) {
+            Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
+            knock->play();
+            if (i == 1)
+                bell->play();
+            // The last knock after the bell has rung out.
+            wait(i == 1 ? 3000 : 1000);
+        }
+        wait(800);
+        Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
+        return 0;
+    }
+    if (mode == QLatin1String("volume")) {
+        // A knock at the normal level, one at 50 %, and the chant at 0 % between them.
+        engine.warmUp();
+        wait(1000);
+        knock->play();
+        wait(600);
+        knock->setVolume(50);
+        mantra->setVolume(0);
+        mantra->play();
+        wait(1200);
+        knock->play();
+        wait(800);
+        mantra->stop();
+        wait(300);
         return 0;
     }
     if (mode == QLatin1String("loop")) {
@@ -321,12 +358,15 @@ private slots:
     void decodesAssets_data();
     void decodesAssets();
     void knockIsShortWithAnInstantAttack();
+    void bellRingsOut();
     void mantraLoopsWithoutAJump();
     void streamingDecodeLoopsAsTheWhole();
     void refusesBrokenInput_data();
     void refusesBrokenInput();
     void knocksAllReachTheServer_data();
     void knocksAllReachTheServer();
+    void bellWithItsKnock();
+    void volumesAtTheSink();
     void loopPlaysAndStopsWithoutAClick();
     void knockRightAfterAStop();
     void mixerShowsTheApp();
@@ -347,6 +387,7 @@ void TestSoundEngine::decodesAssets_data()
     QTest::addColumn<double>("maxSeconds");
     QTest::newRow("knock") << Knock << 0.05 << 0.2;
     QTest::newRow("mantra") << Mantra << 20.0 << 60.0;
+    QTest::newRow("bell") << Bell << 2.3 << 3.0;
 }
 
 void TestSoundEngine::decodesAssets()
@@ -371,6 +412,19 @@ void TestSoundEngine::knockIsShortWithAnInstantAttack()
     QVERIFY(Rec::peak(knock.pcm, 0, Rate / 1000) > 0.5 * loudest);
     QVERIFY(std::abs(Rec::sample(knock.pcm, 0, 0)) > 0.1 * loudest);
     QVERIFY(Rec::peak(knock.pcm, knock.frames() - 48, knock.frames()) < 0.02 * loudest);
+}
+
+// The bell rings on for about 2.5 s and dies away to nothing: loud at the strike, quieter each half second.
+void TestSoundEngine::bellRingsOut()
+{
+    const Mp3Decoder::Result bell = Mp3Decoder::decodeAsset(Bell);
+    QVERIFY(bell.ok());
+    const double loudest = Rec::peak(bell.pcm, 0, bell.frames());
+    QVERIFY(Rec::peak(bell.pcm, 0, Rate / 50) > 0.5 * loudest);
+    const double atOne = Rec::peak(bell.pcm, Rate, Rate + Rate / 10);
+    QVERIFY2(atOne > 0.05 * loudest && atOne < 0.6 * loudest, qPrintable(QString::number(atOne / loudest)));
+    QVERIFY(Rec::peak(bell.pcm, 2 * Rate, 2 * Rate + Rate / 10) > 0.005 * loudest);
+    QVERIFY(Rec::peak(bell.pcm, bell.frames() - 48, bell.frames()) < 0.02 * loudest);
 }
 
 void TestSoundEngine::mantraLoopsWithoutAJump()
@@ -495,6 +549,85 @@ void TestSoundEngine::knocksAllReachTheServer()
     for (double level : levels)
         QVERIFY2(level >= middle / std::sqrt(2.0),
                  qPrintable(QStringLiteral("levels against the middle one: ") + shown.join(u' ')));
+}
+
+// The bell with the knock it goes with, heard once and only there, and every knock around it heard.
+void TestSoundEngine::bellWithItsKnock()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("bell")}, 100));
+    const ChildRun& run = recorded.run;
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(run.playTimes.size(), 3);
+    const SinkRecorder& recorder = *recorded.recorder;
+    // Every knock heard where it was played. (A sink rewound as a stream starts may hand its monitor a
+    // stretch twice, which can show as one onset more.)
+    const QList<qint64> heard = Rec::onsets(recorder.pcm());
+    for (const qint64 played : run.playTimes) {
+        const qint64 at = recorder.frameAt(played);
+        QVERIFY2(std::any_of(heard.begin(), heard.end(),
+                             [at](qint64 onset) { return onset >= at - Rate / 100 && onset < at + Rate / 10; }),
+                 qPrintable(QStringLiteral("no knock heard at frame %1").arg(at)));
+    }
+    // Its ring from 0.3 s on, past the knock that covers its start.
+    const QByteArray bell = Mp3Decoder::decodeAsset(Bell).pcm;
+    const QByteArray ring = bell.mid(qsizetype(Rate) * 3 / 10 * Mp3Decoder::BytesPerFrame);
+    QList<double> found;
+    for (const qint64 played : run.playTimes) {
+        const qint64 from = recorder.frameAt(played) + Rate / 4;
+        found << recorder.likeness(ring, from, from + Rate / 4);
+    }
+    QVERIFY2(found[1] > 0.8 && found[0] < 0.3 && found[2] < 0.3,
+             qPrintable(QStringLiteral("likeness to the bell after each knock: %1 %2 %3")
+                            .arg(found[0], 0, 'f', 2)
+                            .arg(found[1], 0, 'f', 2)
+                            .arg(found[2], 0, 'f', 2)));
+}
+
+// At the sink: the knock at 50 % is where the server's volume curve puts 50 % (the cube of it, as
+// PulseAudio and PipeWire map a volume to a level), and the chant at 0 % is silence while it plays.
+void TestSoundEngine::volumesAtTheSink()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("volume")}, 100));
+    QCOMPARE(recorded.run.exitCode, 0);
+    const QByteArray& pcm = recorded.recorder->pcm();
+    // The first knock at full level; the second, some 18 dB down, is below what onsets() looks for:
+    // it is the first sound after the first knock has rung out.
+    const QList<qint64> loud = Rec::onsets(pcm);
+    QCOMPARE(loud.size(), 1);
+    const qint64 knockFrames = Rate * 15 / 100;
+    const qint64 frames = recorded.recorder->frames();
+    qint64 second = loud[0] + 2 * knockFrames;
+    while (second < frames && Rec::peak(pcm, second, second + 1) <= 0.01)
+        ++second;
+    QVERIFY2(second < frames, "the knock at 50 % was not heard");
+    // Nothing between them, though the chant plays there at 0 %, for over a second.
+    QVERIFY2(double(second - loud[0]) / Rate > 1.5, qPrintable(QString::number(double(second - loud[0]) / Rate)));
+    // By the energy of each whole knock: a peak depends on where its onset was found.
+    const auto level = [&pcm](qint64 from, qint64 to) {
+        double energy = 0;
+        for (qint64 i = std::max<qint64>(0, from); i < to; ++i)
+            energy += Rec::sample(pcm, i, 0) * Rec::sample(pcm, i, 0);
+        return std::sqrt(energy);
+    };
+    const double full = level(loud[0] - Rate / 200, loud[0] + knockFrames);
+    const double half = level(second - Rate / 200, second + knockFrames);
+    const double expected = pa_sw_volume_to_linear(PA_VOLUME_NORM / 2);
+    const double db = 20 * std::log10(half / full / expected);
+    qInfo().noquote() << QStringLiteral("knock at 50 %: %1 of full (curve %2), %3 dB off")
+                             .arg(half / full, 0, 'f', 3)
+                             .arg(expected, 0, 'f', 3)
+                             .arg(db, 0, 'f', 2);
+    QVERIFY2(
+        std::abs(db) < 1.5,
+        qPrintable(
+            QStringLiteral("50 %: %1 of full, %2 dB off the curve").arg(half / full, 0, 'f', 3).arg(db, 0, 'f', 2)));
 }
 
 void TestSoundEngine::loopPlaysAndStopsWithoutAClick()

@@ -40,6 +40,7 @@ public:
     void setLooping(bool looping) override { record(looping ? QStringLiteral("loop") : QStringLiteral("once")); }
     void play() override { record(QStringLiteral("play")); }
     void stop() override { record(QStringLiteral("stop")); }
+    void setVolume(int percent) override { record(QStringLiteral("volume %1").arg(percent)); }
 
 private:
     void record(const QString& call) { m_log->calls << m_source + u':' + call; }

@@ -17,15 +17,16 @@ namespace klb::test {
 // A navigator whose route "/" is the knock screen; the test adds the screens it reaches from there.
 inline std::unique_ptr<Navigator> knockScreenNavigator(MeritStore& store, PracticeRecord& record,
                                                        PeriodicTimerFactory timers,
-                                                       std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>())
+                                                       std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>(),
+                                                       Settings* settings = nullptr)
 {
     auto navigator = std::make_unique<Navigator>(&MyApp::theme);
-    navigator->addRoute(QStringLiteral("/"),
-                        [&store, &record, timers = std::move(timers), sounds = std::move(sounds)](Navigator& nav) {
-                            return new MyHomePage(
-                                QStringLiteral("叩灵板"), nav, store,
-                                [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, timers, record);
-                        });
+    navigator->addRoute(QStringLiteral("/"), [&store, &record, timers = std::move(timers), sounds = std::move(sounds),
+                                              settings](Navigator& nav) {
+        return new MyHomePage(
+            QStringLiteral("叩灵板"), nav, store, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
+            timers, record, settings);
+    });
     return navigator;
 }
 

@@ -12,6 +12,7 @@
 #include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
+#include "settings.h"
 #include "statsfigures.h"
 #include "statspage.h"
 #include "woodblockview.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +66,8 @@ private slots:
     void clearAsksFirst();
     void knockScreenLeadsHere_data();
     void knockScreenLeadsHere();
+    void dailyGoal_data();
+    void dailyGoal();
 
 private:
     void open(PracticeRecord& record);
@@ -365,6 +369,53 @@ void TestStatsPage::knockScreenLeadsHere()
     // Escape goes back; the knock screen was only covered.
     QTest::keyClick(page(), Qt::Key_Escape);
     QTRY_COMPARE(m_nav->currentScreen(), home);
+}
+
+// With a goal: "今日 n / goal" and a bar in the primary colour, full once reached; none without.
+void TestStatsPage::dailyGoal_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("filled");
+    QTest::newRow("no goal") << QVariant() << "" << 0;
+    QTest::newRow("under way") << QVariant("108") << "今日 30 / 108" << 30;
+    QTest::newRow("passed") << QVariant("20") << "今日 30 / 20" << 20;
+    QTest::newRow("out of range is no goal") << QVariant("100001") << "" << 0;
+}
+
+void TestStatsPage::dailyGoal()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, filled);
+    MemorySettingsStore file;
+    if (stored.isValid())
+        file.entries.insert(Settings::dailyGoalKey, stored);
+    Settings settings(file);
+    m_nav = knockScreenNavigator(m_merit, m_record, m_timers.factory());
+    m_nav->addRoute(QStringLiteral("/stats_page"), [this, &settings](Navigator& nav) -> QWidget* {
+        return new StatsPage(
+            nav, m_record, [] { return 0; }, &DurableFile::write, &settings);
+    });
+    QVERIFY(openKnockScreen(*m_nav));
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    QTRY_VERIFY(page());
+    QCOMPARE(page()->goalLine()->isVisible(), !shown.isEmpty());
+    QCOMPARE(page()->goalBar()->isVisible(), !shown.isEmpty());
+    if (!shown.isEmpty()) {
+        QCOMPARE(page()->goalLine()->text(), shown);
+        QCOMPARE(page()->goalBar()->value(), filled);
+        QVERIFY(page()->goalBar()->styleSheet().contains(QColor(m_nav->scheme().primary).name()));
+    }
+    // Set from the settings screen while this one is open: it follows at once.
+    settings.setInt(Settings::dailyGoalKey, 40);
+    QVERIFY(page()->goalLine()->isVisible());
+    QCOMPARE(page()->goalLine()->text(), QStringLiteral("今日 30 / 40"));
+    m_record.addKnock();
+    QTRY_COMPARE(page()->goalLine()->text(), QStringLiteral("今日 31 / 40"));
+    QCOMPARE(page()->goalBar()->maximum(), 40);
+    settings.setInt(Settings::dailyGoalKey, 0);
+    QVERIFY(!page()->goalLine()->isVisible());
 }
 
 QTEST_MAIN(TestStatsPage)

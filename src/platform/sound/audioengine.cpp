@@ -79,6 +79,12 @@ void AudioEngine::playLoop(const void* owner, const QString& assetName)
         m_thread->post([session = m_session.get(), owner, assetName] { session->loop(owner, assetName); });
 }
 
+void AudioEngine::setVolume(bool looping, int percent)
+{
+    if (m_session)
+        m_thread->post([session = m_session.get(), looping, percent] { session->setVolume(looping, percent); });
+}
+
 void AudioEngine::stop(const void* owner)
 {
     if (m_session)

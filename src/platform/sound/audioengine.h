@@ -44,6 +44,7 @@ private:
     void playOnce(const QString& assetName);
     void playLoop(const void* owner, const QString& assetName);
     void stop(const void* owner);
+    void setVolume(bool looping, int percent);
 
     std::unique_ptr<AudioThread> m_thread;
     std::unique_ptr<SoundSession> m_session; // used on the audio thread only

@@ -45,6 +45,12 @@ void EngineSoundPlayer::play()
         m_engine->playOnce(m_source);
 }
 
+void EngineSoundPlayer::setVolume(int percent)
+{
+    if (m_engine)
+        m_engine->setVolume(m_looping, percent);
+}
+
 void EngineSoundPlayer::stop()
 {
     if (m_engine)

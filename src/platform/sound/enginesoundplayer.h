@@ -18,6 +18,7 @@ public:
     void setLooping(bool looping) override;
     void play() override;
     void stop() override;
+    void setVolume(int percent) override;
 
 private:
     QPointer<AudioEngine> m_engine;

@@ -6,6 +6,7 @@
 #include <pulse/proplist.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
+#include <pulse/volume.h>
 
 #include <algorithm>
 
@@ -87,11 +88,20 @@ void KnockVoices::attach(pa_context* context, int rate, bool serverRewinds)
                     static_cast<KnockVoices*>(self)->streamReady();
             },
             this);
-        if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
+        pa_cvolume volume{};
+        if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED,
+                                       m_volume.atConnect(volume, Mp3Decoder::Channels), nullptr) < 0) {
             pa_stream_unref(voice.stream);
             voice.stream = nullptr;
         }
     }
+}
+
+void KnockVoices::setVolume(int percent)
+{
+    m_volume.setPercent(percent);
+    for (const Voice& voice : m_voices)
+        m_volume.apply(m_context, voice.stream, Mp3Decoder::Channels);
 }
 
 void KnockVoices::detach()
@@ -172,6 +182,10 @@ KnockVoices::Voice* KnockVoices::pick(long long now)
 
 void KnockVoices::streamReady()
 {
+    // Said again once the streams are there: not every server keeps the volume they were connected with.
+    if (m_volume.percent() != 100)
+        for (const Voice& voice : m_voices)
+            m_volume.apply(m_context, voice.stream, Mp3Decoder::Channels);
     if (!m_waiting)
         return;
     const std::shared_ptr<const Pcm> sound = std::move(m_waiting);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiothread.h"
+#include "streamvolume.h"
 
 #include <QByteArray>
 
@@ -44,6 +45,8 @@ public:
     void play(const std::shared_ptr<const Pcm>& sound);
     // No stream sounds or is about to.
     bool idle() const;
+    // Every voice's volume on the server, now and on the streams made later.
+    void setVolume(int percent);
 
 private:
     struct Voice {
@@ -64,6 +67,7 @@ private:
     bool m_serverRewinds = true;
     QByteArray m_leadIn; // silence ahead of each knock on PipeWire
     std::array<Voice, Count> m_voices;
+    StreamVolume m_volume;
     std::shared_ptr<const Pcm> m_waiting; // a knock that found no stream ready
     long long m_waitingSince = 0;
 };

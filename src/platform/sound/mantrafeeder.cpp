@@ -164,15 +164,26 @@ void MantraFeeder::open()
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(pa_usec_to_bytes(RequestUs, &sampleFormat));
     attr.fragsize = std::uint32_t(-1);
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0) {
+    pa_cvolume volume{};
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED,
+                                   m_volume.atConnect(volume, Mp3Decoder::Channels), nullptr) < 0) {
         pa_stream_unref(m_stream);
         m_stream = nullptr;
     }
 }
 
+void MantraFeeder::setVolume(int percent)
+{
+    m_volume.setPercent(percent);
+    m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
+}
+
 void MantraFeeder::start()
 {
     m_state = State::playing;
+    // Said again once the stream is there: not every server keeps the volume it was connected with.
+    if (m_volume.percent() != 100)
+        m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
     m_fadeInLeft = FadeUs * m_decoder->rate() / 1'000'000;
     fill(pa_stream_writable_size(m_stream));
     if (m_corked && m_state == State::playing) {

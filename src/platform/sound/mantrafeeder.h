@@ -3,6 +3,7 @@
 #include "audiothread.h"
 #include "heldpcm.h"
 #include "mp3decoder.h"
+#include "streamvolume.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +35,8 @@ public:
     // mp3 must stay valid while it plays (an asset).
     void play(const QString& name, const QByteArray& mp3);
     void stop();
+    // The chant's volume on the server, now and on its next stream.
+    void setVolume(int percent);
     // True while it plays or is about to: the connection should come back for it.
     bool wanted() const { return m_state == State::starting || m_state == State::playing || m_restart; }
     bool idle() const;
@@ -53,6 +56,7 @@ private:
     pa_context* m_context = nullptr;
     bool m_serverRewinds = true;
     pa_stream* m_stream = nullptr;
+    StreamVolume m_volume;
     bool m_corked = true;
     State m_state = State::off;
     bool m_restart = false;

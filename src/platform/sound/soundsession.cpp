@@ -74,6 +74,14 @@ void SoundSession::stop(const void* owner)
     m_connection.keepWanting(false);
 }
 
+void SoundSession::setVolume(bool looping, int percent)
+{
+    if (looping)
+        m_mantra.setVolume(percent);
+    else
+        m_voices.setVolume(percent);
+}
+
 bool SoundSession::idle() const
 {
     return m_voices.idle() && m_mantra.idle() && !m_connection.busy();

@@ -27,6 +27,8 @@ public:
     void knock(const QString& assetName);
     void loop(const void* owner, const QString& assetName);
     void stop(const void* owner);
+    // The one-shot sounds share their voices, and so a volume.
+    void setVolume(bool looping, int percent);
     // Nothing sounds, nothing is on its way, no retry is waiting.
     bool idle() const;
     void close();

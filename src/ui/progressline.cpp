@@ -1,0 +1,105 @@
+#include "progressline.h"
+
+#include "fonts.h"
+#include "navigator.h"
+#include "palette.h"
+#include "practicerecord.h"
+#include "rounds.h"
+#include "settings.h"
+
+namespace klb {
+
+ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Settings& settings, SoundPlayerFactory sounds,
+                           QWidget* parent)
+    : QLabel(parent)
+    , m_navigator(navigator)
+    , m_record(record)
+    , m_settings(settings)
+    , m_sounds(std::move(sounds))
+{
+    setObjectName(QStringLiteral("progressLine"));
+    setTextFormat(Qt::PlainText);
+    // In the merit line's style and colour.
+    setFont(Fonts::ui(16, QFont::Bold));
+    setContentsMargins(16, 0, 16, 0);
+    QPalette ink = palette();
+    ink.setColor(QPalette::WindowText, Palette::meritText());
+    setPalette(ink);
+    connect(&m_settings, &Settings::changed, this, &ProgressLine::settingChanged);
+    // A record read at start, cleared, or past midnight.
+    connect(&m_record, &PracticeRecord::changed, this, &ProgressLine::refresh);
+    // Not refresh(): shown before it has a parent, it would open a window of its own.
+    followBell();
+}
+
+ProgressLine::~ProgressLine() = default;
+
+bool ProgressLine::bellWanted() const
+{
+    return m_settings.roundSize() > 0 && m_settings.roundBell();
+}
+
+void ProgressLine::settingChanged(const QString& key)
+{
+    if (key == Settings::roundSizeKey || key == Settings::roundBellKey)
+        followBell();
+    if (key == Settings::knockVolumeKey && m_bell)
+        m_bell->setVolume(m_settings.knockVolume());
+    if (key == Settings::roundSizeKey || key == Settings::dailyGoalKey || key == Settings::roundBellKey)
+        refresh();
+}
+
+void ProgressLine::followBell()
+{
+    if (!bellWanted()) {
+        m_bell.reset();
+        return;
+    }
+    if (m_bell || !m_sounds)
+        return;
+    m_bell = m_sounds();
+    m_bell->setSource(bellAsset);
+    // The knocks' volume: both share one set of voices.
+    if (m_settings.knockVolume() != 100)
+        m_bell->setVolume(m_settings.knockVolume());
+}
+
+void ProgressLine::knocked(bool soundOn)
+{
+    const QDate today = m_record.today();
+    const qint64 knocks = m_record.tally().on(today);
+    const int size = m_settings.roundSize();
+    const int goal = m_settings.dailyGoal();
+    const bool round = Rounds::completed(knocks, size);
+    const bool goalMet = goal > 0 && knocks == goal && m_goalMetOn != today;
+    if (round && soundOn && m_bell)
+        m_bell->play();
+    if (goalMet) {
+        m_goalMetOn = today;
+        // One notice at a time: the goal is the greater news when both come with one knock.
+        m_navigator.showNotice(QStringLiteral("今日目标已圆满"));
+    } else if (round) {
+        m_navigator.showNotice(QStringLiteral("圆满一轮"));
+    }
+    refresh();
+}
+
+void ProgressLine::refresh()
+{
+    const int size = m_settings.roundSize();
+    const int goal = m_settings.dailyGoal();
+    setVisible(size > 0 || goal > 0);
+    if (size == 0 && goal == 0)
+        return;
+    const qint64 knocks = m_record.tally().on(m_record.today());
+    QStringList parts;
+    if (size > 0) {
+        const Rounds::Position at = Rounds::at(knocks, size);
+        parts << QStringLiteral("第 %1 轮 · %2 / %3").arg(at.round).arg(at.inRound).arg(size);
+    }
+    if (goal > 0)
+        parts << QStringLiteral("今日 %1 / %2").arg(knocks).arg(goal);
+    setText(parts.join(QStringLiteral(" · ")));
+}
+
+} // namespace klb

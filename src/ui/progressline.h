@@ -1,0 +1,51 @@
+#pragma once
+
+#include "soundplayer.h"
+
+#include <QDate>
+#include <QLabel>
+
+#include <memory>
+
+namespace klb {
+
+class Navigator;
+class PracticeRecord;
+class Settings;
+
+// The line under the merit: today's round and the daily goal, counted on
+// today's knocks in the record, so they survive a restart and start again
+// each day. Hidden while neither is set. A knock that fills a round rings the
+// bell and says "圆满一轮"; the one that reaches the goal says so once a day.
+class ProgressLine final : public QLabel {
+    Q_OBJECT
+
+public:
+    static inline const QString bellAsset = QStringLiteral("music/bell.mp3");
+
+    ProgressLine(Navigator& navigator, PracticeRecord& record, Settings& settings, SoundPlayerFactory sounds,
+                 QWidget* parent = nullptr);
+    ~ProgressLine() override;
+
+    // After the record has the knock; the bell sounds only with sound on.
+    void knocked(bool soundOn);
+    // Call once it has its place: it shows itself when there is something to say.
+    void refresh();
+    // For the volume: null while the bell is not wanted.
+    SoundPlayer* bell() const { return m_bell.get(); }
+
+private:
+    void settingChanged(const QString& key);
+    bool bellWanted() const;
+    void followBell();
+
+    Navigator& m_navigator;
+    PracticeRecord& m_record;
+    Settings& m_settings;
+    SoundPlayerFactory m_sounds;
+    // Made only while rounds and the bell are on: no decoded bell otherwise.
+    std::unique_ptr<SoundPlayer> m_bell;
+    QDate m_goalMetOn;
+};
+
+} // namespace klb

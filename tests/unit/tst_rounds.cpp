@@ -1,0 +1,44 @@
+#include "rounds.h"
+
+#include <QTest>
+
+using namespace klb;
+
+class TestRounds final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void position_data()
+    {
+        QTest::addColumn<qint64>("knocks");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("round");
+        QTest::addColumn<qint64>("inRound");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("none yet") << qint64(0) << 108 << qint64(1) << qint64(0) << false;
+        QTest::newRow("first") << qint64(1) << 108 << qint64(1) << qint64(1) << false;
+        QTest::newRow("107") << qint64(107) << 108 << qint64(1) << qint64(107) << false;
+        QTest::newRow("108 fills the round") << qint64(108) << 108 << qint64(1) << qint64(108) << true;
+        QTest::newRow("109 opens the next") << qint64(109) << 108 << qint64(2) << qint64(1) << false;
+        QTest::newRow("216") << qint64(216) << 108 << qint64(2) << qint64(108) << true;
+        QTest::newRow("rounds of one") << qint64(5) << 1 << qint64(5) << qint64(1) << true;
+        QTest::newRow("27 after 100") << qint64(100) << 27 << qint64(4) << qint64(19) << false;
+        QTest::newRow("largest round") << qint64(10000) << 10000 << qint64(1) << qint64(10000) << true;
+        QTest::newRow("rounds off") << qint64(108) << 0 << qint64(1) << qint64(0) << false;
+    }
+    void position()
+    {
+        QFETCH(qint64, knocks);
+        QFETCH(int, size);
+        QFETCH(qint64, round);
+        QFETCH(qint64, inRound);
+        QFETCH(bool, completed);
+        const Rounds::Position at = Rounds::at(knocks, size);
+        QCOMPARE(at.round, round);
+        QCOMPARE(at.inRound, inRound);
+        QCOMPARE(Rounds::completed(knocks, size), completed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRounds)
+#include "tst_rounds.moc"
