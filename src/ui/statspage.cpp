@@ -2,6 +2,7 @@
 
 #include "backbutton.h"
 #include "barchartview.h"
+#include "csvimport.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
 #include "heatmapview.h"
@@ -12,6 +13,7 @@
 #include "statsfigures.h"
 #include "topbar.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -113,9 +115,13 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     auto* exportButton =
         textButton(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"), scheme.onSecondaryContainer);
     auto* clearButton = textButton(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
+    auto* importButton =
+        textButton(scheme, QStringLiteral("导入 CSV"), QStringLiteral("importButton"), scheme.onSecondaryContainer);
     connect(exportButton, &QPushButton::clicked, this, &StatsPage::exportCsv);
+    connect(importButton, &QPushButton::clicked, this, &StatsPage::importCsv);
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
     buttons->addWidget(exportButton);
+    buttons->addWidget(importButton);
     buttons->addStretch(1);
     buttons->addWidget(clearButton);
     column->addLayout(buttons);
@@ -206,6 +212,35 @@ bool StatsPage::exportCsvTo(const QString& path)
 {
     const QString error = m_files(path, m_record.tally().csv());
     m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导出功德记录") : QStringLiteral("导出失败: ") + error);
+    return error.isEmpty();
+}
+
+void StatsPage::importCsv()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("导入 CSV"), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QStringLiteral("CSV 文件 (*.csv)"));
+    if (!path.isEmpty())
+        importCsvFrom(path);
+}
+
+bool StatsPage::importCsvFrom(const QString& path)
+{
+    // Never more than the reader takes: a bigger file is refused unread.
+    QFile file(path);
+    QString error;
+    CsvImport::Result result;
+    if (!file.open(QIODevice::ReadOnly))
+        error = file.errorString();
+    else
+        result = CsvImport::read(file.read(CsvImport::maxBytes + 1), m_record.today());
+    if (error.isEmpty())
+        error = result.error;
+    if (error.isEmpty() && m_record.importDays(result.days) < 0)
+        error = QStringLiteral("记录尚未读完，请稍后再试");
+    m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导入功德记录") : QStringLiteral("导入失败: ") + error);
+    if (error.isEmpty())
+        refresh();
     return error.isEmpty();
 }
 

@@ -19,7 +19,7 @@ class PracticeRecord;
 class StatsFigures;
 
 // The statistics screen: the record's figures and three pictures of it, its
-// export to CSV and its clearing. Follows the record while it grows.
+// export to and import from CSV, and its clearing. Follows the record while it grows.
 class StatsPage final : public QWidget {
     Q_OBJECT
 
@@ -35,6 +35,10 @@ public:
     void exportCsv();
     // Writes the CSV file durably; false (and a notice) when it cannot.
     bool exportCsvTo(const QString& path);
+    void importCsv();
+    // Adds a date,knocks file's days to the record, all or nothing; false (and
+    // a notice naming the bad line) when it cannot.
+    bool importCsvFrom(const QString& path);
 
     StatsFigures* figures() const { return m_figures; }
     HeatmapView* heatmap() const { return m_heatmap; }

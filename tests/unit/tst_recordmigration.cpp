@@ -55,6 +55,8 @@ private slots:
     void newerVersionIsLeftAsItIs();
     void migrationThatCannotKeepTheOldFileChangesNothing();
     void daysWithoutAnHour();
+    void importKeepsTheLargerCount();
+    void notReadYetRefusesAnImport();
 
 private:
     std::unique_ptr<SqliteRecord> open();
@@ -222,6 +224,36 @@ void TestRecordMigration::daysWithoutAnHour()
     record->flush();
     QCOMPARE(queryFile(m_path, "SELECT count(*) FROM days", true), 0);
     QCOMPARE(queryFile(m_path, "SELECT count(*) FROM knocks", true), 0);
+}
+
+void TestRecordMigration::importKeepsTheLargerCount()
+{
+    const std::map<QDate, qint64> file{{QDate(2026, 12, 15), 10}, {QDate(2026, 12, 16), 1}, {QDate(2001, 1, 1), 4}};
+    {
+        auto record = open();
+        QTRY_VERIFY(record->isLoaded());
+        for (int i = 0; i < 3; ++i)
+            record->addKnock();
+        QCOMPARE(record->importDays(file), 14);
+        // The same file again adds nothing.
+        QCOMPARE(record->importDays(file), 0);
+        record->flush();
+    }
+    QCOMPARE(queryFile(m_path, "SELECT sum(count) FROM days"), 14);
+    auto record = open();
+    QTRY_VERIFY(record->isLoaded());
+    QCOMPARE(record->importDays(file), 0);
+    QCOMPARE(record->tally().on(QDate(2026, 12, 15)), 10);
+    QCOMPARE(record->tally().on(QDate(2026, 12, 16)), 3);
+    QCOMPARE(record->tally().total(), 17);
+    QCOMPARE(record->tally().hours[9], 3);
+}
+
+void TestRecordMigration::notReadYetRefusesAnImport()
+{
+    SqliteRecord record(m_path, m_clock);
+    QCOMPARE(record.importDays({{QDate(2026, 12, 15), 10}}), -1);
+    QCOMPARE(record.tally().total(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRecordMigration)
