@@ -12,9 +12,11 @@
 #include "recordstats.h"
 #include "statsfigures.h"
 #include "topbar.h"
+#include "urlopener.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -70,6 +72,7 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     , m_record(record)
     , m_merit(std::move(merit))
     , m_files(std::move(files))
+    , m_dayTimer(this)
     , m_body(new QWidget)
 {
     setObjectName(QStringLiteral("statsPage"));
@@ -122,6 +125,14 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
     buttons->addWidget(exportButton);
     buttons->addWidget(importButton);
+    m_openFolder = textButton(scheme, QStringLiteral("打开数据文件夹"), QStringLiteral("openFolderButton"),
+                              scheme.onSecondaryContainer);
+    m_openFolder->hide();
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        if (m_urls)
+            m_urls->open(QUrl::fromLocalFile(QFileInfo(m_record.filePath()).absolutePath()));
+    });
+    buttons->addWidget(m_openFolder);
     buttons->addStretch(1);
     buttons->addWidget(clearButton);
     column->addLayout(buttons);
@@ -146,6 +157,13 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
             m_refreshTimer.start();
     };
     connect(&m_record, &PracticeRecord::changed, this, later);
+    m_dayTimer.setObjectName(QStringLiteral("dayTimer"));
+    m_dayTimer.setInterval(std::chrono::seconds(20));
+    connect(&m_dayTimer, &QTimer::timeout, this, [this] {
+        if (m_record.today() != m_shownDay)
+            refresh();
+    });
+    m_dayTimer.start();
     connect(&m_record, &PracticeRecord::healthChanged, this, later);
     refresh();
 }
@@ -167,6 +185,7 @@ void StatsPage::refresh()
     ++m_refreshCount;
     const RecordTally& tally = m_record.tally();
     const QDate today = m_record.today();
+    m_shownDay = today;
     m_figures->setFigures(RecordStats::of(tally, today), m_merit ? m_merit() : 0);
     m_heatmap->setRecord(tally, today);
     m_lastDays->setRecord(tally, today);
@@ -213,6 +232,12 @@ bool StatsPage::exportCsvTo(const QString& path)
     const QString error = m_files(path, m_record.tally().csv());
     m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导出功德记录") : QStringLiteral("导出失败: ") + error);
     return error.isEmpty();
+}
+
+void StatsPage::setDataFolderOpener(UrlOpener& urls)
+{
+    m_urls = &urls;
+    m_openFolder->show();
 }
 
 void StatsPage::importCsv()

@@ -2,6 +2,7 @@
 
 #include "filewriter.h"
 
+#include <QDate>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class HeatmapView;
 class Navigator;
 class PracticeRecord;
 class StatsFigures;
+class UrlOpener;
 
 // The statistics screen: the record's figures and three pictures of it, its
 // export to and import from CSV, and its clearing. Follows the record while it grows.
@@ -39,6 +41,8 @@ public:
     // Adds a date,knocks file's days to the record, all or nothing; false (and
     // a notice naming the bad line) when it cannot.
     bool importCsvFrom(const QString& path);
+    // Shows "打开数据文件夹", which opens the record's folder through urls.
+    void setDataFolderOpener(UrlOpener& urls);
 
     StatsFigures* figures() const { return m_figures; }
     HeatmapView* heatmap() const { return m_heatmap; }
@@ -60,6 +64,11 @@ private:
     Merit m_merit;
     FileWriter m_files;
     QTimer m_refreshTimer;
+    // Looks for a new day: at midnight today's figures start again.
+    QTimer m_dayTimer;
+    QDate m_shownDay;
+    UrlOpener* m_urls = nullptr;
+    QPushButton* m_openFolder;
     int m_refreshCount = 0;
 
     QWidget* m_body;

@@ -252,4 +252,11 @@ public:
     void open(const QUrl&) override {}
 };
 
+// Keeps every address it was asked to open.
+class RecordingUrls final : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    void open(const QUrl& url) override { opened << url; }
+};
+
 } // namespace klb::test

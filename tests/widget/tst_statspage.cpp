@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace klb;
 using namespace klb::test;
@@ -71,6 +72,8 @@ private slots:
     void importKeepsTheLargerCount_data();
     void importKeepsTheLargerCount();
     void followsKnocksAFewTimesASecond();
+    void newDayAtMidnightWithoutARestart();
+    void opensTheDataFolder();
     void unreadableRecordIsSaidAndOffersANewOne();
     void clearAsksFirst();
     void knockScreenLeadsHere_data();
@@ -95,6 +98,7 @@ void TestStatsPage::init()
     m_record.state = StoreHealth::ok;
     m_record.setAsides = 0;
     m_record.loaded = true;
+    m_record.day = QDate(2026, 12, 16);
     m_record.imported.clear();
     Console::setSink([](const QString&) {});
 }
@@ -338,6 +342,40 @@ void TestStatsPage::importKeepsTheLargerCount()
     QCOMPARE(m_record.kept.hours, before.hours);
     if (!changed.isEmpty())
         QCOMPARE(page()->figures()->figure(QStringLiteral("今日"))->text(), QStringLiteral("100"));
+}
+
+void TestStatsPage::newDayAtMidnightWithoutARestart()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    QCOMPARE(page()->figures()->figure(QStringLiteral("今日"))->text(), QStringLiteral("30"));
+    // The page looks for a new day now and then; here at once.
+    auto* dayTimer = page()->findChild<QTimer*>(QStringLiteral("dayTimer"));
+    QVERIFY(dayTimer && dayTimer->isActive());
+    dayTimer->setInterval(10);
+    const int before = page()->refreshCount();
+    QTest::qWait(50);
+    QCOMPARE(page()->refreshCount(), before); // the same day: nothing to redo
+    m_record.day = m_record.day.addDays(1);
+    QTRY_COMPARE(page()->figures()->figure(QStringLiteral("今日"))->text(), QStringLiteral("0"));
+    QCOMPARE(page()->refreshCount(), before + 1);
+    // The heatmap now ends on the new day.
+    QCOMPARE(page()->heatmap()->currentText(), QStringLiteral("2026-12-17: 0 次"));
+}
+
+void TestStatsPage::opensTheDataFolder()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    auto* button = page()->findChild<QPushButton*>(QStringLiteral("openFolderButton"));
+    QVERIFY(button);
+    QVERIFY(button->isHidden());
+    RecordingUrls urls;
+    page()->setDataFolderOpener(urls);
+    QVERIFY(!button->isHidden());
+    QCOMPARE(button->text(), QStringLiteral("打开数据文件夹"));
+    button->click();
+    QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/nowhere"))});
 }
 
 void TestStatsPage::followsKnocksAFewTimesASecond()
