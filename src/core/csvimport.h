@@ -11,7 +11,7 @@ namespace klb {
 // Reads a date,knocks file such as the export writes, from outside hands:
 // every line is checked, and one bad line rejects the whole file.
 struct CsvImport final {
-    static constexpr qint64 maxBytes = 10 * 1024 * 1024;
+    static constexpr qint64 maxBytes = qint64(10) * 1024 * 1024;
     static constexpr qint64 maxPerDay = 1000000;
 
     struct Result {

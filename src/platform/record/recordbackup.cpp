@@ -60,7 +60,7 @@ QString RecordBackup::make(RecordDatabase& db, const QString& recordPath, const 
         return error;
     const QString record = recordFile(directory, day);
     if (!QFileInfo::exists(record)) {
-        const QString error = DurableFile::writeWith(record, [&db](const QString& temporary) {
+        QString error = DurableFile::writeWith(record, [&db](const QString& temporary) {
             QString reason;
             return db.copyTo(temporary, &reason) ? QString() : reason;
         });
