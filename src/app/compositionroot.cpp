@@ -15,7 +15,6 @@
 #include "windowplacement.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QShortcut>
 #include <QStandardPaths>
 
@@ -69,7 +68,7 @@ CompositionRoot::CompositionRoot()
     });
     registerService("user directories", [this] {
         // Said once, here: without it the single instance holds by its local socket alone.
-        if (m_dataDir.isEmpty() || !QDir().mkpath(m_dataDir))
+        if (m_dataDir.isEmpty() || !DurableFile::makePrivateDirectory(m_dataDir).isEmpty())
             throw std::runtime_error("no writable data directory at " + m_dataDir.toStdString());
     });
     registerService("preference store", [] {
@@ -113,6 +112,7 @@ void CompositionRoot::showWindow()
 {
     m_audio = std::make_unique<AudioEngine>();
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
+    m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     AudioEngine* audio = m_audio.get();
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
+
 namespace klb {
 
 // The history of practice: every knock by local day and hour, kept apart from
@@ -27,6 +29,11 @@ public:
     // Why the record cannot be read or written, for people; empty otherwise.
     virtual QString problem() const = 0;
     virtual QString filePath() const = 0;
+
+    // Days from elsewhere (an imported file), without an hour: each day keeps
+    // the larger of its own count and the given one, all in one write. The
+    // knocks added, or -1 while the record is not read yet.
+    virtual qint64 importDays(const std::map<QDate, qint64>& days) = 0;
 
     // Empties the record (not the merit).
     virtual void clear() = 0;

@@ -51,8 +51,11 @@ std::unique_ptr<Navigator> MyApp::build() const
         return new AboutPage(nav, *services.metadata, *services.urls, services.latestVersion, services.links);
     });
     navigator->addRoute(QStringLiteral("/stats_page"), [services, home](Navigator& nav) -> QWidget* {
-        return new StatsPage(
+        auto* page = new StatsPage(
             nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, services.files, services.settings);
+        if (services.urls)
+            page->setDataFolderOpener(*services.urls);
+        return page;
     });
     if (services.settings)
         navigator->addRoute(QStringLiteral("/settings_page"), [services](Navigator& nav) -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include "backbutton.h"
 #include "barchartview.h"
+#include "csvimport.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
 #include "heatmapview.h"
@@ -12,8 +13,11 @@
 #include "settings.h"
 #include "statsfigures.h"
 #include "topbar.h"
+#include "urlopener.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -72,6 +76,7 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     , m_merit(std::move(merit))
     , m_files(std::move(files))
     , m_settings(settings)
+    , m_dayTimer(this)
     , m_body(new QWidget)
 {
     setObjectName(QStringLiteral("statsPage"));
@@ -135,9 +140,21 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     auto* exportButton =
         textButton(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"), scheme.onSecondaryContainer);
     auto* clearButton = textButton(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
+    auto* importButton =
+        textButton(scheme, QStringLiteral("导入 CSV"), QStringLiteral("importButton"), scheme.onSecondaryContainer);
     connect(exportButton, &QPushButton::clicked, this, &StatsPage::exportCsv);
+    connect(importButton, &QPushButton::clicked, this, &StatsPage::importCsv);
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
     buttons->addWidget(exportButton);
+    buttons->addWidget(importButton);
+    m_openFolder = textButton(scheme, QStringLiteral("打开数据文件夹"), QStringLiteral("openFolderButton"),
+                              scheme.onSecondaryContainer);
+    m_openFolder->hide();
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        if (m_urls)
+            m_urls->open(QUrl::fromLocalFile(QFileInfo(m_record.filePath()).absolutePath()));
+    });
+    buttons->addWidget(m_openFolder);
     buttons->addStretch(1);
     buttons->addWidget(clearButton);
     column->addLayout(buttons);
@@ -162,6 +179,13 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
             m_refreshTimer.start();
     };
     connect(&m_record, &PracticeRecord::changed, this, later);
+    m_dayTimer.setObjectName(QStringLiteral("dayTimer"));
+    m_dayTimer.setInterval(std::chrono::seconds(20));
+    connect(&m_dayTimer, &QTimer::timeout, this, [this] {
+        if (m_record.today() != m_shownDay)
+            refresh();
+    });
+    m_dayTimer.start();
     connect(&m_record, &PracticeRecord::healthChanged, this, later);
     refresh();
 }
@@ -183,6 +207,7 @@ void StatsPage::refresh()
     ++m_refreshCount;
     const RecordTally& tally = m_record.tally();
     const QDate today = m_record.today();
+    m_shownDay = today;
     m_figures->setFigures(RecordStats::of(tally, today), m_merit ? m_merit() : 0);
     m_heatmap->setRecord(tally, today);
     m_lastDays->setRecord(tally, today);
@@ -238,6 +263,41 @@ bool StatsPage::exportCsvTo(const QString& path)
 {
     const QString error = m_files(path, m_record.tally().csv());
     m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导出功德记录") : QStringLiteral("导出失败: ") + error);
+    return error.isEmpty();
+}
+
+void StatsPage::setDataFolderOpener(UrlOpener& urls)
+{
+    m_urls = &urls;
+    m_openFolder->show();
+}
+
+void StatsPage::importCsv()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("导入 CSV"), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QStringLiteral("CSV 文件 (*.csv)"));
+    if (!path.isEmpty())
+        importCsvFrom(path);
+}
+
+bool StatsPage::importCsvFrom(const QString& path)
+{
+    // Never more than the reader takes: a bigger file is refused unread.
+    QFile file(path);
+    QString error;
+    CsvImport::Result result;
+    if (!file.open(QIODevice::ReadOnly))
+        error = file.errorString();
+    else
+        result = CsvImport::read(file.read(CsvImport::maxBytes + 1), m_record.today());
+    if (error.isEmpty())
+        error = result.error;
+    if (error.isEmpty() && m_record.importDays(result.days) < 0)
+        error = QStringLiteral("记录尚未读完，请稍后再试");
+    m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导入功德记录") : QStringLiteral("导入失败: ") + error);
+    if (error.isEmpty())
+        refresh();
     return error.isEmpty();
 }
 

@@ -2,6 +2,7 @@
 
 #include "filewriter.h"
 
+#include <QDate>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,9 +20,10 @@ class Navigator;
 class PracticeRecord;
 class Settings;
 class StatsFigures;
+class UrlOpener;
 
 // The statistics screen: the record's figures and three pictures of it, its
-// export to CSV and its clearing. Follows the record while it grows.
+// export to and import from CSV, and its clearing. Follows the record while it grows.
 class StatsPage final : public QWidget {
     Q_OBJECT
 
@@ -38,6 +40,12 @@ public:
     void exportCsv();
     // Writes the CSV file durably; false (and a notice) when it cannot.
     bool exportCsvTo(const QString& path);
+    void importCsv();
+    // Adds a date,knocks file's days to the record, all or nothing; false (and
+    // a notice naming the bad line) when it cannot.
+    bool importCsvFrom(const QString& path);
+    // Shows "打开数据文件夹", which opens the record's folder through urls.
+    void setDataFolderOpener(UrlOpener& urls);
 
     StatsFigures* figures() const { return m_figures; }
     HeatmapView* heatmap() const { return m_heatmap; }
@@ -63,6 +71,11 @@ private:
     FileWriter m_files;
     Settings* m_settings;
     QTimer m_refreshTimer;
+    // Looks for a new day: at midnight today's figures start again.
+    QTimer m_dayTimer;
+    QDate m_shownDay;
+    UrlOpener* m_urls = nullptr;
+    QPushButton* m_openFolder;
     int m_refreshCount = 0;
 
     QWidget* m_body;

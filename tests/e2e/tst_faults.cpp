@@ -77,11 +77,13 @@ QMap<QString, QByteArray> tree(const QString& dir)
     return found;
 }
 
-// The tree without the practice record, which has its own tests and lives beside the preference file.
+// The tree without the practice record and its daily backups, which have their own tests and live beside
+// the preference file.
 QMap<QString, QByteArray> withoutRecord(QMap<QString, QByteArray> files)
 {
     files.removeIf([](const auto& entry) {
-        return QFileInfo(entry.key()).fileName().startsWith(QStringLiteral("practice-record.sqlite"));
+        return QFileInfo(entry.key()).fileName().startsWith(QStringLiteral("practice-record.sqlite")) ||
+               entry.key().endsWith(QStringLiteral("/backups")) || entry.key().contains(QStringLiteral("/backups/"));
     });
     return files;
 }

@@ -188,6 +188,8 @@ public:
     StoreHealth state = StoreHealth::ok;
     QString reason;
     int setAsides = 0;
+    std::map<QDate, qint64> imported; // the last import asked for
+    bool loaded = true;
 
     void addKnock() override
     {
@@ -204,6 +206,22 @@ public:
     {
         kept = {};
         emit changed();
+    }
+    qint64 importDays(const std::map<QDate, qint64>& days) override
+    {
+        if (!loaded)
+            return -1;
+        imported = days;
+        qint64 added = 0;
+        for (const auto& [when, count] : days) {
+            const qint64 more = count - kept.on(when);
+            if (more > 0) {
+                kept.add(when, -1, more);
+                added += more;
+            }
+        }
+        emit changed();
+        return added;
     }
     void setAsideAndStartNew() override { ++setAsides; }
 };
@@ -270,6 +288,13 @@ public:
 private:
     Activated m_activated;
     QString m_problem;
+};
+
+// Keeps every address it was asked to open.
+class RecordingUrls final : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    void open(const QUrl& url) override { opened << url; }
 };
 
 } // namespace klb::test

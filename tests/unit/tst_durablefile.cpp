@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace klb;
@@ -24,13 +25,86 @@ bool put(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 } // namespace
 
 class TestDurableFile final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The usual umask, under which new files are 0644 unless made otherwise.
+    void initTestCase() { ::umask(022); }
     void init() { m_dir.emplace(); }
+
+    void privateFilesAndDirectories_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("oldMode"); // -1: no old file
+        QTest::addColumn<int>("expected");
+        QTest::newRow("new private file") << "private" << -1 << 0600;
+        QTest::newRow("own file rewritten private") << "private" << 0644 << 0600;
+        QTest::newRow("new file by a writer of a name") << "with" << -1 << 0600;
+        QTest::newRow("export keeps the usual mode") << "plain" << -1 << 0644;
+        QTest::newRow("export keeps the old file's mode") << "plain" << 0640 << 0640;
+    }
+    void privateFilesAndDirectories()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, oldMode);
+        QFETCH(int, expected);
+        const QString dir = m_dir->filePath(QStringLiteral("a/b"));
+        QCOMPARE(DurableFile::makePrivateDirectory(dir), QString());
+        QCOMPARE(modeOf(m_dir->filePath(QStringLiteral("a"))), 0700);
+        QCOMPARE(modeOf(dir), 0700);
+        const QString path = dir + QStringLiteral("/file");
+        if (oldMode >= 0) {
+            QVERIFY(put(path, "old"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)) == 0);
+        }
+        QString error;
+        if (writer == u"private")
+            error = DurableFile::writePrivate(path, "new");
+        else if (writer == u"plain")
+            error = DurableFile::write(path, "new");
+        else
+            error = DurableFile::writeWith(path, [](const QString& temporary) {
+                return put(temporary, "new") ? QString() : QStringLiteral("cannot write");
+            });
+        QCOMPARE(error, QString());
+        QCOMPARE(contents(path), QByteArray("new"));
+        QCOMPARE(modeOf(path), expected);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
+    }
+
+    void existingDirectoryKeepsItsMode()
+    {
+        const QString dir = m_dir->filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(dir));
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+        QCOMPARE(DurableFile::makePrivateDirectory(dir + QStringLiteral("/mine")), QString());
+        QCOMPARE(modeOf(dir), 0755);
+        QCOMPARE(modeOf(dir + QStringLiteral("/mine")), 0700);
+        QVERIFY(put(m_dir->filePath(QStringLiteral("plain")), "x"));
+        QVERIFY(!DurableFile::makePrivateDirectory(m_dir->filePath(QStringLiteral("plain"))).isEmpty());
+    }
+
+    void failedFillLeavesTheOldFile()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("copy.sqlite"));
+        QVERIFY(put(path, "before"));
+        const QString error = DurableFile::writeWith(path, [](const QString& temporary) {
+            put(temporary, "half");
+            return QStringLiteral("disk full");
+        });
+        QCOMPARE(error, QStringLiteral("disk full"));
+        QCOMPARE(contents(path), QByteArray("before"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"copy.sqlite"});
+    }
 
     void writeReplacesWhole()
     {

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace klb;
 using namespace klb::test;
@@ -61,7 +62,11 @@ private slots:
     void heatmapSteps();
     void exportWritesCsv();
     void exportFailsWithoutTouchingAnything();
+    void importKeepsTheLargerCount_data();
+    void importKeepsTheLargerCount();
     void followsKnocksAFewTimesASecond();
+    void newDayAtMidnightWithoutARestart();
+    void opensTheDataFolder();
     void unreadableRecordIsSaidAndOffersANewOne();
     void clearAsksFirst();
     void knockScreenLeadsHere_data();
@@ -87,6 +92,9 @@ void TestStatsPage::init()
     m_record.kept = fixture();
     m_record.state = StoreHealth::ok;
     m_record.setAsides = 0;
+    m_record.loaded = true;
+    m_record.day = QDate(2026, 12, 16);
+    m_record.imported.clear();
     Console::setSink([](const QString&) {});
 }
 
@@ -274,6 +282,95 @@ void TestStatsPage::exportFailsWithoutTouchingAnything()
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("before"));
+}
+
+void TestStatsPage::importKeepsTheLargerCount_data()
+{
+    QTest::addColumn<QByteArray>("csv"); // "export": the screen's own export
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("changed"); // days now, those the import changed
+
+    QTest::newRow("our own export, twice") << QByteArray("export") << true << "已导入功德记录"
+                                           << "";
+    QTest::newRow("a larger and a new day")
+        << QByteArray("\xEF\xBB\xBF"
+                      "date,knocks\r\n2026-12-16,100\r\n2026-12-15,3\r\n2001-01-01,5\r\n\r\n")
+        << true << "已导入功德记录"
+        << "2001-01-01=5 2026-12-16=100";
+    QTest::newRow("a bad line: nothing") << QByteArray("date,knocks\n2026-12-16,100\n2026-12-16,1.5\n") << true
+                                         << "导入失败: 第 3 行：应为“日期,次数”，如 2026-12-17,108"
+                                         << "";
+    QTest::newRow("record not read yet: nothing")
+        << QByteArray("2026-12-16,100\n") << false << "导入失败: 记录尚未读完，请稍后再试"
+        << "";
+}
+
+void TestStatsPage::importKeepsTheLargerCount()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, loaded);
+    QFETCH(QString, notice);
+    QFETCH(QString, changed);
+    m_record.loaded = loaded;
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    const RecordTally before = m_record.kept;
+    const QString path = m_dir->filePath(QStringLiteral("导入.csv"));
+    if (csv == "export")
+        QVERIFY(page()->exportCsvTo(path));
+    else
+        QVERIFY(DurableFile::write(path, csv).isEmpty());
+    const int times = csv == "export" ? 2 : 1;
+    for (int i = 0; i < times; ++i) {
+        QCOMPARE(page()->importCsvFrom(path), notice == u"已导入功德记录");
+        QVERIFY(m_nav->notice());
+        QCOMPARE(m_nav->notice()->text(), notice);
+    }
+    QStringList now;
+    for (const auto& [day, knocks] : m_record.kept.days) {
+        if (knocks != before.on(day))
+            now << day.toString(Qt::ISODate) + u'=' + QString::number(knocks);
+    }
+    QCOMPARE(now.join(u' '), changed);
+    // Days without an hour stay out of the 24 hours.
+    QCOMPARE(m_record.kept.hours, before.hours);
+    if (!changed.isEmpty())
+        QCOMPARE(page()->figures()->figure(QStringLiteral("今日"))->text(), QStringLiteral("100"));
+}
+
+void TestStatsPage::newDayAtMidnightWithoutARestart()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    QCOMPARE(page()->figures()->figure(QStringLiteral("今日"))->text(), QStringLiteral("30"));
+    // The page looks for a new day now and then; here at once.
+    auto* dayTimer = page()->findChild<QTimer*>(QStringLiteral("dayTimer"));
+    QVERIFY(dayTimer && dayTimer->isActive());
+    dayTimer->setInterval(10);
+    const int before = page()->refreshCount();
+    QTest::qWait(50);
+    QCOMPARE(page()->refreshCount(), before); // the same day: nothing to redo
+    m_record.day = m_record.day.addDays(1);
+    QTRY_COMPARE(page()->figures()->figure(QStringLiteral("今日"))->text(), QStringLiteral("0"));
+    QCOMPARE(page()->refreshCount(), before + 1);
+    // The heatmap now ends on the new day.
+    QCOMPARE(page()->heatmap()->currentText(), QStringLiteral("2026-12-17: 0 次"));
+}
+
+void TestStatsPage::opensTheDataFolder()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    auto* button = page()->findChild<QPushButton*>(QStringLiteral("openFolderButton"));
+    QVERIFY(button);
+    QVERIFY(button->isHidden());
+    RecordingUrls urls;
+    page()->setDataFolderOpener(urls);
+    QVERIFY(!button->isHidden());
+    QCOMPARE(button->text(), QStringLiteral("打开数据文件夹"));
+    button->click();
+    QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/nowhere"))});
 }
 
 void TestStatsPage::followsKnocksAFewTimesASecond()

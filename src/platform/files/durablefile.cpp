@@ -1,6 +1,7 @@
 #include "durablefile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace klb {
@@ -63,6 +65,52 @@ QString DurableFile::write(const QString& path, const QByteArray& bytes)
         return file.errorString();
     // The rename itself is kept by syncing the directory, which QSaveFile does not do.
     return syncDirectory(QFileInfo(path).absolutePath());
+}
+
+QString DurableFile::writePrivate(const QString& path, const QByteArray& bytes)
+{
+    return writeWith(path, [&bytes](const QString& temporary) {
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            return file.errorString();
+        return QString();
+    });
+}
+
+QString DurableFile::writeWith(const QString& path, const std::function<QString(const QString& temporary)>& fill)
+{
+    // mkstemp makes the file 0600 and never opens one that exists.
+    QByteArray name = QFile::encodeName(path) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot create a file beside %1: %2").arg(path, systemError(errno));
+    const QString temporary = QFile::decodeName(name);
+    QString error = fill(temporary);
+    if (error.isEmpty() && ::fsync(fd) != 0)
+        error = QStringLiteral("cannot sync %1: %2").arg(temporary, systemError(errno));
+    ::close(fd);
+    if (error.isEmpty() && ::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
+        error = QStringLiteral("cannot rename %1: %2").arg(temporary, systemError(errno));
+    if (!error.isEmpty()) {
+        ::unlink(name.constData());
+        return error;
+    }
+    return syncDirectory(QFileInfo(path).absolutePath());
+}
+
+QString DurableFile::makePrivateDirectory(const QString& dir)
+{
+    const QString absolute = QDir::cleanPath(QDir(dir).absolutePath());
+    const QFileInfo info(absolute);
+    if (info.isDir())
+        return {};
+    if (absolute != u'/') {
+        if (QString error = makePrivateDirectory(info.absolutePath()); !error.isEmpty())
+            return error;
+    }
+    if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot create %1: %2").arg(absolute, systemError(errno));
+    return QFileInfo(absolute).isDir() ? QString() : QStringLiteral("cannot create %1: not a directory").arg(absolute);
 }
 
 DurableFile::SetAside DurableFile::setAside(const QString& path, const QStringList& companions)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace klb {
 
 // Files that survive a crash or a power cut, and files that are never lost:
@@ -20,6 +22,19 @@ public:
     // path and syncs the directory (which must exist), so path holds either
     // the old bytes or the new ones. "" when done, else why not.
     static QString write(const QString& path, const QByteArray& bytes);
+
+    // The same for the app's own files: the new file is readable by its owner
+    // alone (0600), whatever the umask and whatever the old file's mode was.
+    static QString writePrivate(const QString& path, const QByteArray& bytes);
+
+    // Like writePrivate, for a writer that needs a file name: fill gets an
+    // empty 0600 file beside path to write ("" when done, else why not), which
+    // is then synced and renamed over path.
+    static QString writeWith(const QString& path, const std::function<QString(const QString& temporary)>& fill);
+
+    // Makes dir and any missing parent, each new one 0700 (as XDG asks of a
+    // missing data directory); directories that exist are left as they are.
+    static QString makePrivateDirectory(const QString& dir);
 
     // Renames path to path.unreadable-<time>[-n], never over anything that
     // exists, with each companion (a suffix such as "-wal") following it to

@@ -4,7 +4,6 @@
 #include "durablefile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -172,9 +171,9 @@ QString PreferenceFile::write(const QString& path, const QByteArray& bytes)
 {
     // The data directory may go away while the app runs; it is made again.
     const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir))
-        return QStringLiteral("cannot create %1").arg(dir);
-    return DurableFile::write(path, bytes);
+    if (QString error = DurableFile::makePrivateDirectory(dir); !error.isEmpty())
+        return error;
+    return DurableFile::writePrivate(path, bytes);
 }
 
 QString PreferenceFile::defaultFilePath()

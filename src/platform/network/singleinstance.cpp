@@ -1,9 +1,11 @@
 #include "singleinstance.h"
 
 #include "console.h"
+#include "durablefile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 
 #include <sys/socket.h>
@@ -62,11 +64,14 @@ bool SingleInstance::claim()
     // The name lives in the abstract namespace: the kernel lets one process
     // listen on it and frees it when that process ends, however it ends.
     m_server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!m_dataDir.isEmpty() && QDir().mkpath(m_dataDir)) {
+    if (!m_dataDir.isEmpty() && DurableFile::makePrivateDirectory(m_dataDir).isEmpty()) {
         m_lock = std::make_unique<QLockFile>(m_dataDir + QStringLiteral("/instance.lock"));
         // Only a live owner holds the lock; a crashed one's is taken over.
         m_lock->setStaleLockTime(0);
         if (m_lock->tryLock(0)) {
+            // Ours alone, like everything else in the data directory.
+            QFile::setPermissions(m_dataDir + QStringLiteral("/instance.lock"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             if (!m_server.listen(serverName()))
                 Console::line(QStringLiteral("single instance: cannot listen: %1").arg(m_server.errorString()));
             return true;

@@ -1,12 +1,17 @@
 #include "recorddatabase.h"
 
 #include "durablefile.h"
+#include "recordbackup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace klb {
 
@@ -71,12 +76,19 @@ bool RecordDatabase::open(QString* reason, bool* unreadable)
         }
     } else {
         *unreadable = false;
-        if (!QDir().mkpath(info.absolutePath())) {
-            *reason = QStringLiteral("cannot create %1").arg(info.absolutePath());
+        if (QString error = DurableFile::makePrivateDirectory(info.absolutePath()); !error.isEmpty()) {
+            *reason = error;
             return false;
         }
+        // An empty file is a new database to SQLite, which would make it 0644 (and its log after it).
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            *reason = QStringLiteral("cannot create %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        ::close(fd);
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (info.exists() ? 0 : SQLITE_OPEN_CREATE);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         *reason = errorOf(m_db);
         return false;
@@ -99,18 +111,14 @@ bool RecordDatabase::open(QString* reason, bool* unreadable)
                 *reason = QStringLiteral("not a practice record");
             return false;
         }
-        // A new file: the first schema. Later versions migrate from user_version here.
         *unreadable = false;
-        if (!exec(m_db,
-                  "BEGIN IMMEDIATE;"
-                  "CREATE TABLE knocks (day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN 0 AND 23),"
-                  " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;"
-                  "PRAGMA user_version = 1;"
-                  "COMMIT;",
-                  reason)) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!create(reason))
             return false;
-        }
+    } else if (version < schemaVersion) {
+        // Failing here leaves the file as it was: the app counts in memory, and tries again next start.
+        *unreadable = false;
+        if (!migrate(version, reason))
+            return false;
     }
     // Readers never wait for the writer, and a commit is one append to the log:
     // it survives the process being killed, if not a power cut.
@@ -118,6 +126,64 @@ bool RecordDatabase::open(QString* reason, bool* unreadable)
     exec(m_db, "PRAGMA journal_mode=WAL", &ignored);
     exec(m_db, "PRAGMA synchronous=NORMAL", &ignored);
     return true;
+}
+
+// A new file: the latest schema at once.
+bool RecordDatabase::create(QString* reason)
+{
+    if (exec(m_db,
+             "BEGIN IMMEDIATE;"
+             "CREATE TABLE knocks (day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN 0 AND 23),"
+             " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;"
+             "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;"
+             "PRAGMA user_version = 2;"
+             "COMMIT;",
+             reason))
+        return true;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool RecordDatabase::migrate(qint64 from, QString* reason)
+{
+    // The file as the older release left it stays in backups/, whatever happens next.
+    const QString directory = RecordBackup::directoryOf(m_path);
+    if (QString error = DurableFile::makePrivateDirectory(directory); !error.isEmpty()) {
+        *reason = error;
+        return false;
+    }
+    const QString kept = directory + QStringLiteral("/practice-record-schema-%1.sqlite").arg(from);
+    if (QString error = DurableFile::writeWith(kept,
+                                               [this](const QString& temporary) {
+                                                   QString why;
+                                                   return copyTo(temporary, &why) ? QString() : why;
+                                               });
+        !error.isEmpty()) {
+        *reason = QStringLiteral("cannot keep the schema %1 file before upgrading it: %2").arg(from).arg(error);
+        return false;
+    }
+    // Every step from the file's version to the latest, all in one transaction.
+    QByteArray steps = "BEGIN IMMEDIATE;";
+    if (from < 2)
+        steps += "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;";
+    steps += "PRAGMA user_version = 2; COMMIT;";
+    if (exec(m_db, steps.constData(), reason))
+        return true;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool RecordDatabase::copyTo(const QString& path, QString* reason)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    bool ok = sqlite3_prepare_v2(m_db, "VACUUM INTO ?1", -1, &stmt, nullptr) == SQLITE_OK &&
+              sqlite3_bind_text(stmt, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+              sqlite3_step(stmt) == SQLITE_DONE;
+    if (!ok)
+        *reason = errorOf(m_db);
+    sqlite3_finalize(stmt);
+    return ok;
 }
 
 bool RecordDatabase::read(RecordTally* tally, QString* reason)
@@ -146,6 +212,28 @@ bool RecordDatabase::read(RecordTally* tally, QString* reason)
         *reason = errorOf(m_db);
         return false;
     }
+    return readDays(tally, reason);
+}
+
+bool RecordDatabase::readDays(RecordTally* tally, QString* reason)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT day, count FROM days", -1, &stmt, nullptr) != SQLITE_OK) {
+        *reason = errorOf(m_db);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QDate day = QDate::fromString(
+            QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), Qt::ISODate);
+        if (day.isValid())
+            tally->add(day, -1, sqlite3_column_int64(stmt, 1));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        *reason = errorOf(m_db);
+        return false;
+    }
     return true;
 }
 
@@ -153,25 +241,33 @@ bool RecordDatabase::write(const Knocks& knocks, bool clear, QString* reason)
 {
     if (!exec(m_db, "BEGIN IMMEDIATE", reason))
         return false;
-    bool ok = !clear || exec(m_db, "DELETE FROM knocks", reason);
-    sqlite3_stmt* stmt = nullptr;
+    bool ok = !clear || exec(m_db, "DELETE FROM knocks; DELETE FROM days", reason);
+    sqlite3_stmt* hourly = nullptr;
+    sqlite3_stmt* daily = nullptr;
     if (ok && !knocks.empty()) {
         ok = sqlite3_prepare_v2(m_db,
                                 "INSERT INTO knocks (day, hour, count) VALUES (?1, ?2, ?3)"
                                 " ON CONFLICT (day, hour) DO UPDATE SET count = count + excluded.count",
-                                -1, &stmt, nullptr) == SQLITE_OK;
+                                -1, &hourly, nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(m_db,
+                                "INSERT INTO days (day, count) VALUES (?1, ?3)"
+                                " ON CONFLICT (day) DO UPDATE SET count = count + excluded.count",
+                                -1, &daily, nullptr) == SQLITE_OK;
         for (auto it = knocks.begin(); ok && it != knocks.end(); ++it) {
             const QByteArray day = it->first.first.toString(Qt::ISODate).toLatin1();
+            sqlite3_stmt* stmt = it->first.second < 0 ? daily : hourly;
             sqlite3_bind_text(stmt, 1, day.constData(), int(day.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(stmt, 2, it->first.second);
+            if (stmt == hourly)
+                sqlite3_bind_int(stmt, 2, it->first.second);
             sqlite3_bind_int64(stmt, 3, it->second);
             ok = sqlite3_step(stmt) == SQLITE_DONE;
             sqlite3_reset(stmt);
         }
         if (!ok)
             *reason = errorOf(m_db);
-        sqlite3_finalize(stmt);
     }
+    sqlite3_finalize(hourly);
+    sqlite3_finalize(daily);
     if (ok && exec(m_db, "COMMIT", reason))
         return true;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

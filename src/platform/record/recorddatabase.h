@@ -11,12 +11,13 @@ struct sqlite3;
 
 namespace klb {
 
-// The record's SQLite file: table knocks (day, hour, count), its schema
-// version in user_version. A file it cannot read it never writes to.
+// The record's SQLite file: table knocks (day, hour, count), and since
+// version 2 table days (day, count) of knocks without an hour (imported);
+// its schema version in user_version. A file it cannot read it never writes to.
 class RecordDatabase final {
 public:
-    static constexpr int schemaVersion = 1;
-    // Knocks per local day and hour.
+    static constexpr int schemaVersion = 2;
+    // Knocks per local day and hour; hour -1 for knocks without an hour.
     using Knocks = std::map<std::pair<QDate, int>, qint64>;
 
     explicit RecordDatabase(QString path);
@@ -32,10 +33,17 @@ public:
     // One transaction: all of it or nothing.
     bool write(const Knocks& knocks, bool clear, QString* reason);
     void close(bool keepAsIs);
+    // A consistent copy of the whole record into path (missing or empty), as
+    // of the last commit: VACUUM INTO, never a copy of the live file and log.
+    bool copyTo(const QString& path, QString* reason);
     // Renames the file, and its log, to a new name beside it.
     bool setAside(QString* reason);
 
 private:
+    bool create(QString* reason);
+    bool migrate(qint64 from, QString* reason);
+    bool readDays(RecordTally* tally, QString* reason);
+
     const QString m_path;
     sqlite3* m_db = nullptr;
 };

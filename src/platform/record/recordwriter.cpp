@@ -1,5 +1,7 @@
 #include "recordwriter.h"
 
+#include <utility>
+
 namespace klb {
 
 namespace {
@@ -43,6 +45,16 @@ void RecordWriter::add(QDate day, int hour)
     m_wake.notify_one();
 }
 
+void RecordWriter::add(const RecordDatabase::Knocks& knocks)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [key, count] : knocks)
+            m_pending.knocks[key] += count;
+    }
+    m_wake.notify_one();
+}
+
 void RecordWriter::clear()
 {
     {
@@ -62,6 +74,15 @@ void RecordWriter::setAsideAndStartNew()
     m_wake.notify_one();
 }
 
+void RecordWriter::backUp(QDate day)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_backupDay = day;
+    }
+    m_wake.notify_one();
+}
+
 void RecordWriter::flush()
 {
     std::unique_lock lock(m_mutex);
@@ -69,7 +90,8 @@ void RecordWriter::flush()
         return;
     m_idle.wait(lock, [this] {
         return m_stop || (m_opened && !m_busy && !m_startNew &&
-                          (m_unreadable || m_failing || (m_pending.knocks.empty() && !m_pending.clear)));
+                          (m_unreadable || m_failing ||
+                           (m_pending.knocks.empty() && !m_pending.clear && !m_backupDay.isValid())));
     });
 }
 
@@ -119,12 +141,26 @@ void RecordWriter::run()
         }
         if (m_stop && (!hasWork || !m_db.isOpen()))
             break;
+        // After the batch in hand, if any, so that knocks never wait behind more than one backup.
+        if (m_db.isOpen() && m_backupDay.isValid() && !m_stop && (!hasWork || m_backupWaited)) {
+            const QDate day = std::exchange(m_backupDay, QDate());
+            m_backupWaited = false;
+            m_busy = true;
+            lock.unlock();
+            if (m_callbacks.backUp)
+                m_callbacks.backUp(m_db, day);
+            lock.lock();
+            m_busy = false;
+            m_idle.notify_all();
+            continue;
+        }
         if (!m_db.isOpen() || !hasWork) {
             m_wake.wait(lock);
             continue;
         }
         Work work = std::move(m_pending);
         m_pending = {};
+        m_backupWaited = m_backupDay.isValid();
         const bool stopping = m_stop;
         m_busy = true;
         lock.unlock();

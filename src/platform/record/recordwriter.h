@@ -21,6 +21,8 @@ public:
     struct Callbacks {
         std::function<void(RecordTally&&)> loaded;
         std::function<void(Outcome, const QString& reason)> outcome;
+        // The day's backup, between two batches, once the file is open.
+        std::function<void(RecordDatabase&, QDate)> backUp;
     };
 
     RecordWriter(QString path, Callbacks callbacks);
@@ -30,9 +32,14 @@ public:
 
     // Starts the thread, which opens and reads the file. Knocks may come before.
     void start();
+    bool isStarted() const { return m_thread.joinable(); }
     void add(QDate day, int hour);
+    // All in the same batch, so in one transaction.
+    void add(const RecordDatabase::Knocks& knocks);
     void clear();
     void setAsideAndStartNew();
+    // Asks for the backup of day; knocks handed over before it are in it.
+    void backUp(QDate day);
     // Waits until everything handed over so far is written, or cannot be.
     void flush();
 
@@ -52,6 +59,8 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     Work m_pending;
+    QDate m_backupDay;
+    bool m_backupWaited = false;
     bool m_startNew = false;
     bool m_stop = false;
     bool m_busy = false;

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "preferencefile.h"
+#include "recordbackup.h"
 
 #include <QFileInfo>
 
@@ -26,6 +27,12 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                                    QMetaObject::invokeMethod(
                                        this, [this, result, reason] { outcome(result, reason); }, Qt::QueuedConnection);
                                },
+                           .backUp =
+                               [this](RecordDatabase& db, QDate day) {
+                                   const QString error = RecordBackup::make(db, m_path, m_preferencePath, day);
+                                   QMetaObject::invokeMethod(
+                                       this, [this, day, error] { backedUp(day, error); }, Qt::QueuedConnection);
+                               },
                        })
 {
 }
@@ -37,9 +44,38 @@ QString SqliteRecord::defaultFilePath()
     return QFileInfo(PreferenceFile::defaultFilePath()).absolutePath() + QStringLiteral("/practice-record.sqlite");
 }
 
+void SqliteRecord::keepDailyBackups(const QString& preferencePath)
+{
+    m_backups = true;
+    m_preferencePath = preferencePath;
+}
+
 void SqliteRecord::start()
 {
     m_writer.start();
+    if (m_backups)
+        backUp(today());
+}
+
+void SqliteRecord::backUp(QDate day)
+{
+    // Once a day: a failure waits for the next day, too.
+    m_backupAsked = day;
+    m_writer.backUp(day);
+}
+
+void SqliteRecord::backedUp(QDate day, const QString& error)
+{
+    if (error.isEmpty()) {
+        if (m_backupFailing)
+            Console::line(QStringLiteral("practice record: the backup of %1 is made").arg(day.toString(Qt::ISODate)));
+        m_backupFailing = false;
+    } else if (!m_backupFailing) {
+        m_backupFailing = true;
+        Console::line(QStringLiteral("practice record: cannot back up %1: %2; counting goes on, tried again tomorrow")
+                          .arg(m_path, error));
+    }
+    emit backupMade(day, error);
 }
 
 void SqliteRecord::flush()
@@ -61,7 +97,31 @@ void SqliteRecord::addKnock()
     const int hour = now.time().hour();
     m_tally.add(day, hour, 1);
     m_writer.add(day, hour);
+    if (m_backups && day != m_backupAsked && m_writer.isStarted())
+        backUp(day);
     emit changed();
+}
+
+qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days)
+{
+    // The larger of two counts needs this record's own, all of it.
+    if (!m_loaded || m_health == StoreHealth::cannotRead)
+        return -1;
+    RecordDatabase::Knocks added;
+    qint64 total = 0;
+    for (const auto& [day, knocks] : days) {
+        const qint64 more = knocks - m_tally.on(day);
+        if (more <= 0)
+            continue;
+        added[{day, -1}] = more;
+        m_tally.add(day, -1, more);
+        total += more;
+    }
+    if (!added.empty()) {
+        m_writer.add(added);
+        emit changed();
+    }
+    return total;
 }
 
 void SqliteRecord::clear()

@@ -19,6 +19,9 @@ public:
     // Beside the preference file, in the user's data directory.
     static QString defaultFilePath();
 
+    // Before start(): a backup of the record and of the preference file into
+    // backups/ beside the record, at start and at each day's first knock.
+    void keepDailyBackups(const QString& preferencePath);
     void start();
     // Waits until every knock so far is written or cannot be (tests, benchmarks).
     void flush();
@@ -32,13 +35,20 @@ public:
     StoreHealth health() const override { return m_health; }
     QString problem() const override { return m_problem; }
     QString filePath() const override { return m_path; }
+    qint64 importDays(const std::map<QDate, qint64>& days) override;
     void clear() override;
     void setAsideAndStartNew() override;
+
+signals:
+    // A day's backup is done ("") or failed (why), on the UI thread.
+    void backupMade(QDate day, const QString& error);
 
 private:
     void loaded(RecordTally&& history);
     void outcome(RecordWriter::Outcome outcome, const QString& reason);
     void setHealth(StoreHealth health, const QString& problem);
+    void backUp(QDate day);
+    void backedUp(QDate day, const QString& error);
 
     const QString m_path;
     const Clock& m_clock;
@@ -48,6 +58,11 @@ private:
     QString m_problem;
     bool m_loaded = false;
     bool m_cleared = false;
+    // Set before the writer starts, read on its thread after.
+    bool m_backups = false;
+    QString m_preferencePath;
+    QDate m_backupAsked;
+    bool m_backupFailing = false;
     RecordWriter m_writer;
 };
 

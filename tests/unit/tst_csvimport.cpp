@@ -1,0 +1,101 @@
+#include "csvimport.h"
+#include "recordtally.h"
+
+#include <QTest>
+
+using namespace klb;
+
+namespace {
+
+const QDate today(2026, 12, 17);
+
+QString daysOf(const std::map<QDate, qint64>& days)
+{
+    QStringList out;
+    for (const auto& [day, knocks] : days)
+        out << day.toString(Qt::ISODate) + u'=' + QString::number(knocks);
+    return out.join(u' ');
+}
+
+} // namespace
+
+class TestCsvImport final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("days");  // when read
+        QTest::addColumn<QString>("error"); // else the message, naming the line
+
+        QTest::newRow("our export") << QByteArray("date,knocks\n2026-12-15,3\n2026-12-16,108\n")
+                                    << "2026-12-15=3 2026-12-16=108" << QString();
+        QTest::newRow("BOM and CRLF") << QByteArray("\xEF\xBB\xBF"
+                                                    "date,knocks\r\n2026-12-15,3\r\n")
+                                      << "2026-12-15=3" << QString();
+        QTest::newRow("no header, no final newline") << QByteArray("2026-12-15,3") << "2026-12-15=3" << QString();
+        QTest::newRow("trailing blank lines")
+            << QByteArray("date,knocks\n2026-12-15,3\n\n\r\n") << "2026-12-15=3" << QString();
+        QTest::newRow("spaces around fields, leading zeros")
+            << QByteArray("date,knocks\n 2026-12-15 , 0007 \n") << "2026-12-15=7" << QString();
+        QTest::newRow("today and 1900-01-01 are in range")
+            << QByteArray("1900-01-01,1\n2026-12-17,1000000\n") << "1900-01-01=1 2026-12-17=1000000" << QString();
+        QTest::newRow("a day twice keeps the larger")
+            << QByteArray("2026-12-15,3\n2026-12-15,9\n2026-12-15,4\n") << "2026-12-15=9" << QString();
+        QTest::newRow("header only") << QByteArray("date,knocks\n") << "" << QString();
+        QTest::newRow("empty file") << QByteArray() << "" << QString();
+
+        const QString shape = QStringLiteral("应为“日期,次数”，如 2026-12-17,108");
+        QTest::newRow("not a date") << QByteArray("date,knocks\n2026-12-15,3\nyesterday,4\n") << ""
+                                    << QStringLiteral("第 3 行：") + shape;
+        QTest::newRow("no such day") << QByteArray("2026-02-30,4\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("not a whole number")
+            << QByteArray("2026-12-15,3.5\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("a third field") << QByteArray("2026-12-15,3,4\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("no count") << QByteArray("date,knocks\n2026-12-15\n") << ""
+                                  << QStringLiteral("第 2 行：") + shape;
+        QTest::newRow("a blank line inside")
+            << QByteArray("2026-12-15,3\n\n2026-12-16,3\n") << "" << QStringLiteral("第 2 行：") + shape;
+        QTest::newRow("other date form") << QByteArray("2026/12/15,3\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("in the future") << QByteArray("2026-12-15,3\n2026-12-18,1\n") << ""
+                                       << QStringLiteral("第 2 行：2026-12-18 在今天之后");
+        QTest::newRow("before 1900") << QByteArray("1899-12-31,1\n") << ""
+                                     << QStringLiteral("第 1 行：1899-12-31 早于 1900 年");
+        QTest::newRow("negative") << QByteArray("2026-12-15,-3\n") << "" << QStringLiteral("第 1 行：次数不能是负数");
+        QTest::newRow("absurd") << QByteArray("2026-12-15,1000001\n") << ""
+                                << QStringLiteral("第 1 行：一天超过 1000000 次");
+        QTest::newRow("absurd, too long to parse") << QByteArray("2026-12-15,99999999999999999999999999\n") << ""
+                                                   << QStringLiteral("第 1 行：一天超过 1000000 次");
+        QTest::newRow("over 10 MiB") << QByteArray(CsvImport::maxBytes + 1, '\n') << ""
+                                     << QStringLiteral("文件超过 10 MiB，不是导出的记录");
+        QTest::newRow("not UTF-8") << QByteArray("2026-12-15,3\n\xC4\xE3\xBA\xC3,1\n") << ""
+                                   << QStringLiteral("文件不是 UTF-8 文本");
+        QTest::newRow("binary") << QByteArray("SQLite format 3\0\x10\x00", 19) << ""
+                                << QStringLiteral("这是二进制文件，不是 CSV");
+    }
+    void read()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, days);
+        QFETCH(QString, error);
+        const CsvImport::Result result = CsvImport::read(bytes, today);
+        QCOMPARE(result.error, error);
+        QCOMPARE(daysOf(result.days), days);
+    }
+
+    // What the export writes, the import reads back as it was.
+    void exportReadsBack()
+    {
+        RecordTally tally;
+        for (int d = 0; d < 3653; ++d)
+            tally.add(today.addDays(-d), d % 24, 1 + d % 1000);
+        tally.add(today, -1, 5);
+        const CsvImport::Result result = CsvImport::read(tally.csv(), today);
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.days, tally.days);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvImport)
+#include "tst_csvimport.moc"
