@@ -103,10 +103,12 @@ void MiniWoodblock::savePlace()
 
 bool MiniWoodblock::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_block)
+    const QEvent::Type type = event->type();
+    if (watched != m_block || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+                               type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // The knock waits for the release: until then the press may become a move.
