@@ -218,8 +218,7 @@ void AboutPage::showUpdatePrompt(const QString& latest)
 
 void AboutPage::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
-        (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+    if (Navigator::isBackKey(*event)) {
         m_navigator.pop();
         return;
     }

@@ -1,5 +1,7 @@
 #include "navigator.h"
 
+#include <QKeyEvent>
+
 #include "console.h"
 #include "dialogoverlay.h"
 #include "noticeoverlay.h"
@@ -145,6 +147,12 @@ void Navigator::showTop()
     }
     if (m_notice)
         m_notice->raise();
+}
+
+bool Navigator::isBackKey(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Escape || event.key() == Qt::Key_Back ||
+           (event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier);
 }
 
 } // namespace klb

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
+
 namespace klb {
 
 class DialogOverlay;
@@ -22,6 +24,9 @@ class Navigator final : public QWidget {
     Q_OBJECT
 
 public:
+    // Escape, the Back key and Alt+Left: what takes a screen back to the one below.
+    static bool isBackKey(const QKeyEvent& event);
+
     using Route = std::function<QWidget*(Navigator&)>;
     using SchemeSource = std::function<ColorScheme()>;
 

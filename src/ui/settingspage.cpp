@@ -284,8 +284,7 @@ void SettingsPage::refresh()
 
 void SettingsPage::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
-        (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+    if (Navigator::isBackKey(*event)) {
         m_navigator.pop();
         return;
     }

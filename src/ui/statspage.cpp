@@ -303,8 +303,7 @@ bool StatsPage::importCsvFrom(const QString& path)
 
 void StatsPage::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
-        (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+    if (Navigator::isBackKey(*event)) {
         m_navigator.pop();
         return;
     }
