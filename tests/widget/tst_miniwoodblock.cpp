@@ -1,5 +1,5 @@
+#include "deskfixture.h"
 #include "fakes.h"
-#include "homefixture.h"
 #include "miniwoodblock.h"
 #include "myhomepage.h"
 #include "navigator.h"
@@ -34,42 +34,23 @@ private slots:
 
 private:
     void sendMouse(QEvent::Type type, QPoint at);
-    int knocks() const { return m_record.knocks; }
+    int knocks() const { return m_desk.record.knocks; }
 
-    FakeMeritStore m_store;
-    FakeRecord m_record;
-    TimerBoard m_timers;
-    std::shared_ptr<SoundLog> m_sounds;
-    MemorySettingsStore m_settingsFile;
-    std::unique_ptr<Settings> m_settings;
-    std::unique_ptr<Navigator> m_nav;
-    MyHomePage* m_home = nullptr;
-    std::unique_ptr<WindowActions> m_actions;
+    KnockScreenDesk m_desk;
     std::unique_ptr<MiniWoodblock> m_mini;
     QPoint m_blockAtPress;
 };
 
 void TestMiniWoodblock::init()
 {
-    m_store.entries = {};
-    m_record.knocks = 0;
-    m_record.kept = {};
-    m_sounds = std::make_shared<SoundLog>();
-    m_settingsFile.entries.clear();
-    m_settings = std::make_unique<Settings>(m_settingsFile);
-    m_nav = knockScreenNavigator(m_store, m_record, m_timers.factory(), m_sounds);
-    m_home = openKnockScreen(*m_nav);
-    QVERIFY(m_home);
-    m_actions = std::make_unique<WindowActions>(*m_nav, *m_home);
-    m_mini = std::make_unique<MiniWoodblock>(*m_nav, *m_home, *m_actions, *m_settings);
+    QVERIFY(m_desk.open());
+    m_mini = std::make_unique<MiniWoodblock>(*m_desk.nav, *m_desk.home, *m_desk.actions, *m_desk.settings);
 }
 
 void TestMiniWoodblock::cleanup()
 {
     m_mini.reset();
-    m_actions.reset();
-    m_nav.reset();
-    m_home = nullptr;
+    m_desk.close();
 }
 
 // What a real pointer sends, straight to the woodblock: global positions from where the window
@@ -116,10 +97,10 @@ void TestMiniWoodblock::place()
 
 void TestMiniWoodblock::opensInPlaceOfTheWindow()
 {
-    m_home->add();
+    m_desk.home->add();
     m_mini->open();
     QVERIFY(QTest::qWaitForWindowExposed(m_mini.get()));
-    QVERIFY(!m_nav->isVisible());
+    QVERIFY(!m_desk.nav->isVisible());
     QCOMPARE(m_mini->size(), MiniWoodblock::windowSize);
     QVERIFY(m_mini->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m_mini->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -128,9 +109,9 @@ void TestMiniWoodblock::opensInPlaceOfTheWindow()
     if (const QString shots = qEnvironmentVariable("KLB_WIDGET_SHOTS"); !shots.isEmpty())
         m_mini->grab().save(shots + QStringLiteral("/mini-woodblock.png"));
     // Named for a screen reader as the knock screen's woodblock is.
-    QCOMPARE(m_mini->woodblock()->accessibleName(), m_home->woodblock()->accessibleName());
+    QCOMPARE(m_mini->woodblock()->accessibleName(), m_desk.home->woodblock()->accessibleName());
     m_mini->backToMain();
-    QVERIFY(m_nav->isVisible());
+    QVERIFY(m_desk.nav->isVisible());
     QVERIFY(!m_mini->isVisible());
 }
 
@@ -144,10 +125,10 @@ void TestMiniWoodblock::clickKnocksOnce()
     QCOMPARE(knocks(), 0);
     sendMouse(QEvent::MouseButtonRelease, centre);
     QCOMPARE(knocks(), 1);
-    QTRY_COMPARE(m_home->credit(), 1);
-    QCOMPARE(m_sounds->count(QStringLiteral("qorvane:play")), 1);
-    QVERIFY(m_home->mantraPlaying());
-    QCOMPARE(m_sounds->count(QStringLiteral("the_great_compassion_mantra:play")), 1);
+    QTRY_COMPARE(m_desk.home->credit(), 1);
+    QCOMPARE(m_desk.sounds->count(QStringLiteral("qorvane:play")), 1);
+    QVERIFY(m_desk.home->mantraPlaying());
+    QCOMPARE(m_desk.sounds->count(QStringLiteral("the_great_compassion_mantra:play")), 1);
     QTRY_COMPARE(m_mini->meritLabel()->text(), QStringLiteral("当前功德: 1"));
     QVERIFY(m_mini->woodblock()->animation().isRunning());
     // A click beside the drawn block is no knock.
@@ -172,7 +153,7 @@ void TestMiniWoodblock::dragMovesAndNeverKnocks()
     sendMouse(QEvent::MouseButtonRelease, centre + QPoint(far + 30, 20));
     QCOMPARE(knocks(), 0);
     QTRY_COMPARE(m_mini->pos(), before + QPoint(far + 30, 20));
-    QCOMPARE(m_settings->miniWindowGeometry(), m_mini->geometry());
+    QCOMPARE(m_desk.settings->miniWindowGeometry(), m_mini->geometry());
 }
 
 void TestMiniWoodblock::keys_data()
@@ -201,7 +182,7 @@ void TestMiniWoodblock::keys()
     QCOMPARE(knocks(), 2);
     QTest::keyClick(focused, Qt::Key_Escape);
     QVERIFY(!m_mini->isVisible());
-    QVERIFY(m_nav->isVisible());
+    QVERIFY(m_desk.nav->isVisible());
 }
 
 void TestMiniWoodblock::menu()
@@ -219,10 +200,10 @@ void TestMiniWoodblock::menu()
              (QStringList{QStringLiteral("回到主窗口"), QStringLiteral("自动叩灵板"), QStringLiteral("关闭小木板")}));
     QVERIFY(!menu->actions().at(1)->isChecked());
     menu->actions().at(1)->trigger();
-    QVERIFY(m_home->autoKnockOn());
+    QVERIFY(m_desk.home->autoKnockOn());
     menu->actions().at(2)->trigger();
     QVERIFY(!m_mini->isVisible());
-    QVERIFY(m_nav->isVisible());
+    QVERIFY(m_desk.nav->isVisible());
 }
 
 // Across runs: the place is in the settings, read by the next one.
@@ -234,7 +215,7 @@ void TestMiniWoodblock::keepsItsPlace()
     m_mini->setGeometry(moved);
     m_mini->backToMain();
     m_mini.reset();
-    MiniWoodblock next(*m_nav, *m_home, *m_actions, *m_settings);
+    MiniWoodblock next(*m_desk.nav, *m_desk.home, *m_desk.actions, *m_desk.settings);
     next.open();
     QVERIFY(QTest::qWaitForWindowExposed(&next));
     QCOMPARE(next.geometry(), moved);

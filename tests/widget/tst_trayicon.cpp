@@ -1,5 +1,5 @@
+#include "deskfixture.h"
 #include "fakes.h"
-#include "homefixture.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "settings.h"
@@ -32,40 +32,20 @@ private slots:
 private:
     QAction* action(const QString& text) const;
 
-    FakeMeritStore m_store;
-    FakeRecord m_record;
-    TimerBoard m_timers;
-    std::shared_ptr<SoundLog> m_sounds;
-    MemorySettingsStore m_settingsFile;
-    std::unique_ptr<Settings> m_settings;
-    std::unique_ptr<Navigator> m_nav;
-    MyHomePage* m_home = nullptr;
-    std::unique_ptr<WindowActions> m_actions;
+    KnockScreenDesk m_desk;
     std::unique_ptr<TrayIcon> m_tray;
 };
 
 void TestTrayIcon::init()
 {
-    m_store.entries = {};
-    m_record.knocks = 0;
-    m_record.kept = {};
-    m_sounds = std::make_shared<SoundLog>();
-    m_settingsFile.entries.clear();
-    m_settings = std::make_unique<Settings>(m_settingsFile);
-    m_nav = knockScreenNavigator(m_store, m_record, m_timers.factory(), m_sounds);
-    m_nav->addRoute(QStringLiteral("/stats_page"), [](Navigator&) { return new QWidget; });
-    m_home = openKnockScreen(*m_nav);
-    QVERIFY(m_home);
-    m_actions = std::make_unique<WindowActions>(*m_nav, *m_home);
-    m_tray = std::make_unique<TrayIcon>(*m_nav, *m_home, *m_actions, *m_settings);
+    QVERIFY(m_desk.open());
+    m_tray = std::make_unique<TrayIcon>(*m_desk.nav, *m_desk.home, *m_desk.actions, *m_desk.settings);
 }
 
 void TestTrayIcon::cleanup()
 {
     m_tray.reset();
-    m_actions.reset();
-    m_nav.reset();
-    m_home = nullptr;
+    m_desk.close();
 }
 
 QAction* TestTrayIcon::action(const QString& text) const
@@ -88,17 +68,17 @@ void TestTrayIcon::menuMirrorsTheKnockScreen()
     QVERIFY(!action(QStringLiteral("自动叩灵板"))->isChecked());
 
     // Changed in the window, shown in the menu; changed in the menu, done in the window.
-    m_home->toggleAutoKnock();
+    m_desk.home->toggleAutoKnock();
     QVERIFY(action(QStringLiteral("自动叩灵板"))->isChecked());
     action(QStringLiteral("自动叩灵板"))->trigger();
-    QVERIFY(!m_home->autoKnockOn());
+    QVERIFY(!m_desk.home->autoKnockOn());
     QVERIFY(!action(QStringLiteral("自动叩灵板"))->isChecked());
     action(QStringLiteral("声音"))->trigger();
-    QVERIFY(!m_home->soundOn());
+    QVERIFY(!m_desk.home->soundOn());
     QTRY_VERIFY(!action(QStringLiteral("声音"))->isChecked());
 
     action(QStringLiteral("功德记录"))->trigger();
-    QCOMPARE(m_nav->screenCount(), 2);
+    QCOMPARE(m_desk.nav->screenCount(), 2);
 }
 
 void TestTrayIcon::eachWayKnocksOnce_data()
@@ -116,28 +96,28 @@ void TestTrayIcon::eachWayKnocksOnce()
         action(QStringLiteral("叩一下"))->trigger();
     else
         m_tray->activate(QSystemTrayIcon::MiddleClick);
-    QTRY_COMPARE(m_home->credit(), 1);
-    QCOMPARE(m_store.entries.value(QStringLiteral("credit")).toInteger(), 1);
-    QCOMPARE(m_record.knocks, 1);
-    QCOMPARE(m_sounds->count(QStringLiteral("qorvane:play")), 1);
-    QVERIFY(m_home->mantraPlaying());
-    QCOMPARE(m_sounds->count(QStringLiteral("the_great_compassion_mantra:play")), 1);
+    QTRY_COMPARE(m_desk.home->credit(), 1);
+    QCOMPARE(m_desk.store.entries.value(QStringLiteral("credit")).toInteger(), 1);
+    QCOMPARE(m_desk.record.knocks, 1);
+    QCOMPARE(m_desk.sounds->count(QStringLiteral("qorvane:play")), 1);
+    QVERIFY(m_desk.home->mantraPlaying());
+    QCOMPARE(m_desk.sounds->count(QStringLiteral("the_great_compassion_mantra:play")), 1);
     // Nothing else a click of the icon might do knocks.
     m_tray->activate(QSystemTrayIcon::DoubleClick);
     m_tray->activate(QSystemTrayIcon::Context);
     QTest::qWait(50);
-    QCOMPARE(m_record.knocks, 1);
+    QCOMPARE(m_desk.record.knocks, 1);
 }
 
 void TestTrayIcon::toolTipAtMostOnceASecond()
 {
     QCOMPARE(m_tray->toolTip(), QStringLiteral("叩灵板 · 当前功德: 0"));
-    m_home->add();
+    m_desk.home->add();
     QTRY_COMPARE_WITH_TIMEOUT(m_tray->toolTip(), QStringLiteral("叩灵板 · 当前功德: 1"), 3000);
     // Just shown: four more within the second show together, once, at its end.
     for (int i = 0; i < 4; ++i)
-        m_home->add();
-    QTRY_COMPARE(m_home->credit(), 5);
+        m_desk.home->add();
+    QTRY_COMPARE(m_desk.home->credit(), 5);
     QCOMPARE(m_tray->toolTip(), QStringLiteral("叩灵板 · 当前功德: 1"));
     QTRY_COMPARE_WITH_TIMEOUT(m_tray->toolTip(), QStringLiteral("叩灵板 · 当前功德: 5"), 3000);
 }
@@ -146,36 +126,36 @@ void TestTrayIcon::noHostNeverHides()
 {
     QVERIFY(!m_tray->hostPresent());
     m_tray->activate(QSystemTrayIcon::Trigger);
-    QVERIFY(m_nav->isVisible());
+    QVERIFY(m_desk.nav->isVisible());
     m_tray->toggleWindow();
-    QVERIFY(m_nav->isVisible());
+    QVERIFY(m_desk.nav->isVisible());
     emit m_tray->menu()->aboutToShow();
     QVERIFY(!action(QStringLiteral("隐藏窗口"))->isEnabled());
     // Hidden by other means, the icon's click brings it back.
-    m_nav->hide();
+    m_desk.nav->hide();
     m_tray->activate(QSystemTrayIcon::Trigger);
-    QVERIFY(m_nav->isVisible());
+    QVERIFY(m_desk.nav->isVisible());
 }
 
 void TestTrayIcon::trayIconSettingAppliesLive()
 {
     QVERIFY(m_tray->isShown());
-    m_settings->setBool(Settings::trayIconKey, false);
+    m_desk.settings->setBool(Settings::trayIconKey, false);
     QVERIFY(!m_tray->isShown());
     // And a window hidden meanwhile comes back, for the icon that brought it is gone.
-    m_nav->hide();
-    m_settings->setBool(Settings::trayIconKey, true);
-    m_settings->setBool(Settings::trayIconKey, false);
-    QVERIFY(m_nav->isVisible());
-    m_settings->setBool(Settings::trayIconKey, true);
+    m_desk.nav->hide();
+    m_desk.settings->setBool(Settings::trayIconKey, true);
+    m_desk.settings->setBool(Settings::trayIconKey, false);
+    QVERIFY(m_desk.nav->isVisible());
+    m_desk.settings->setBool(Settings::trayIconKey, true);
     QVERIFY(m_tray->isShown());
 }
 
 void TestTrayIcon::quitCloses()
 {
-    m_settings->setBool(Settings::closeToTrayKey, true);
+    m_desk.settings->setBool(Settings::closeToTrayKey, true);
     action(QStringLiteral("退出"))->trigger();
-    QVERIFY(!m_nav->isVisible());
+    QVERIFY(!m_desk.nav->isVisible());
 }
 
 QTEST_MAIN(TestTrayIcon)
