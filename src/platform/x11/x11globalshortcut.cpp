@@ -48,7 +48,9 @@ constexpr std::array<std::uint16_t, 4> lockVariants{0, XCB_MOD_MASK_LOCK, XCB_MO
 
 X11GlobalShortcut::X11GlobalShortcut()
 {
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    // The offscreen platform offers the interface too, without a connection.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection()) {
         m_connection = x11->connection();
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -64,7 +66,8 @@ X11GlobalShortcut::~X11GlobalShortcut()
 
 bool X11GlobalShortcut::available()
 {
-    return qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->connection();
 }
 
 bool X11GlobalShortcut::bind(const QKeySequence& combination, Activated activated)
