@@ -86,14 +86,20 @@ void CompositionRoot::followAutostart()
     m_autostart =
         std::make_unique<XdgAutostart>(XdgAutostart::defaultDirectory(), QString::fromUtf8(buildconfig::appId),
                                        QCoreApplication::applicationFilePath());
-    QObject::connect(&m_settings, &Settings::changed, &m_settings, [this](const QString& key) {
-        if (key != Settings::autostartKey)
-            return;
+    const auto apply = [this] {
         const bool on = m_settings.autostart();
         if (const QString error = m_autostart->set(on); !error.isEmpty())
             Console::line(QStringLiteral("autostart: cannot %1 the login entry: %2")
                               .arg(on ? QStringLiteral("write") : QStringLiteral("remove"), error));
+    };
+    QObject::connect(&m_settings, &Settings::changed, &m_settings, [apply](const QString& key) {
+        if (key == Settings::autostartKey)
+            apply();
     });
+    // Turned on in the file by hand (or by a packager) while the app was not running. An entry that
+    // is there with the setting off is left alone: it may be the user's own.
+    if (m_settings.autostart() && !m_autostart->isSet())
+        apply();
 }
 
 CompositionRoot::~CompositionRoot() = default;
