@@ -5,7 +5,7 @@
 
 using namespace klb;
 
-// Where the session has no X connection (offscreen here; Wayland without XWayland alike), the
+// Where the platform offers no X connection (offscreen), the
 // grab is not offered and says why, and nothing is asked of a connection that is not there.
 class TestX11GlobalShortcut final : public QObject {
     Q_OBJECT
