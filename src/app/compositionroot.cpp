@@ -11,7 +11,6 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "preferencefile.h"
-#include "upgradeutil.h"
 #include "windowplacement.h"
 
 #include <QApplication>
@@ -126,7 +125,15 @@ void CompositionRoot::showWindow()
         .store = m_store.get(),
         .metadata = m_metadata.get(),
         .urls = m_urls.get(),
-        .latestVersion = [] { return UpgradeUtil::getLatestVersion(); },
+        .latestVersion =
+            [this] {
+                // "" is a lookup that failed, as the about screen takes it.
+                QFuture<QString> latest = QtFuture::makeReadyFuture(QString());
+                using Lookup = void (*)(QFuture<QString>*);
+                if (auto lookup = reinterpret_cast<Lookup>(m_updateModule.resolve("klb_latest_version")))
+                    lookup(&latest);
+                return latest;
+            },
         .links = {buildUrl(buildconfig::privacyUrl), buildUrl(buildconfig::productUrl),
                   buildUrl(buildconfig::authorUrl), buildUrl(buildconfig::iconCreditUrl)},
         .record = m_record.get(),

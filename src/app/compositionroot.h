@@ -6,6 +6,7 @@
 #include "knockanywhere.h"
 #include "miniwoodblock.h"
 #include "myapp.h"
+#include "platformmodule.h"
 #include "preferencemeritstore.h"
 #include "quitsignals.h"
 #include "settings.h"
@@ -58,6 +59,7 @@ private:
     IniSettingsStore m_settingsFile;
     Settings m_settings{m_settingsFile};
     SingleInstance m_instance;
+    PlatformModule m_updateModule{QStringLiteral("koulingban-update")};
     std::unique_ptr<AutostartEntry> m_autostart;
     // Outlives the players of the window.
     std::unique_ptr<AudioEngine> m_audio;

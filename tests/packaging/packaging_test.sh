@@ -36,11 +36,12 @@ readelf -lW "$work/root/usr/bin/koulingban" | grep -q GNU_RELRO || { echo "the b
 readelf -h "$work/root/usr/bin/koulingban" | grep -q 'DYN (' || { echo "the binary is not PIE"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+module_dir=$(sed -n 's/^KLB_MODULE_SUBDIR:INTERNAL=//p' "$build/CMakeCache.txt")
 grep -qx "Exec=$work/prefix/bin/koulingban" "$work/prefix/share/dbus-1/services/$app_id.service" ||
     { echo "the installed D-Bus service does not start the installed binary"; exit 1; }
 for f in bin/koulingban "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$app_id.svg" share/man/man1/koulingban.1.gz \
-         "share/dbus-1/services/$app_id.service" \
+         "share/dbus-1/services/$app_id.service" "$module_dir/koulingban-update.so" \
          share/doc/koulingban/copyright share/doc/koulingban/changelog.Debian.gz; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
@@ -61,4 +62,15 @@ done
 has_icon || { echo "window has no icon"; exit 1; }
 xprop -id "$window" WM_CLASS >"$work/class.txt"
 grep -q '"koulingban"' "$work/class.txt" || { echo "unexpected WM_CLASS"; exit 1; }
+# Qt Network comes with the update lookup's module, installed beside the app, when the about screen
+# (the knock screen's menu: 功德记录 设置 关于) first asks; never at start.
+! grep -q libQt6Network "/proc/$app_pid/maps" || { echo "Qt Network is loaded at start"; exit 1; }
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers shift+F10 Down Down Down Return
+for _ in $(seq 100); do
+    grep -q koulingban-update.so "/proc/$app_pid/maps" && break
+    sleep 0.1
+done
+grep -q koulingban-update.so "/proc/$app_pid/maps" || { echo "the update module is not loaded"; cat "$work/app.log"; exit 1; }
+! grep -q "cannot load" "$work/app.log" || { cat "$work/app.log"; exit 1; }
 echo "installed application shows its window $window"
