@@ -44,6 +44,17 @@ void wait(int ms)
     loop.exec();
 }
 
+// Once the last sound has rung out, a voice may stay ready a few seconds (on PipeWire, so that the
+// next knock changes nothing on the server); within a few more the engine is idle.
+void waitForIdle(const AudioEngine& engine)
+{
+    QElapsedTimer waited;
+    waited.start();
+    wait(800);
+    while (!engine.isIdle() && waited.elapsed() < 6000)
+        wait(50);
+}
+
 int child(const QStringList& args)
 {
     const QString mode = args.value(0);
@@ -67,7 +78,7 @@ int child(const QStringList& args)
             if (i + 1 < count)
                 wait(intervalMs);
         }
-        wait(800);
+        waitForIdle(engine);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
@@ -85,7 +96,7 @@ int child(const QStringList& args)
             // The last knock after the bell has rung out.
             wait(i == 1 ? 3000 : 1000);
         }
-        wait(800);
+        waitForIdle(engine);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }

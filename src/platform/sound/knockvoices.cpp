@@ -25,10 +25,14 @@ constexpr pa_usec_t PulseAudioTargetUs = 500'000;
 constexpr long long FreeMarginUs = 30'000;
 // A knock that waited longer for its stream than this would come too late to belong to its click.
 constexpr long long LateKnockUs = 250'000;
-// On PipeWire the uncork now and then skips the first few milliseconds written: the knock goes in
-// behind this much silence, so only silence is lost and its attack is always heard whole.
+// On PipeWire an uncork takes the stream's node back into the sink's graph, and its first cycle
+// there is now and then missed ("client too slow"), for every stream on the sink: a knock from a
+// corked stream goes in behind this much silence, so only silence is lost and its attack is heard whole.
 constexpr int PipeWireLeadInMs = 6;
 constexpr long long RestMarginUs = 400'000;
+// So on PipeWire a voice stays uncorked this long after its knock and takes the next one as it is:
+// knocks in a row, or auto-knock every 2 s, then cost the graph no change at all.
+constexpr long long PipeWireRestUs = 3'000'000;
 
 void done(pa_operation* op)
 {
@@ -136,23 +140,31 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
     // written (PipeWire's does), and a write behind it would lose the knock's first tens of ms; what is
     // left of a knock cut short lies under this one.
     pa_seek_mode_t seek = PA_SEEK_RELATIVE_ON_READ;
-    if (!m_serverRewinds) {
+    if (!m_serverRewinds && voice->corked) {
         if (pa_stream_write(voice->stream, m_leadIn.constData(), std::size_t(m_leadIn.size()), nullptr, 0, seek) < 0)
             return;
         seek = PA_SEEK_RELATIVE;
     }
     if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0, seek) < 0)
         return;
-    done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
+    if (voice->corked)
+        done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
     voice->corked = false;
     voice->startedAt = now;
     voice->freeAt = now + length + FreeMarginUs;
-    voice->rest->start(length + RestMarginUs);
+    voice->rest->start(m_serverRewinds ? length + RestMarginUs : std::max(length + RestMarginUs, PipeWireRestUs));
 }
 
 KnockVoices::Voice* KnockVoices::pick(long long now)
 {
     const auto ready = [](const Voice& v) { return v.stream && pa_stream_get_state(v.stream) == PA_STREAM_READY; };
+    // On PipeWire one that has played out and is still uncorked: the graph stays as it is.
+    if (!m_serverRewinds) {
+        for (Voice& voice : m_voices) {
+            if (ready(voice) && !voice.corked && now >= voice.freeAt)
+                return &voice;
+        }
+    }
     // A corked stream first; then one that has played out; only when all are sounding is the oldest
     // cut short.
     for (Voice& voice : m_voices) {
@@ -173,9 +185,9 @@ KnockVoices::Voice* KnockVoices::pick(long long now)
     }
     if (!chosen)
         chosen = oldest;
-    // Every knock starts from a corked stream: its uncork has the server take it in at once (PulseAudio
-    // rewinds its sink for it), where a write into a played-out stream may lose the first milliseconds.
-    if (chosen)
+    // On PulseAudio every knock starts from a corked stream: its uncork has the server take it in at once
+    // (it rewinds its sink for it), where a write into a played-out stream may lose the first milliseconds.
+    if (chosen && m_serverRewinds)
         silence(*chosen);
     return chosen;
 }

@@ -21,7 +21,9 @@ struct Pcm {
 
 // The knocks, on the audio thread: a small pool of streams made once per connection and kept corked
 // while silent, so that a knock is one write and one uncork, overlapping knocks each have a stream of
-// their own, and an idle pool costs neither the app nor the server anything.
+// their own, and an idle pool costs neither the app nor the server anything. On PipeWire a voice stays
+// uncorked a few seconds after its knock and takes the next one with a write alone: there every uncork
+// changes the server's graph, which costs it more than the quiet stream and may drop a cycle.
 class KnockVoices final {
 public:
     static constexpr int Count = 6;
