@@ -2,6 +2,7 @@
 
 #include "applicationbus.h"
 #include "audioengine.h"
+#include "globalshortcut.h"
 #include "inisettingsstore.h"
 #include "knockanywhere.h"
 #include "miniwoodblock.h"
@@ -14,7 +15,6 @@
 #include "systemclock.h"
 #include "trayicon.h"
 #include "windowactions.h"
-#include "x11globalshortcut.h"
 #include "xdgautostart.h"
 
 #include <QSettings>
@@ -50,6 +50,8 @@ public:
 private:
     void followFirstFrame();
     void followAutostart();
+    // The way this session offers a global shortcut.
+    static std::unique_ptr<GlobalShortcut> makeGlobalShortcut();
 
     const QString m_dataDir;
     std::unique_ptr<AppMetadata> m_metadata;
@@ -70,7 +72,7 @@ private:
     std::unique_ptr<WindowActions> m_actions;
     std::unique_ptr<MiniWoodblock> m_mini;
     std::unique_ptr<TrayIcon> m_tray;
-    X11GlobalShortcut m_shortcut;
+    std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<KnockAnywhere> m_knockAnywhere;
     ApplicationBus m_bus;
     QSettings m_windowState;

@@ -78,7 +78,7 @@ void TrayIcon::toggleWindow()
     if (m_window.isVisible() && !m_window.isMinimized() && hostPresent())
         m_window.hide();
     else
-        m_actions.activate();
+        m_actions.activate({});
     refreshMenu();
 }
 
@@ -110,7 +110,7 @@ void TrayIcon::applySetting(const QString& key)
     m_tray.setVisible(m_settings.trayIcon());
     // Without the icon, a hidden window would be lost.
     if (!hostPresent() && !m_window.isVisible())
-        m_actions.activate();
+        m_actions.activate({});
 }
 
 void TrayIcon::refreshMenu()

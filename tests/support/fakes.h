@@ -279,14 +279,23 @@ public:
         m_activated = {};
     }
     QString problem() const override { return m_problem; }
+    void onRefused(Refused refused) override { m_refused = std::move(refused); }
     void press() const
     {
         if (m_activated)
             m_activated();
     }
+    // As a portal answers after the bind: the binding is gone.
+    void refuse(const QString& why)
+    {
+        unbind();
+        if (m_refused)
+            m_refused(why);
+    }
 
 private:
     Activated m_activated;
+    Refused m_refused;
     QString m_problem;
 };
 
