@@ -12,6 +12,7 @@
 #include "navigator.h"
 #include "portalglobalshortcut.h"
 #include "preferencefile.h"
+#include "statusnotifierhost.h"
 #include "upgradeutil.h"
 #include "windowplacement.h"
 #include "x11globalshortcut.h"
@@ -157,6 +158,8 @@ void CompositionRoot::showWindow()
             home, &MyHomePage::firstPainted, window,
             [this, window, home, actions, mini] {
                 m_tray = std::make_unique<TrayIcon>(*window, *home, *actions, m_settings);
+                m_trayHost = std::make_unique<StatusNotifierHost>(QDBusConnection::sessionBus());
+                m_tray->followHost(*m_trayHost);
                 m_tray->addMiniWindow([mini] { mini->open(); });
             },
             Qt::QueuedConnection);

@@ -13,6 +13,7 @@
 #include "singleinstance.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
+#include "trayhost.h"
 #include "trayicon.h"
 #include "windowactions.h"
 #include "xdgautostart.h"
@@ -71,6 +72,7 @@ private:
     // The desktop's requests, over the window; the bus goes first.
     std::unique_ptr<WindowActions> m_actions;
     std::unique_ptr<MiniWoodblock> m_mini;
+    std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<KnockAnywhere> m_knockAnywhere;

@@ -8,6 +8,7 @@
 #include "practicerecord.h"
 #include "settingsstore.h"
 #include "soundplayer.h"
+#include "trayhost.h"
 #include "urlopener.h"
 
 #include <QJsonObject>
@@ -297,6 +298,23 @@ private:
     Activated m_activated;
     Refused m_refused;
     QString m_problem;
+};
+
+// A tray that is there or not as the test says.
+class FakeTrayHost final : public TrayHost {
+public:
+    bool present() const override { return m_present; }
+    void onChanged(Changed changed) override { m_changed = std::move(changed); }
+    void set(bool present)
+    {
+        m_present = present;
+        if (m_changed)
+            m_changed(present);
+    }
+
+private:
+    bool m_present = false;
+    Changed m_changed;
 };
 
 // Keeps every address it was asked to open.
