@@ -23,7 +23,7 @@ public:
     virtual QString problem() const = 0;
     // Where the desktop answers later (a portal that asks the user), a bind
     // that returned true can still be refused: refused hears why, once.
-    virtual void onRefused(Refused refused) { (void)refused; }
+    virtual void onRefused(const Refused& refused) { (void)refused; }
 };
 
 } // namespace klb

@@ -280,7 +280,7 @@ public:
         m_activated = {};
     }
     QString problem() const override { return m_problem; }
-    void onRefused(Refused refused) override { m_refused = std::move(refused); }
+    void onRefused(const Refused& refused) override { m_refused = refused; }
     void press() const
     {
         if (m_activated)

@@ -25,7 +25,7 @@ QString ApplicationService::activationToken(const QVariantMap& platformData)
         const QVariant value = platformData.value(QLatin1String(key));
         if (value.typeId() != QMetaType::QString)
             continue;
-        const QString token = value.toString();
+        QString token = value.toString();
         // From any caller on the bus, and headed for the environment and the compositor: printable
         // ASCII without spaces, and no longer than any desktop makes one.
         const bool plausible =

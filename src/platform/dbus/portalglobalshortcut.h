@@ -31,7 +31,7 @@ public:
     bool bind(const QKeySequence& combination, Activated activated) override;
     void unbind() override;
     QString problem() const override { return m_problem; }
-    void onRefused(Refused refused) override { m_refused = std::move(refused); }
+    void onRefused(const Refused& refused) override { m_refused = refused; }
 
 private slots:
     void sessionCreated(uint response, const QVariantMap& results);
