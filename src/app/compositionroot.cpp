@@ -10,10 +10,14 @@
 #include "fonts.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "portalglobalshortcut.h"
 #include "preferencefile.h"
+#include "statusnotifierhost.h"
 #include "windowplacement.h"
+#include "x11globalshortcut.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QShortcut>
 #include <QStandardPaths>
 
@@ -148,17 +152,21 @@ void CompositionRoot::showWindow()
     if (auto* home = window->findChild<MyHomePage*>()) {
         m_actions = std::make_unique<WindowActions>(*window, *home);
         WindowActions* actions = m_actions.get();
-        QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [actions] { actions->activate(); });
+        QObject::connect(&m_instance, &SingleInstance::activationRequested, window,
+                         [actions] { actions->activate({}); });
         m_bus.publish(*actions);
         m_mini = std::make_unique<MiniWoodblock>(*window, *home, *actions, m_settings);
         MiniWoodblock* mini = m_mini.get();
         home->setMiniWindowOpener([mini] { mini->open(); });
-        m_knockAnywhere = std::make_unique<KnockAnywhere>(m_shortcut, *actions, m_settings);
+        m_shortcut = makeGlobalShortcut();
+        m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings);
         // After the window's icon, which it shows too.
         QObject::connect(
             home, &MyHomePage::firstPainted, window,
             [this, window, home, actions, mini] {
                 m_tray = std::make_unique<TrayIcon>(*window, *home, *actions, m_settings);
+                m_trayHost = std::make_unique<StatusNotifierHost>(QDBusConnection::sessionBus());
+                m_tray->followHost(*m_trayHost);
                 m_tray->addMiniWindow([mini] { mini->open(); });
             },
             Qt::QueuedConnection);
@@ -166,6 +174,15 @@ void CompositionRoot::showWindow()
     m_quitSignals = std::make_unique<QuitSignals>();
     auto* quit = new QShortcut(QKeySequence::Quit, window);
     QObject::connect(quit, &QShortcut::activated, window, &QWidget::close);
+}
+
+// Wayland has the desktop portal's; X11 a grab of its own, and the portal only where there is no X
+// connection at all.
+std::unique_ptr<GlobalShortcut> CompositionRoot::makeGlobalShortcut()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && X11GlobalShortcut::available())
+        return std::make_unique<X11GlobalShortcut>();
+    return std::make_unique<PortalGlobalShortcut>(QDBusConnection::sessionBus());
 }
 
 // What can wait for the first frame does: the sound output, the record's file, the icon.

@@ -2,6 +2,7 @@
 
 #include "applicationbus.h"
 #include "audioengine.h"
+#include "globalshortcut.h"
 #include "inisettingsstore.h"
 #include "knockanywhere.h"
 #include "miniwoodblock.h"
@@ -13,9 +14,9 @@
 #include "singleinstance.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
+#include "trayhost.h"
 #include "trayicon.h"
 #include "windowactions.h"
-#include "x11globalshortcut.h"
 #include "xdgautostart.h"
 
 #include <QSettings>
@@ -51,6 +52,8 @@ public:
 private:
     void followFirstFrame();
     void followAutostart();
+    // The way this session offers a global shortcut.
+    static std::unique_ptr<GlobalShortcut> makeGlobalShortcut();
 
     const QString m_dataDir;
     std::unique_ptr<AppMetadata> m_metadata;
@@ -71,8 +74,9 @@ private:
     // The desktop's requests, over the window; the bus goes first.
     std::unique_ptr<WindowActions> m_actions;
     std::unique_ptr<MiniWoodblock> m_mini;
+    std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<TrayIcon> m_tray;
-    X11GlobalShortcut m_shortcut;
+    std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<KnockAnywhere> m_knockAnywhere;
     ApplicationBus m_bus;
     QSettings m_windowState;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace klb {
 
 // What the desktop may ask of the running app from outside its window (the
@@ -8,8 +10,10 @@ class AppActions {
 public:
     virtual ~AppActions() = default;
 
-    // The window to the front, shown and focused.
-    virtual void activate() = 0;
+    // The window to the front, shown and focused; with the desktop's token for
+    // it where the request came with one (Wayland lets only such a window come
+    // forward), or an empty one.
+    virtual void activate(const QString& activationToken) = 0;
     // One knock, exactly as a click on the woodblock.
     virtual void knock() = 0;
     virtual void toggleAutoKnock() = 0;

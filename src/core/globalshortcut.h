@@ -13,6 +13,7 @@ namespace klb {
 class GlobalShortcut {
 public:
     using Activated = std::function<void()>;
+    using Refused = std::function<void(const QString& why)>;
     virtual ~GlobalShortcut() = default;
 
     // Replaces any earlier binding. False, with why in problem(), when the
@@ -20,6 +21,9 @@ public:
     virtual bool bind(const QKeySequence& combination, Activated activated) = 0;
     virtual void unbind() = 0;
     virtual QString problem() const = 0;
+    // Where the desktop answers later (a portal that asks the user), a bind
+    // that returned true can still be refused: refused hears why, once.
+    virtual void onRefused(const Refused& refused) { (void)refused; }
 };
 
 } // namespace klb

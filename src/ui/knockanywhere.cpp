@@ -19,11 +19,19 @@ KnockAnywhere::KnockAnywhere(GlobalShortcut& shortcut, AppActions& actions, Sett
         if (key == Settings::knockAnywhereKey || key == Settings::knockAnywhereShortcutKey)
             apply();
     });
+    // A portal answers after bind(): the user may say no, or the desktop end the session.
+    m_shortcut.onRefused([this](const QString& why) {
+        if (!m_bound)
+            return;
+        m_bound = false;
+        refused(why);
+    });
     apply();
 }
 
 KnockAnywhere::~KnockAnywhere()
 {
+    m_shortcut.onRefused({});
     if (m_bound)
         m_shortcut.unbind();
 }
@@ -42,9 +50,13 @@ void KnockAnywhere::apply()
         combination = QKeySequence::fromString(defaultCombination, QKeySequence::PortableText);
     }
     m_bound = m_shortcut.bind(combination, [this] { m_actions.knock(); });
-    if (m_bound)
-        return;
-    m_problem = m_shortcut.problem();
+    if (!m_bound)
+        refused(m_shortcut.problem());
+}
+
+void KnockAnywhere::refused(const QString& why)
+{
+    m_problem = why;
     // Once for each thing refused, however often the settings change.
     if (m_problem != m_said) {
         m_said = m_problem;

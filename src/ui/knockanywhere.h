@@ -28,6 +28,7 @@ public:
 
 private:
     void apply();
+    void refused(const QString& why);
 
     GlobalShortcut& m_shortcut;
     AppActions& m_actions;

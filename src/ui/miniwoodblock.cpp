@@ -83,7 +83,7 @@ void MiniWoodblock::open()
 
 void MiniWoodblock::backToMain()
 {
-    m_actions.activate();
+    m_actions.activate({});
     if (isVisible()) {
         savePlace();
         hide();

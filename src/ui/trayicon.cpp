@@ -4,9 +4,14 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "settings.h"
+#include "trayhost.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace klb {
 
@@ -50,7 +55,29 @@ TrayIcon::TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Set
 
 TrayIcon::~TrayIcon()
 {
+    if (m_host)
+        m_host->onChanged({});
     m_window.removeEventFilter(this);
+}
+
+void TrayIcon::followHost(TrayHost& host)
+{
+    m_host = &host;
+    host.onChanged([this](bool present) {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        const bool shown = std::any_of(windows.cbegin(), windows.cend(), [](const QWindow* window) {
+            return window->isVisible() && window->type() != Qt::Popup && window->type() != Qt::ToolTip;
+        });
+        if (!present && !shown)
+            m_actions.activate({});
+        // A tray that comes back knows nothing of the icon: it is shown to it anew.
+        if (present && m_hostLost && m_tray.isVisible()) {
+            m_tray.hide();
+            m_tray.show();
+        }
+        m_hostLost = !present;
+        refreshMenu();
+    });
 }
 
 void TrayIcon::addMiniWindow(const std::function<void()>& open)
@@ -78,13 +105,13 @@ void TrayIcon::toggleWindow()
     if (m_window.isVisible() && !m_window.isMinimized() && hostPresent())
         m_window.hide();
     else
-        m_actions.activate();
+        m_actions.activate({});
     refreshMenu();
 }
 
 bool TrayIcon::hostPresent() const
 {
-    return m_tray.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_tray.isVisible() && (m_host ? m_host->present() : QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
@@ -110,7 +137,7 @@ void TrayIcon::applySetting(const QString& key)
     m_tray.setVisible(m_settings.trayIcon());
     // Without the icon, a hidden window would be lost.
     if (!hostPresent() && !m_window.isVisible())
-        m_actions.activate();
+        m_actions.activate({});
 }
 
 void TrayIcon::refreshMenu()

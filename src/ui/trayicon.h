@@ -18,6 +18,7 @@ class AppActions;
 class MyHomePage;
 class Navigator;
 class Settings;
+class TrayHost;
 
 // The app's icon in the desktop's tray (a StatusNotifierItem where a host
 // runs): the count in its tooltip, the window shown or hidden by a click, a
@@ -42,6 +43,9 @@ public:
     // Hidden only where the tray can bring it back.
     void toggleWindow();
     bool hostPresent() const;
+    // Knows the tray's presence from host, and shows the window when the tray goes while no
+    // window is shown: without a tray, a hidden window would be lost.
+    void followHost(TrayHost& host);
 
     QMenu* menu() const { return m_menu.get(); }
     QString toolTip() const { return m_tray.toolTip(); }
@@ -60,6 +64,8 @@ private:
     MyHomePage& m_home;
     AppActions& m_actions;
     Settings& m_settings;
+    TrayHost* m_host = nullptr;
+    bool m_hostLost = false;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon m_tray;
     QAction* m_autoKnock;

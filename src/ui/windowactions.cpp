@@ -14,8 +14,11 @@ WindowActions::WindowActions(Navigator& window, MyHomePage& home)
 {
 }
 
-void WindowActions::activate()
+void WindowActions::activate(const QString& activationToken)
 {
+    // Qt 6.4's Wayland shell hands the token of this variable to the compositor with the request.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     // Out of the taskbar if minimized, but never out of maximized or full screen.
     m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
     m_window.show();
@@ -35,7 +38,7 @@ void WindowActions::toggleAutoKnock()
 
 void WindowActions::openStats()
 {
-    activate();
+    activate({});
     // Asked twice, it is still one screen to go back from.
     if (!qobject_cast<StatsPage*>(m_window.currentScreen()))
         m_home.openStats();

@@ -13,7 +13,7 @@ class WindowActions final : public AppActions {
 public:
     WindowActions(Navigator& window, MyHomePage& home);
 
-    void activate() override;
+    void activate(const QString& activationToken) override;
     void knock() override;
     void toggleAutoKnock() override;
     void openStats() override;

@@ -4,6 +4,7 @@
 // Event); the merit is read off the disk.
 //
 // Set KLB_E2E_SHOTS to a directory to keep the grab of the tray host with the icon.
+#include "buildconfig.h"
 #include "e2etest.h"
 #include "privatebus.h"
 
@@ -12,6 +13,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -68,12 +71,15 @@ private slots:
     void hostClicks_data();
     void hostClicks();
     void menuOfTheKnockScreen();
+    void trayGoesAndComesBack();
 
 protected:
     void prepareRun() override;
     void finishRun() override { m_bus.stop(); }
 
 private:
+    // The watcher, then the host, once it has told the watcher it is there.
+    void startTray();
     // The app's window, once its item is registered with the watcher: the item's bus name and path.
     WId openWithItem(QProcess* app, QString* service, QString* path);
     QVariant itemProperty(const QString& service, const QString& path, const QString& name) const;
@@ -83,6 +89,8 @@ private:
     bool mapped(WId window);
 
     PrivateBus m_bus;
+    QProcess* m_watcher = nullptr;
+    QProcess* m_host = nullptr;
 };
 
 void TestTray::prepareRun()
@@ -92,9 +100,14 @@ void TestTray::prepareRun()
         if (!E2eDesktop::missingTool({tool}).isEmpty())
             QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
     QVERIFY2(m_bus.start(runDir().path(), m_desk.environment()), "cannot start a private bus");
-    m_desk.launch(QStringLiteral("status-notifier-watcher"));
+    startTray();
+}
+
+void TestTray::startTray()
+{
+    m_watcher = m_desk.launch(QStringLiteral("status-notifier-watcher"));
     QVERIFY2(m_bus.waitForName(watcherName), "the watcher never came onto the bus");
-    m_desk.launch(QStringLiteral("gtk-sni-tray-standalone"), {QStringLiteral("--bottom")});
+    m_host = m_desk.launch(QStringLiteral("gtk-sni-tray-standalone"), {QStringLiteral("--bottom")});
     // The app sees a tray only once a host has told the watcher it is there.
     QVERIFY2(QTest::qWaitFor(
                  [this] {
@@ -300,6 +313,63 @@ void TestTray::menuOfTheKnockScreen()
     QVERIFY(app->waitForFinished(5000));
     QCOMPARE(app->exitCode(), 0);
     QCOMPARE(m_desk.storedCredit(), 1);
+}
+
+// The tray crashes with the window hidden in it: the window comes back, for nothing else could bring
+// it; the tray restarts: the icon is in it again and clicks on it knock, as does the session bus.
+void TestTray::trayGoesAndComesBack()
+{
+    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
+    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[desktop]\ncloseToTray=true\n");
+    settings.close();
+    QProcess* app = m_desk.launch();
+    QString service;
+    QString path;
+    const WId window = openWithItem(app, &service, &path);
+    QVERIFY2(window, "the app's item never registered with the watcher");
+    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("Activate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(!mapped(window));
+
+    // Both busy (the host registered with the watcher, which answers) when they go.
+    for (QProcess* peer : {m_host, m_watcher}) {
+        QCOMPARE(peer->state(), QProcess::Running);
+        peer->kill();
+        QVERIFY(peer->waitForFinished(5000));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(mapped(window), 10000);
+
+    startTray();
+    if (QTest::currentTestFailed())
+        return;
+    QStringList items;
+    QTRY_VERIFY_WITH_TIMEOUT(!(items = itemProperty(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                                    QStringLiteral("RegisteredStatusNotifierItems"))
+                                           .toStringList())
+                                  .isEmpty(),
+                             10000);
+    const QString entry = items.constFirst();
+    const qsizetype slash = entry.indexOf(QLatin1Char('/'));
+    service = slash < 0 ? entry : entry.left(slash);
+    path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
+    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("SecondaryActivate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(m_desk.storedCredit(), 1);
+    const QString appId = QString::fromUtf8(buildconfig::appId);
+    QCOMPARE(callItem(appId, QLatin1Char('/') + QString(appId).replace(u'.', u'/'),
+                      QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"),
+                      {QStringLiteral("knock"), QVariantList(), QVariantMap()})
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(m_desk.storedCredit(), 2);
+    // And it hides into the tray again.
+    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("Activate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(!mapped(window));
+    quit(app);
+    QCOMPARE(m_desk.storedCredit(), 2);
 }
 
 int main(int argc, char* argv[])

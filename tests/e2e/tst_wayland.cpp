@@ -3,22 +3,17 @@
 // private Xvfb (its X11 backend, drawing into an X window the test can click and read); the headless
 // run shows that the window comes up and draws without any X server in reach.
 #include "e2etest.h"
+#include "weston.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QTest>
 
-#include <sys/prctl.h>
-
-#include <csignal>
-
 using namespace klb;
 
 namespace {
-const QString socketName = QStringLiteral("klb-wayland");
 
 // The app's window in a shot of the whole output: where the brand colour is.
 QImage windowIn(const QImage& output)
@@ -46,12 +41,12 @@ private slots:
     void drawsOnAHeadlessCompositor();
 
 private:
-    // Weston with its socket in the run's runtime directory; false if it never listens.
-    bool startWeston(const QStringList& backend);
+    bool startWeston(const QStringList& backend) { return m_weston.start(m_desk, backend); }
     QProcess* launchOnWayland();
-    void finishRun() override;
+    // After the app, before the run directory goes.
+    void finishRun() override { m_weston.stop(); }
 
-    std::unique_ptr<QProcess> m_weston;
+    Weston m_weston;
 };
 
 void TestWayland::initTestCase()
@@ -61,46 +56,9 @@ void TestWayland::initTestCase()
         QSKIP("Qt's Wayland platform plugin (qt6-wayland) is not installed");
 }
 
-// After the app, before the run directory goes.
-void TestWayland::finishRun()
-{
-    if (m_weston) {
-        m_weston->terminate();
-        if (!m_weston->waitForFinished(5000))
-            m_weston->kill();
-        m_weston->waitForFinished(5000);
-        m_weston.reset();
-    }
-}
-
-bool TestWayland::startWeston(const QStringList& backend)
-{
-    m_weston = std::make_unique<QProcess>();
-    QProcessEnvironment env = m_desk.environment();
-    m_weston->setProcessEnvironment(env);
-    m_weston->setWorkingDirectory(m_desk.base());
-    m_weston->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_weston->setStandardOutputFile(QProcess::nullDevice());
-    m_weston->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_weston->start(QStringLiteral("weston"),
-                    backend + QStringList{QStringLiteral("--socket=") + socketName, QStringLiteral("--no-config"),
-                                          QStringLiteral("--idle-time=0"),
-                                          QStringLiteral("--log=") + m_desk.base() + QStringLiteral("/weston.log")});
-    const QString socket = m_desk.base() + QStringLiteral("/runtime/") + socketName;
-    return m_weston->waitForStarted(5000) &&
-           QTest::qWaitFor([&] { return QFileInfo::exists(socket) || m_weston->state() != QProcess::Running; },
-                           10000) &&
-           m_weston->state() == QProcess::Running;
-}
-
-// Native: no X server to fall back on, and no decoration of Qt's own over the knock screen.
 QProcess* TestWayland::launchOnWayland()
 {
-    QProcessEnvironment& env = m_desk.environment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), socketName);
-    env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+    Weston::useFor(m_desk.environment());
     return m_desk.launch();
 }
 

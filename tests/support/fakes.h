@@ -8,6 +8,7 @@
 #include "practicerecord.h"
 #include "settingsstore.h"
 #include "soundplayer.h"
+#include "trayhost.h"
 #include "urlopener.h"
 
 #include <QJsonObject>
@@ -279,15 +280,41 @@ public:
         m_activated = {};
     }
     QString problem() const override { return m_problem; }
+    void onRefused(const Refused& refused) override { m_refused = refused; }
     void press() const
     {
         if (m_activated)
             m_activated();
     }
+    // As a portal answers after the bind: the binding is gone.
+    void refuse(const QString& why)
+    {
+        unbind();
+        if (m_refused)
+            m_refused(why);
+    }
 
 private:
     Activated m_activated;
+    Refused m_refused;
     QString m_problem;
+};
+
+// A tray that is there or not as the test says.
+class FakeTrayHost final : public TrayHost {
+public:
+    bool present() const override { return m_present; }
+    void onChanged(Changed changed) override { m_changed = std::move(changed); }
+    void set(bool present)
+    {
+        m_present = present;
+        if (m_changed)
+            m_changed(present);
+    }
+
+private:
+    bool m_present = false;
+    Changed m_changed;
 };
 
 // Keeps every address it was asked to open.

@@ -24,6 +24,7 @@ private slots:
     void badCombinationReadsAsTheDefault_data();
     void badCombinationReadsAsTheDefault();
     void refusedIsSaidOnce();
+    void refusedLaterIsSaidOnce();
 
 private:
     void start() { m_knocker = std::make_unique<KnockAnywhere>(m_shortcut, *m_desk.actions, *m_desk.settings); }
@@ -114,6 +115,28 @@ void TestKnockAnywhereSettings::refusedIsSaidOnce()
     // The window's own keys still knock.
     QTest::keyClick(m_desk.home->woodblock(), Qt::Key_Space);
     QCOMPARE(m_desk.record.knocks, 1);
+}
+
+// A portal's answer after the bind (the user said no): said once, the window's keys knock, the
+// combination knocks no more; a change of the settings asks again.
+void TestKnockAnywhereSettings::refusedLaterIsSaidOnce()
+{
+    m_desk.settings->setBool(Settings::knockAnywhereKey, true);
+    start();
+    QVERIFY(m_knocker->bound());
+    m_shortcut.refuse(QStringLiteral("the desktop refused CTRL+ALT+k"));
+    QVERIFY(!m_knocker->bound());
+    QCOMPARE(m_knocker->problem(), QStringLiteral("the desktop refused CTRL+ALT+k"));
+    m_shortcut.refuse(QStringLiteral("the desktop refused CTRL+ALT+k"));
+    QCOMPARE(m_lines.filter(QStringLiteral("knock anywhere")).size(), 1);
+    QTest::keyClick(m_desk.home->woodblock(), Qt::Key_Space);
+    m_shortcut.press();
+    QCOMPARE(m_desk.record.knocks, 1);
+
+    m_desk.settings->setText(Settings::knockAnywhereShortcutKey, QStringLiteral("Ctrl+Shift+F9"));
+    QVERIFY(m_knocker->bound());
+    m_shortcut.press();
+    QCOMPARE(m_desk.record.knocks, 2);
 }
 
 QTEST_MAIN(TestKnockAnywhereSettings)

@@ -26,6 +26,8 @@ private slots:
     void eachWayKnocksOnce();
     void toolTipAtMostOnceASecond();
     void noHostNeverHides();
+    void trayGoingShowsTheHiddenWindow_data();
+    void trayGoingShowsTheHiddenWindow();
     void trayIconSettingAppliesLive();
     void quitCloses();
 
@@ -135,6 +137,38 @@ void TestTrayIcon::noHostNeverHides()
     m_desk.nav->hide();
     m_tray->activate(QSystemTrayIcon::Trigger);
     QVERIFY(m_desk.nav->isVisible());
+}
+
+// A tray that crashes or restarts while the window is hidden in it: the window comes back, unless
+// another of the app's windows (小木板) is there to bring it back.
+void TestTrayIcon::trayGoingShowsTheHiddenWindow_data()
+{
+    QTest::addColumn<bool>("otherWindow");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the window hidden in the tray") << false << true;
+    QTest::newRow("another window shown") << true << false;
+}
+
+void TestTrayIcon::trayGoingShowsTheHiddenWindow()
+{
+    QFETCH(bool, otherWindow);
+    QFETCH(bool, shown);
+    FakeTrayHost host;
+    host.set(true);
+    m_tray->followHost(host);
+    QVERIFY(m_tray->hostPresent());
+    m_tray->activate(QSystemTrayIcon::Trigger);
+    QVERIFY(!m_desk.nav->isVisible());
+    QWidget other;
+    if (otherWindow)
+        other.show();
+    host.set(false);
+    QCOMPARE(m_desk.nav->isVisible(), shown);
+    QVERIFY(!m_tray->hostPresent());
+    // Back, and the window stays as it is.
+    host.set(true);
+    QCOMPARE(m_desk.nav->isVisible(), shown);
+    m_tray.reset();
 }
 
 void TestTrayIcon::trayIconSettingAppliesLive()

@@ -7,6 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <utility>
+
 namespace klb {
 
 ApplicationBus::ApplicationBus(QString appId)
@@ -40,7 +42,13 @@ bool ApplicationBus::activateRunning() const
         m_appId, objectPath(m_appId), QLatin1String(ApplicationService::interfaceName), QStringLiteral("Activate"));
     // Only a copy that runs: the bus must not start one for this.
     call.setAutoStartService(false);
-    call << QVariantMap();
+    // This start's token from the launcher, for the running copy's window.
+    QVariantMap platformData;
+    for (const auto& [variable, key] :
+         {std::pair{"XDG_ACTIVATION_TOKEN", "activation-token"}, std::pair{"DESKTOP_STARTUP_ID", "desktop-startup-id"}})
+        if (const QString token = qEnvironmentVariable(variable); !token.isEmpty())
+            platformData.insert(QLatin1String(key), token);
+    call << platformData;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

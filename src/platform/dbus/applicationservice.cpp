@@ -4,6 +4,8 @@
 
 #include <QDBusError>
 
+#include <algorithm>
+
 namespace klb {
 
 ApplicationService::ApplicationService(AppActions& actions, QObject* parent)
@@ -17,12 +19,31 @@ QStringList ApplicationService::actionNames()
     return {QStringLiteral("knock"), QStringLiteral("auto-knock"), QStringLiteral("stats"), QStringLiteral("quit")};
 }
 
-void ApplicationService::Activate(const QVariantMap&)
+QString ApplicationService::activationToken(const QVariantMap& platformData)
 {
-    m_actions.activate();
+    for (const char* key : {"activation-token", "desktop-startup-id"}) {
+        const QVariant value = platformData.value(QLatin1String(key));
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        QString token = value.toString();
+        // From any caller on the bus, and headed for the environment and the compositor: printable
+        // ASCII without spaces, and no longer than any desktop makes one.
+        const bool plausible =
+            !token.isEmpty() && token.size() <= 256 &&
+            std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c > u' ' && c < u'\x7f'; });
+        if (plausible)
+            return token;
+    }
+    return {};
 }
 
-void ApplicationService::ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap&)
+void ApplicationService::Activate(const QVariantMap& platformData)
+{
+    m_actions.activate(activationToken(platformData));
+}
+
+void ApplicationService::ActivateAction(const QString& name, const QVariantList& parameter,
+                                        const QVariantMap& platformData)
 {
     // None of the actions takes a parameter.
     if (!parameter.isEmpty()) {
@@ -33,9 +54,11 @@ void ApplicationService::ActivateAction(const QString& name, const QVariantList&
         m_actions.knock();
     else if (name == QLatin1String("auto-knock"))
         m_actions.toggleAutoKnock();
-    else if (name == QLatin1String("stats"))
+    else if (name == QLatin1String("stats")) {
+        // The one action that brings the window forward.
+        m_actions.activate(activationToken(platformData));
         m_actions.openStats();
-    else if (name == QLatin1String("quit"))
+    } else if (name == QLatin1String("quit"))
         m_actions.quit();
     else
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named %1").arg(name.left(64)));

@@ -24,6 +24,9 @@ public:
 
     // The names ActivateAction knows, as the desktop entry lists them (and quit).
     static QStringList actionNames();
+    // The desktop's token for bringing the window forward from a call's platform data
+    // ("activation-token", else "desktop-startup-id"); empty when none is there or it is no token.
+    static QString activationToken(const QVariantMap& platformData);
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);

@@ -1,0 +1,54 @@
+#include "statusnotifierhost.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+namespace klb {
+
+namespace {
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+} // namespace
+
+StatusNotifierHost::StatusNotifierHost(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_watcher(watcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
+{
+    if (!m_bus.isConnected())
+        return;
+    connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusNotifierHost::refresh);
+    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        m_bus.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this, SLOT(refresh()));
+    refresh();
+}
+
+void StatusNotifierHost::refresh()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    // A watcher is started by whoever runs the tray, never by this question.
+    get.setAutoStartService(false);
+    auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    const int asked = ++m_asked;
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *done;
+        if (asked == m_asked)
+            set(!reply.isError() && reply.value().variant().toBool());
+    });
+}
+
+void StatusNotifierHost::set(bool present)
+{
+    if (present == m_present)
+        return;
+    m_present = present;
+    if (m_changed)
+        m_changed(present);
+}
+
+} // namespace klb

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "trayhost.h"
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QObject>
+
+namespace klb {
+
+// The tray as StatusNotifierItem hosts have it: the watcher on the session
+// bus says whether a host is registered; its coming and going, and that of
+// the watcher itself, are followed, so present() asks nothing.
+class StatusNotifierHost final : public QObject, public TrayHost {
+    Q_OBJECT
+
+public:
+    explicit StatusNotifierHost(QDBusConnection bus, QObject* parent = nullptr);
+
+    bool present() const override { return m_present; }
+    void onChanged(Changed changed) override { m_changed = std::move(changed); }
+
+private slots:
+    void refresh();
+
+private:
+    void set(bool present);
+
+    QDBusConnection m_bus;
+    QDBusServiceWatcher m_watcher;
+    bool m_present = false;
+    // Bumped by every refresh: only the newest answer counts.
+    int m_asked = 0;
+    Changed m_changed;
+};
+
+} // namespace klb
