@@ -119,6 +119,7 @@ void CompositionRoot::showWindow()
     m_audio = std::make_unique<AudioEngine>();
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
+    m_backups = std::make_unique<RecordBackupShelf>(*m_record);
     AudioEngine* audio = m_audio.get();
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },
@@ -132,6 +133,7 @@ void CompositionRoot::showWindow()
         .record = m_record.get(),
         .files = &DurableFile::write,
         .settings = &m_settings,
+        .backups = m_backups.get(),
     });
     m_window = m_root->build();
     WindowPlacement::restore(*m_window, m_windowState);
