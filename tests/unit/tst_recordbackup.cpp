@@ -247,8 +247,9 @@ void TestRecordBackup::noneWhileTheRecordCannotBeRead()
     auto record = open();
     QSignalSpy made(record.get(), &SqliteRecord::backupMade);
     record->start();
-    record->addKnock();
+    // Asked at start, with nothing else to do.
     QTRY_COMPARE(record->health(), StoreHealth::cannotRead);
+    record->addKnock();
     // Past midnight too: counting goes on, and nothing is copied.
     m_clock.at = m_clock.at.addDays(1);
     record->addKnock();
@@ -260,6 +261,9 @@ void TestRecordBackup::noneWhileTheRecordCannotBeRead()
     // Once a new record is started, the day's backup is of it.
     record->setAsideAndStartNew();
     QVERIFY(waitForBackup(*record, m_clock.at.date()));
+    // The first one of all, whenever an attempt while it was unreadable would have come.
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made[0][1].toString(), QString());
     QCOMPARE(RecordBackup::days(backups()), QList<QDate>{m_clock.at.date()});
     QCOMPARE(queryFile(RecordBackup::recordFile(backups(), m_clock.at.date()), knocksInFile), 2);
 }
