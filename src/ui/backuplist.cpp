@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace klb {
@@ -86,8 +87,22 @@ void BackupList::fill(const QList<BackupShelf::Backup>& backups)
         if (readable && !first)
             first = entry;
     }
-    if (std::exchange(m_focusFirst, false) && first)
+    if (!std::exchange(m_focusFirst, false))
+        return;
+    if (first)
         first->setFocus(Qt::OtherFocusReason);
+    // The list opens below the screen's buttons: scrolled to, as far as it fits.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            // Laid out now, so that the entries have their places.
+            if (QLayout* layout = area->widget() ? area->widget()->layout() : nullptr)
+                layout->activate();
+            area->ensureWidgetVisible(this, 0, 0);
+            if (first)
+                area->ensureWidgetVisible(first);
+            break;
+        }
+    }
 }
 
 void BackupList::openRestoreDialog(const BackupShelf::Backup& backup)

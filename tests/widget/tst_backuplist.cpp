@@ -125,8 +125,9 @@ void TestBackupList::newestFirstAndAnUnreadableOneCannotBeChosen()
         QCOMPARE(entry->accessibleName(), entry->text());
     QVERIFY(shown[0]->isEnabled());
     QVERIFY(!shown[1]->isEnabled());
-    // The first that can be chosen has the focus; Tab passes over the unreadable one.
+    // The first that can be chosen has the focus, scrolled into sight; Tab passes over the unreadable one.
     QTRY_COMPARE(QApplication::focusWidget(), shown[0]);
+    QVERIFY(!shown[0]->visibleRegion().isEmpty());
     QTest::keyClick(shown[0], Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), shown[2]);
     QTest::mouseClick(shown[1], Qt::LeftButton);
