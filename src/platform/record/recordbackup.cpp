@@ -31,7 +31,7 @@ const QRegularExpression& temporaryName()
 }
 
 // A backup being written is younger than this; an older temporary one was given up.
-constexpr qint64 staleAfterSeconds = 24 * 3600;
+constexpr qint64 staleAfterSeconds = qint64{24} * 3600;
 
 } // namespace
 

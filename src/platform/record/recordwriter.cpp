@@ -118,9 +118,9 @@ void RecordWriter::run()
         if (!m_restoreFrom.isEmpty() && m_opened && !m_busy && !m_stop) {
             m_busy = true;
             const QString from = std::exchange(m_restoreFrom, QString());
-            Work before = std::exchange(m_restoreBefore, Work());
+            const Work before = std::exchange(m_restoreBefore, Work());
             lock.unlock();
-            restoreNow(std::move(before), from);
+            restoreNow(before, from);
             lock.lock();
             m_busy = false;
             m_idle.notify_all();
@@ -227,7 +227,7 @@ void RecordWriter::run()
     m_idle.notify_all();
 }
 
-void RecordWriter::restoreNow(Work before, const QString& from)
+void RecordWriter::restoreNow(const Work& before, const QString& from)
 {
     QString reason;
     RecordTally tally;

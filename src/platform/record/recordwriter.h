@@ -56,7 +56,7 @@ private:
     };
 
     void run();
-    void restoreNow(Work before, const QString& from);
+    void restoreNow(const Work& before, const QString& from);
     void report(Outcome outcome, const QString& reason);
 
     RecordDatabase m_db;
