@@ -4,6 +4,8 @@
 //   recordbench startup APP FILE RUNS        first paint with and without it, alternating; peak RSS
 //   recordbench knocks FILE SECONDS RATE     knocks at a steady rate on it: all written? UI-thread stall
 //   recordbench stats FILE RUNS              click on the merit line -> first painted statistics frame
+//   recordbench backup FILE                  the day's backup of it while knocks go on: time, memory, stall
+//   recordbench import FILE                  ten years of days from CSV into a record beside FILE
 //
 // Each prints "key value" lines.
 #include "benchclock.h"
@@ -29,7 +31,9 @@
 using namespace klb;
 namespace fs = std::filesystem;
 
-int statsBench(int argc, char* argv[]); // recordstatsbench.cpp
+int statsBench(int argc, char* argv[]);  // recordstatsbench.cpp
+int backupBench(int argc, char* argv[]); // backupbench.cpp
+int importBench(int argc, char* argv[]);
 
 namespace {
 
@@ -212,6 +216,10 @@ int main(int argc, char* argv[])
         return knocks(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (what == "stats" && argc == 4)
         return statsBench(argc, argv);
+    if (what == "backup" && argc == 3)
+        return backupBench(argc, argv);
+    if (what == "import" && argc == 3)
+        return importBench(argc, argv);
     std::fprintf(stderr, "usage: see the head of bench/recordbench.cpp\n");
     return 2;
 }

@@ -122,6 +122,7 @@ void CompositionRoot::showWindow()
     m_audio = std::make_unique<AudioEngine>();
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
+    m_backups = std::make_unique<RecordBackupShelf>(*m_record);
     AudioEngine* audio = m_audio.get();
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },
@@ -143,6 +144,7 @@ void CompositionRoot::showWindow()
         .record = m_record.get(),
         .files = &DurableFile::write,
         .settings = &m_settings,
+        .backups = m_backups.get(),
     });
     m_window = m_root->build();
     WindowPlacement::restore(*m_window, m_windowState);

@@ -10,6 +10,7 @@
 #include "platformmodule.h"
 #include "preferencemeritstore.h"
 #include "quitsignals.h"
+#include "recordbackupshelf.h"
 #include "settings.h"
 #include "singleinstance.h"
 #include "sqliterecord.h"
@@ -69,6 +70,7 @@ private:
     const SystemClock m_clock;
     // Outlives the window; writes what is left when it goes.
     std::unique_ptr<SqliteRecord> m_record;
+    std::unique_ptr<RecordBackupShelf> m_backups;
     std::unique_ptr<MyApp> m_root;
     std::unique_ptr<Navigator> m_window;
     // The desktop's requests, over the window; the bus goes first.

@@ -42,4 +42,10 @@ QFuture<void> CreditData::del()
     return StoreOp::run<void>("resetting credit", [](PreferenceStore& store) { return store.remove(key); });
 }
 
+QFuture<void> CreditData::set(qint64 credit)
+{
+    return StoreOp::run<void>("restoring credit",
+                              [credit](PreferenceStore& store) { return store.setValue(key, QJsonValue(credit)); });
+}
+
 } // namespace klb

@@ -14,6 +14,8 @@ public:
     static QFuture<void> add();
     // Removes the entry ("delete" is a keyword).
     static QFuture<void> del();
+    // Puts a count back as it was (a restored backup).
+    static QFuture<void> set(qint64 credit);
 };
 
 } // namespace klb

@@ -5,6 +5,7 @@
 #include "presskeys.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -145,6 +146,26 @@ QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()>
     return button;
 }
 
+QCheckBox* DialogOverlay::addCheckBox(const QString& text)
+{
+    auto* box = new QCheckBox(text, m_card);
+    box->setObjectName(text);
+    box->setAccessibleName(text);
+    box->setFont(Fonts::ui(14));
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::WindowText, QColor(m_scheme.onSurface));
+    box->setPalette(palette);
+    box->setStyleSheet(QStringLiteral("QCheckBox { padding: 4px; border: 2px solid transparent; border-radius: 6px; }"
+                                      " QCheckBox:focus { border-color: %1; }")
+                           .arg(QColor(m_scheme.primary).name()));
+    auto* layout = static_cast<QVBoxLayout*>(m_card->layout());
+    // Above the spacing and the row of buttons.
+    layout->insertWidget(layout->indexOf(m_message) + 1, box);
+    m_checkBoxes.append(box);
+    placeCard();
+    return box;
+}
+
 QString DialogOverlay::title() const
 {
     return m_title->text();
@@ -198,8 +219,9 @@ void DialogOverlay::showEvent(QShowEvent* event)
 
 bool DialogOverlay::focusNextPrevChild(bool next)
 {
-    QList<QPushButton*> ring;
-    for (QPushButton* button : std::as_const(m_buttonList)) {
+    QList<QAbstractButton*> ring;
+    for (QAbstractButton* button : QList<QAbstractButton*>(m_checkBoxes.begin(), m_checkBoxes.end()) +
+                                       QList<QAbstractButton*>(m_buttonList.begin(), m_buttonList.end())) {
         if (button->isVisibleTo(this) && button->isEnabled())
             ring.append(button);
     }

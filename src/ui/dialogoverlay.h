@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -25,6 +26,8 @@ public:
     // Buttons appear left to right in the order they are added. The action
     // decides whether the dialog closes.
     QPushButton* addButton(const QString& text, std::function<void()> action);
+    // A check box under the message, in the focus ring ahead of the buttons.
+    QCheckBox* addCheckBox(const QString& text);
 
     QString title() const;
     QString message() const;
@@ -56,6 +59,7 @@ private:
     QLabel* m_message;
     QHBoxLayout* m_buttons;
     QList<QPushButton*> m_buttonList;
+    QList<QCheckBox*> m_checkBoxes;
     QPointer<QWidget> m_focusBefore;
     bool m_closing = false;
 };

@@ -3,16 +3,25 @@
 #include "chartview.h"
 #include "recordtally.h"
 
+#include <QList>
+
 namespace klb {
 
 // The last year as a calendar: one column per week, Monday at the top, each
-// day in one of five steps of intensity. Left and right walk by week, up and
-// down by day.
+// day in one of five steps of intensity; the months above their columns,
+// 一 三 五 beside their rows and a legend of the steps below. Left and right
+// walk by week, up and down by day.
 class HeatmapView final : public ChartView {
     Q_OBJECT
 
 public:
     static constexpr int weeks = 53;
+
+    struct Label {
+        QString text;
+        int at = 0; // the column of a month, the row of a weekday
+        QRectF rect;
+    };
 
     explicit HeatmapView(const ColorScheme& scheme, QWidget* parent = nullptr);
 
@@ -22,6 +31,13 @@ public:
 
     QSize sizeHint() const override;
 
+    // As drawn at the present size.
+    QList<Label> monthLabels() const;
+    QList<Label> weekdayLabels() const;
+    // "少", the five steps, "多".
+    QList<Label> legend() const;
+    QRectF dayRect(int index) const { return cellRect(index); }
+
 protected:
     QRectF cellRect(int index) const override;
     int step(int key) const override;
@@ -29,6 +45,10 @@ protected:
 
 private:
     double pitch() const;
+    QRectF grid() const;
+    QColor stepColour(int step) const;
+
+    QDate m_first;
 };
 
 } // namespace klb

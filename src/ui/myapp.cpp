@@ -55,6 +55,13 @@ std::unique_ptr<Navigator> MyApp::build() const
             nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, services.files, services.settings);
         if (services.urls)
             page->setDataFolderOpener(*services.urls);
+        if (services.backups) {
+            page->setBackupShelf(*services.backups);
+            QObject::connect(page, &StatsPage::meritRestored, page, [home] {
+                if (*home)
+                    (*home)->reloadCredit();
+            });
+        }
         return page;
     });
     if (services.settings)

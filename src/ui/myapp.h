@@ -13,6 +13,7 @@
 namespace klb {
 
 class AppMetadata;
+class BackupShelf;
 class MeritStore;
 class Navigator;
 class PracticeRecord;
@@ -35,6 +36,7 @@ public:
         PracticeRecord* record = nullptr;
         FileWriter files;
         Settings* settings = nullptr;
+        BackupShelf* backups = nullptr;
     };
 
     explicit MyApp(Services services);

@@ -240,6 +240,15 @@ void MyHomePage::resetMerit()
         dialog->dismiss();
 }
 
+void MyHomePage::reloadCredit()
+{
+    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
+        m_meritSpoken = true;
+        m_credit = n;
+        redraw();
+    });
+}
+
 void MyHomePage::openResetDialog()
 {
     auto* dialog =

@@ -43,6 +43,8 @@ public:
     void toggleAutoKnock();
     void toggleSound();
     void resetMerit();
+    // Reads the merit again (a restored backup's).
+    void reloadCredit();
     void openResetDialog();
     void openAbout();
     void openStats();

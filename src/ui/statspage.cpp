@@ -1,6 +1,7 @@
 #include "statspage.h"
 
 #include "backbutton.h"
+#include "backuplist.h"
 #include "barchartview.h"
 #include "csvimport.h"
 #include "dialogoverlay.h"
@@ -12,6 +13,7 @@
 #include "recordstats.h"
 #include "settings.h"
 #include "statsfigures.h"
+#include "tonalbutton.h"
 #include "topbar.h"
 #include "urlopener.h"
 
@@ -34,23 +36,6 @@ namespace {
 QString css(QRgb colour)
 {
     return QColor(colour).name();
-}
-
-// A tonal button whose focus shows as a 2 px ring in the primary colour.
-QPushButton* textButton(const ColorScheme& scheme, const QString& text, const QString& name, QRgb ink)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Fonts::ui(14));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1;"
-                       " border-radius: 8px; padding: 6px 14px; outline: none; }"
-                       " QPushButton:hover { background: %3; border-color: %3; }"
-                       " QPushButton:focus { border-color: %4; }")
-            .arg(css(scheme.secondaryContainer), css(ink), css(scheme.surfaceVariant), css(scheme.primary)));
-    return button;
 }
 
 QLabel* textLabel(const QString& text, int size, QRgb colour, const QString& name = {})
@@ -104,8 +89,8 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     m_problem->setPalette(problemPalette);
     m_problem->setContentsMargins(10, 8, 10, 8);
     column->addWidget(m_problem);
-    m_startNew = textButton(scheme, QStringLiteral("保留旧记录副本并新建记录"), QStringLiteral("startNewButton"),
-                            scheme.onSecondaryContainer);
+    m_startNew = TonalButton::make(scheme, QStringLiteral("保留旧记录副本并新建记录"), QStringLiteral("startNewButton"),
+                                   scheme.onSecondaryContainer);
     connect(m_startNew, &QPushButton::clicked, this, [this] { m_record.setAsideAndStartNew(); });
     column->addWidget(m_startNew, 0, Qt::AlignLeft);
 
@@ -137,18 +122,19 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     addSection(QStringLiteral("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
 
     auto* buttons = new QHBoxLayout;
-    auto* exportButton =
-        textButton(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"), scheme.onSecondaryContainer);
-    auto* clearButton = textButton(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
-    auto* importButton =
-        textButton(scheme, QStringLiteral("导入 CSV"), QStringLiteral("importButton"), scheme.onSecondaryContainer);
+    auto* exportButton = TonalButton::make(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"),
+                                           scheme.onSecondaryContainer);
+    auto* clearButton =
+        TonalButton::make(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
+    auto* importButton = TonalButton::make(scheme, QStringLiteral("导入 CSV"), QStringLiteral("importButton"),
+                                           scheme.onSecondaryContainer);
     connect(exportButton, &QPushButton::clicked, this, &StatsPage::exportCsv);
     connect(importButton, &QPushButton::clicked, this, &StatsPage::importCsv);
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
     buttons->addWidget(exportButton);
     buttons->addWidget(importButton);
-    m_openFolder = textButton(scheme, QStringLiteral("打开数据文件夹"), QStringLiteral("openFolderButton"),
-                              scheme.onSecondaryContainer);
+    m_openFolder = TonalButton::make(scheme, QStringLiteral("打开数据文件夹"), QStringLiteral("openFolderButton"),
+                                     scheme.onSecondaryContainer);
     m_openFolder->hide();
     connect(m_openFolder, &QPushButton::clicked, this, [this] {
         if (m_urls)
@@ -158,6 +144,10 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     buttons->addStretch(1);
     buttons->addWidget(clearButton);
     column->addLayout(buttons);
+    m_restoreButton = TonalButton::make(scheme, QStringLiteral("从备份恢复"), QStringLiteral("restoreButton"),
+                                        scheme.onSecondaryContainer);
+    m_restoreButton->hide();
+    column->addWidget(m_restoreButton, 0, Qt::AlignLeft);
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -270,6 +260,23 @@ void StatsPage::setDataFolderOpener(UrlOpener& urls)
 {
     m_urls = &urls;
     m_openFolder->show();
+}
+
+void StatsPage::setBackupShelf(BackupShelf& shelf)
+{
+    if (m_backups)
+        return;
+    m_backups = new BackupList(m_navigator, shelf);
+    auto* column = static_cast<QVBoxLayout*>(m_body->layout());
+    // Under its button, above the stretch.
+    column->insertWidget(column->indexOf(m_restoreButton) + 1, m_backups);
+    m_restoreButton->show();
+    connect(m_restoreButton, &QPushButton::clicked, m_backups, &BackupList::open);
+    connect(m_backups, &BackupList::restored, this, [this](bool withMerit) {
+        refresh();
+        if (withMerit)
+            emit meritRestored();
+    });
 }
 
 void StatsPage::importCsv()

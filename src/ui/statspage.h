@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace klb {
 
+class BackupList;
+class BackupShelf;
 class BarChartView;
 class HeatmapView;
 class Navigator;
@@ -46,6 +48,9 @@ public:
     bool importCsvFrom(const QString& path);
     // Shows "打开数据文件夹", which opens the record's folder through urls.
     void setDataFolderOpener(UrlOpener& urls);
+    // Shows "从备份恢复", which lists the shelf's backups to restore one.
+    void setBackupShelf(BackupShelf& shelf);
+    BackupList* backups() const { return m_backups; }
 
     StatsFigures* figures() const { return m_figures; }
     HeatmapView* heatmap() const { return m_heatmap; }
@@ -56,6 +61,10 @@ public:
     QLabel* goalLine() const { return m_goalLine; }
     QProgressBar* goalBar() const { return m_goalBar; }
     int refreshCount() const { return m_refreshCount; }
+
+signals:
+    // A backup's merit was restored: the knock screen reads it again.
+    void meritRestored();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +85,8 @@ private:
     QDate m_shownDay;
     UrlOpener* m_urls = nullptr;
     QPushButton* m_openFolder;
+    QPushButton* m_restoreButton;
+    BackupList* m_backups = nullptr;
     int m_refreshCount = 0;
 
     QWidget* m_body;

@@ -136,6 +136,41 @@ def click(display, acc):
     xdotool(display, "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
 
 
+def app_environment(root, display):
+    """The app's own home, data, config and runtime directories under root, on display, with no
+    sound server looked for."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "XAUTHORITY", "PULSE_SERVER")}
+    for sub in ("home", "data", "config", "runtime"):
+        os.makedirs(os.path.join(root, sub), mode=0o700)
+    os.makedirs(os.path.join(root, "config", "pulse"))
+    with open(os.path.join(root, "config", "pulse", "client.conf"), "w") as conf:
+        conf.write("autospawn = no\n")
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
+               XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
+               LC_ALL="C.UTF-8")
+    return env
+
+
+def stop(app, server, log, root):
+    """Ends the app and the X server, shows what they said when something failed, removes root."""
+    if app is not None:
+        app.terminate()
+        try:
+            app.wait(5)
+        except subprocess.TimeoutExpired:
+            app.kill()
+            app.wait()
+    server.terminate()
+    server.wait()
+    log.close()
+    if failures:
+        with open(os.path.join(root, "log"), encoding="utf-8", errors="replace") as f:
+            print("app and X server said:\n" + f.read()[-3000:])
+    shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
@@ -146,17 +181,7 @@ def main():
     server, display = start_xvfb(log)
     app = None
     try:
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "XAUTHORITY", "PULSE_SERVER")}
-        for sub in ("home", "data", "config", "runtime"):
-            os.makedirs(os.path.join(root, sub), mode=0o700)
-        os.makedirs(os.path.join(root, "config", "pulse"))
-        with open(os.path.join(root, "config", "pulse", "client.conf"), "w") as conf:
-            conf.write("autospawn = no\n")
-        env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
-                   XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
-                   LC_ALL="C.UTF-8")
+        env = app_environment(root, display)
         data = os.path.join(root, "data")
 
         # The accessibility bus and its registry come up on the first call.
@@ -325,20 +350,7 @@ def main():
             xdotool(display, "key", "Escape")
             check(wait_for(lambda: "showing" in states(fresh(block))), "Escape goes back to the woodblock")
     finally:
-        if app is not None:
-            app.terminate()
-            try:
-                app.wait(5)
-            except subprocess.TimeoutExpired:
-                app.kill()
-                app.wait()
-        server.terminate()
-        server.wait()
-        log.close()
-        if failures:
-            with open(os.path.join(root, "log"), encoding="utf-8", errors="replace") as f:
-                print("app and X server said:\n" + f.read()[-3000:])
-        shutil.rmtree(root, ignore_errors=True)
+        stop(app, server, log, root)
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 

@@ -1,6 +1,7 @@
 // The real binary under faults from outside, in a real window on a private Xvfb: its sound server
 // killed and started again, data it cannot save, a preference file it cannot read, kill -9 while
 // knocks pour in.
+#include "diskloader.h"
 #include "e2etest.h"
 #include "mp3decoder.h"
 #include "myapp.h"
@@ -468,12 +469,15 @@ void TestFaults::killDuringFastClicks_data()
 {
     QTest::addColumn<int>("killAfterMs");
     QTest::addColumn<qint64>("startCount");
+    QTest::addColumn<bool>("busyDisk"); // another process writing large blocks and syncing each
     auto* random = QRandomGenerator::global();
-    for (int trial = 1; trial <= 20; ++trial) {
+    for (int trial = 1; trial <= 26; ++trial) {
         const int killAfterMs = random->bounded(200, 1000);
         const qint64 startCount = random->bounded(100000);
-        QTest::addRow("trial %d: from %lld, kill after %d ms", trial, static_cast<long long>(startCount), killAfterMs)
-            << killAfterMs << startCount;
+        const bool busyDisk = trial > 20;
+        QTest::addRow("trial %d%s: from %lld, kill after %d ms", trial, busyDisk ? " on a busy disk" : "",
+                      static_cast<long long>(startCount), killAfterMs)
+            << killAfterMs << startCount << busyDisk;
     }
 }
 
@@ -483,6 +487,12 @@ void TestFaults::killDuringFastClicks()
 {
     QFETCH(int, killAfterMs);
     QFETCH(qint64, startCount);
+    QFETCH(bool, busyDisk);
+    // On the disk of the app's data, busy before anything is measured.
+    DiskLoader loader(runDir().filePath(QStringLiteral("load")));
+    QString why;
+    if (busyDisk)
+        QVERIFY2(loader.startBusy(64 << 20, &why), qPrintable(why));
     QVERIFY(writeFile(
         m_desk.preferenceFile(),
         QJsonDocument(QJsonObject{{QStringLiteral("koulingban.credit"), startCount}}).toJson(QJsonDocument::Compact)));
@@ -496,6 +506,7 @@ void TestFaults::killDuringFastClicks()
     const std::unique_ptr<QProcess> clicker = m_desk.startClicking(block, 60, 50);
     QList<std::pair<qint64, qint64>> seen; // when the screen had shown a count, at the latest
     qint64 last = startCount;
+    const qint64 loadedBefore = loader.written();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < killAfterMs) {
@@ -512,6 +523,10 @@ void TestFaults::killDuringFastClicks()
     QVERIFY(app->waitForFinished(5000));
     clicker->kill();
     clicker->waitForFinished(5000);
+    // Still writing all the while.
+    if (busyDisk)
+        QVERIFY2(loader.written() > loadedBefore,
+                 qPrintable(QStringLiteral("the loader stopped at %1 bytes").arg(loader.written())));
 
     qint64 shownBefore = startCount;
     for (const auto& [at, shown] : seen) {
@@ -537,9 +552,10 @@ void TestFaults::killDuringFastClicks()
              qPrintable(QStringLiteral("%1 knocks in the record, shown 100 ms before the kill %2")
                             .arg(recorded)
                             .arg(shownBefore - startCount)));
-    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored, %lld recorded",
+    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored, %lld recorded; %lld MiB loaded",
           static_cast<long long>(shownBefore - startCount), static_cast<long long>(last - startCount),
-          static_cast<long long>(stored - startCount), static_cast<long long>(recorded));
+          static_cast<long long>(stored - startCount), static_cast<long long>(recorded),
+          static_cast<long long>((loader.written() - loadedBefore) >> 20));
 }
 
 int main(int argc, char* argv[])

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appmetadata.h"
+#include "backupshelf.h"
 #include "clock.h"
 #include "globalshortcut.h"
 #include "meritstore.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <stdexcept>
 
 #include <memory>
@@ -225,6 +227,31 @@ public:
         return added;
     }
     void setAsideAndStartNew() override { ++setAsides; }
+};
+
+// Backups the test lists; restores are recorded and answered at once, or
+// with failWith's reason.
+class FakeBackupShelf final : public BackupShelf {
+public:
+    QList<Backup> backups;
+    QList<std::pair<QDate, bool>> restores;
+    QString failWith;
+    int lists = 0;
+    // What a restore does to the other fakes.
+    std::function<void(QDate, bool)> onRestore;
+
+    void list() override
+    {
+        ++lists;
+        emit listed(backups);
+    }
+    void restore(QDate day, bool withMerit) override
+    {
+        restores.append({day, withMerit});
+        if (failWith.isEmpty() && onRestore)
+            onRestore(day, withMerit);
+        emit restored(day, withMerit, failWith);
+    }
 };
 
 // A settings file in memory: what the test puts there is what is read.

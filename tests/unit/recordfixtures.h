@@ -1,7 +1,13 @@
 #pragma once
 
+#include "console.h"
+
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -46,5 +52,37 @@ inline QByteArray fileBytes(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+inline bool putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A test function's own data directory, with the record, the preference file and backups/ named in
+// it (none made), and what the console says meanwhile.
+struct RecordPlace {
+    std::optional<QTemporaryDir> dir;
+    QString data;
+    QString path;
+    QString preferences;
+    QStringList lines;
+
+    void make()
+    {
+        dir.emplace();
+        data = dir->filePath(QStringLiteral("data"));
+        path = data + QStringLiteral("/practice-record.sqlite");
+        preferences = data + QStringLiteral("/preferences.json");
+        lines.clear();
+        Console::setSink([this](const QString& line) { lines << line; });
+    }
+    void remove()
+    {
+        Console::setSink({});
+        dir.reset();
+    }
+    QString backups() const { return data + QStringLiteral("/backups"); }
+};
 
 } // namespace klb::test

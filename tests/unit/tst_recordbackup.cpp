@@ -4,7 +4,9 @@
 #include "recordfixtures.h"
 #include "sqliterecord.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,12 +20,6 @@ namespace {
 
 constexpr const char* knocksInFile = "SELECT coalesce(sum(count), 0) FROM (SELECT count FROM knocks"
                                      " UNION ALL SELECT count FROM days)";
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -41,41 +37,33 @@ private slots:
     void rotationOverFourHundredDays();
     void consistentWhileKnocksAreWritten();
     void failureIsSaidOnceAndTriedTheNextDay();
+    void noneWhileTheRecordCannotBeRead();
+    void staleTemporariesGoAtTheNextBackup();
 
 private:
     std::unique_ptr<SqliteRecord> open();
     bool waitForBackup(SqliteRecord& record, QDate day, QString* error = nullptr);
-    QString backups() const { return m_data + QStringLiteral("/backups"); }
+    QString backups() const { return m_place.backups(); }
 
-    std::optional<QTemporaryDir> m_dir;
-    QString m_data;
-    QString m_path;
-    QString m_preferences;
+    RecordPlace m_place;
     FakeClock m_clock;
-    QStringList m_lines;
 };
 
 void TestRecordBackup::init()
 {
-    m_dir.emplace();
-    m_data = m_dir->filePath(QStringLiteral("data"));
-    m_path = m_data + QStringLiteral("/practice-record.sqlite");
-    m_preferences = m_data + QStringLiteral("/preferences.json");
+    m_place.make();
     m_clock = {};
-    m_lines.clear();
-    Console::setSink([this](const QString& line) { m_lines << line; });
 }
 
 void TestRecordBackup::cleanup()
 {
-    Console::setSink({});
-    m_dir.reset();
+    m_place.remove();
 }
 
 std::unique_ptr<SqliteRecord> TestRecordBackup::open()
 {
-    auto record = std::make_unique<SqliteRecord>(m_path, m_clock);
-    record->keepDailyBackups(m_preferences);
+    auto record = std::make_unique<SqliteRecord>(m_place.path, m_clock);
+    record->keepDailyBackups(m_place.preferences);
     return record;
 }
 
@@ -98,17 +86,17 @@ void TestRecordBackup::privateByDefault()
     record->addKnock();
     QVERIFY(waitForBackup(*record, m_clock.at.date()));
     // The data directory the record made, the record and its log, the backups.
-    QCOMPARE(fileMode(m_data), 0700);
-    QCOMPARE(fileMode(m_path), 0600);
-    QCOMPARE(fileMode(m_path + QStringLiteral("-wal")), 0600);
+    QCOMPARE(fileMode(m_place.data), 0700);
+    QCOMPARE(fileMode(m_place.path), 0600);
+    QCOMPARE(fileMode(m_place.path + QStringLiteral("-wal")), 0600);
     QCOMPARE(fileMode(backups()), 0700);
     QCOMPARE(fileMode(RecordBackup::recordFile(backups(), m_clock.at.date())), 0600);
 }
 
 void TestRecordBackup::atStartAndAtTheDaysFirstKnock()
 {
-    QVERIFY(QDir().mkpath(m_data));
-    QVERIFY(put(m_preferences, R"({"credit": 41})"));
+    QVERIFY(QDir().mkpath(m_place.data));
+    QVERIFY(putFile(m_place.preferences, R"({"credit": 41})"));
     const QDate first = m_clock.at.date();
     {
         auto record = open();
@@ -121,7 +109,7 @@ void TestRecordBackup::atStartAndAtTheDaysFirstKnock()
 
         // Past midnight, the day's first knock backs up the record with it.
         m_clock.at = QDateTime(first.addDays(1), QTime(0, 0, 1), Qt::OffsetFromUTC, 8 * 3600);
-        QVERIFY(put(m_preferences, R"({"credit": 43})"));
+        QVERIFY(putFile(m_place.preferences, R"({"credit": 43})"));
         record->addKnock();
         record->addKnock();
         QVERIFY(waitForBackup(*record, first.addDays(1)));
@@ -131,7 +119,7 @@ void TestRecordBackup::atStartAndAtTheDaysFirstKnock()
     QCOMPARE(queryFile(second, "PRAGMA integrity_check") == -1, false);
     QCOMPARE(fileBytes(RecordBackup::preferenceFile(backups(), first.addDays(1))), QByteArray(R"({"credit": 43})"));
     QCOMPARE(RecordBackup::days(backups()).size(), 2);
-    QCOMPARE(m_lines, QStringList{});
+    QCOMPARE(m_place.lines, QStringList{});
 }
 
 void TestRecordBackup::aDayIsBackedUpOnce()
@@ -161,8 +149,8 @@ void TestRecordBackup::rotationOverFourHundredDays()
     const QStringList foreign{"notes.txt", "practice-record-2020-01-01.sqlite.bak", "practice-record-2020-13-01.sqlite",
                               "preferences-2020-01-01.json~"};
     for (const QString& name : foreign)
-        QVERIFY(put(backups() + u'/' + name, "mine"));
-    QVERIFY(put(m_preferences, "{}"));
+        QVERIFY(putFile(backups() + u'/' + name, "mine"));
+    QVERIFY(putFile(m_place.preferences, "{}"));
     const QDate end(2026, 12, 17);
     m_clock.at = QDateTime(end.addDays(-399), QTime(7, 0), Qt::OffsetFromUTC, 8 * 3600);
     auto record = open();
@@ -215,14 +203,14 @@ void TestRecordBackup::consistentWhileKnocksAreWritten()
     QCOMPARE(queryFile(copy, dayOne.constData()), 1000);
     const qint64 all = queryFile(copy, knocksInFile);
     QVERIFY2(all >= 1001 && all <= 3000, qPrintable(QString::number(all)));
-    QCOMPARE(queryFile(m_path, knocksInFile, true), 3000);
+    QCOMPARE(queryFile(m_place.path, knocksInFile, true), 3000);
 }
 
 void TestRecordBackup::failureIsSaidOnceAndTriedTheNextDay()
 {
     // A file where the folder should be: no backup can be made.
-    QVERIFY(QDir().mkpath(m_data));
-    QVERIFY(put(backups(), "in the way"));
+    QVERIFY(QDir().mkpath(m_place.data));
+    QVERIFY(putFile(backups(), "in the way"));
     const QDate first = m_clock.at.date();
     auto record = open();
     record->start();
@@ -236,11 +224,11 @@ void TestRecordBackup::failureIsSaidOnceAndTriedTheNextDay()
         QVERIFY(waitForBackup(*record, m_clock.at.date(), &error));
         QVERIFY(!error.isEmpty());
     }
-    QCOMPARE(m_lines.size(), 1);
-    QVERIFY2(m_lines[0].contains(QStringLiteral("cannot back up")), qPrintable(m_lines[0]));
+    QCOMPARE(m_place.lines.size(), 1);
+    QVERIFY2(m_place.lines[0].contains(QStringLiteral("cannot back up")), qPrintable(m_place.lines[0]));
     // Counting never stopped.
     QCOMPARE(record->health(), StoreHealth::ok);
-    QCOMPARE(queryFile(m_path, knocksInFile, true), 3);
+    QCOMPARE(queryFile(m_place.path, knocksInFile, true), 3);
     // The next day, with the way clear, it is made.
     QVERIFY(QFile::remove(backups()));
     m_clock.at = m_clock.at.addDays(1);
@@ -249,6 +237,79 @@ void TestRecordBackup::failureIsSaidOnceAndTriedTheNextDay()
     QCOMPARE(error, QString());
     QCOMPARE(queryFile(RecordBackup::recordFile(backups(), m_clock.at.date()), knocksInFile), 4);
     QCOMPARE(RecordBackup::days(backups()).size(), 1);
+}
+
+void TestRecordBackup::noneWhileTheRecordCannotBeRead()
+{
+    QVERIFY(QDir().mkpath(m_place.data));
+    QVERIFY(putFile(m_place.path, "not a record"));
+    QVERIFY(putFile(m_place.preferences, R"({"credit": 5})"));
+    auto record = open();
+    QSignalSpy made(record.get(), &SqliteRecord::backupMade);
+    record->start();
+    // Asked at start, with nothing else to do.
+    QTRY_COMPARE(record->health(), StoreHealth::cannotRead);
+    record->addKnock();
+    // Past midnight too: counting goes on, and nothing is copied.
+    m_clock.at = m_clock.at.addDays(1);
+    record->addKnock();
+    record->flush();
+    QCoreApplication::processEvents();
+    QCOMPARE(made.size(), 0);
+    QVERIFY(RecordBackup::days(backups()).isEmpty());
+    QCOMPARE(record->tally().total(), 2);
+    // Once a new record is started, the day's backup is of it.
+    record->setAsideAndStartNew();
+    QVERIFY(waitForBackup(*record, m_clock.at.date()));
+    // The first one of all, whenever an attempt while it was unreadable would have come.
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made[0][1].toString(), QString());
+    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{m_clock.at.date()});
+    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), m_clock.at.date()), knocksInFile), 2);
+}
+
+void TestRecordBackup::staleTemporariesGoAtTheNextBackup()
+{
+    QVERIFY(QDir().mkpath(backups()));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-25 * 3600);
+    const QDateTime recent = QDateTime::currentDateTime().addSecs(-23 * 3600);
+    const auto place = [this](const QString& name, const QDateTime& when) {
+        QFile file(backups() + u'/' + name);
+        // Written out before the time is set, or the write on close would stamp it anew.
+        return file.open(QIODevice::WriteOnly) && file.write("half") == 4 && file.flush() &&
+               file.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    const QStringList stale{"practice-record-2026-12-01.sqlite.tmp-a1B2c3", "preferences-2026-12-01.json.tmp-XyZ123",
+                            "practice-record-schema-1.sqlite.tmp-000000"};
+    // Not ours, not stale yet, or not a temporary file of ours: left as they are.
+    const QStringList kept{"practice-record-2026-12-02.sqlite.tmp-q9w8e7", "notes.txt.tmp-abcdef",
+                           "practice-record-2026-12-01.sqlite.tmp-abc", "practice-record-2026-12-01.sqlite.tmp-abcdefg",
+                           "practice-record-2026-12-01.sqlite.old"};
+    for (const QString& name : stale)
+        QVERIFY(place(name, old));
+    QVERIFY(place(kept[0], recent));
+    for (const QString& name : kept.mid(1))
+        QVERIFY(place(name, old));
+    // A link of our pattern to a file elsewhere: neither it nor its target goes.
+    const QString target = m_place.dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(putFile(target, "theirs"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::Append) && file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QString link = backups() + QStringLiteral("/preferences-2026-12-03.json.tmp-LiNk00");
+    QVERIFY(QFile::link(target, link));
+
+    auto record = open();
+    record->start();
+    QVERIFY(waitForBackup(*record, m_clock.at.date()));
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(backups() + u'/' + name), qPrintable(name));
+    for (const QString& name : kept)
+        QCOMPARE(fileBytes(backups() + u'/' + name), QByteArray("half"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(fileBytes(target), QByteArray("theirs"));
+    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{m_clock.at.date()});
 }
 
 QTEST_GUILESS_MAIN(TestRecordBackup)

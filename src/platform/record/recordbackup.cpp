@@ -4,6 +4,7 @@
 #include "durablefile.h"
 #include "recorddatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,18 @@ const QRegularExpression& backupName()
         QStringLiteral(R"(^(?:practice-record-(\d{4}-\d{2}-\d{2})\.sqlite|preferences-(\d{4}-\d{2}-\d{2})\.json)$)"));
     return name;
 }
+
+// What DurableFile leaves of one of ours when the process is killed before its rename.
+const QRegularExpression& temporaryName()
+{
+    static const QRegularExpression name(
+        QStringLiteral(R"(^(?:practice-record-\d{4}-\d{2}-\d{2}\.sqlite|practice-record-schema-\d+\.sqlite|)"
+                       R"(preferences-\d{4}-\d{2}-\d{2}\.json)\.tmp-[A-Za-z0-9]{6}$)"));
+    return name;
+}
+
+// A backup being written is younger than this; an older temporary one was given up.
+constexpr qint64 staleAfterSeconds = qint64{24} * 3600;
 
 } // namespace
 
@@ -84,6 +97,25 @@ QString RecordBackup::make(RecordDatabase& db, const QString& recordPath, const 
             if (file.exists() && !file.remove() && error.isEmpty())
                 error = QStringLiteral("cannot remove %1: %2").arg(path, file.errorString());
         }
+    }
+    if (QString stale = removeStale(directory); error.isEmpty())
+        error = stale;
+    return error;
+}
+
+QString RecordBackup::removeStale(const QString& directory)
+{
+    QString error;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        // Never through a link: only a file of ours, by its own name, is removed.
+        if (entry.isSymLink() || !temporaryName().match(entry.fileName()).hasMatch() ||
+            entry.lastModified().secsTo(now) < staleAfterSeconds)
+            continue;
+        QFile file(entry.absoluteFilePath());
+        if (!file.remove() && error.isEmpty())
+            error = QStringLiteral("cannot remove %1: %2").arg(entry.absoluteFilePath(), file.errorString());
     }
     return error;
 }

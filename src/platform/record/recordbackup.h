@@ -21,8 +21,11 @@ public:
 
     // Backs up the record (and the preference file, when it exists) for day,
     // unless that day has a backup already, then removes the backups the
-    // rotation no longer keeps. "" when done, else why not.
+    // rotation no longer keeps and stale temporary files. "" when done, else why not.
     static QString make(RecordDatabase& db, const QString& recordPath, const QString& preferencePath, QDate day);
+    // Removes the temporary files of backups given up more than a day ago
+    // (the process was killed before it renamed them); nothing else.
+    static QString removeStale(const QString& directory);
 };
 
 } // namespace klb

@@ -26,6 +26,7 @@ public:
     RecordDatabase& operator=(const RecordDatabase&) = delete;
 
     bool isOpen() const { return m_db != nullptr; }
+    const QString& path() const { return m_path; }
     // Opens the file, or makes a new one. On failure, unreadable says whether
     // the file is not ours to touch rather than not writable just now.
     bool open(QString* reason, bool* unreadable);

@@ -1,5 +1,7 @@
 #include "recordwriter.h"
 
+#include "backupfile.h"
+
 #include <utility>
 
 namespace klb {
@@ -83,15 +85,29 @@ void RecordWriter::backUp(QDate day)
     m_wake.notify_one();
 }
 
+void RecordWriter::restore(QString from)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [key, count] : m_pending.knocks)
+            m_restoreBefore.knocks[key] += count;
+        m_restoreBefore.clear = m_restoreBefore.clear || m_pending.clear;
+        m_pending = {};
+        m_restoreFrom = std::move(from);
+    }
+    m_wake.notify_one();
+}
+
 void RecordWriter::flush()
 {
     std::unique_lock lock(m_mutex);
     if (!m_thread.joinable())
         return;
     m_idle.wait(lock, [this] {
-        return m_stop || (m_opened && !m_busy && !m_startNew &&
-                          (m_unreadable || m_failing ||
-                           (m_pending.knocks.empty() && !m_pending.clear && !m_backupDay.isValid())));
+        return m_stop ||
+               (m_opened && !m_busy && !m_startNew &&
+                (m_unreadable || m_failing ||
+                 (m_pending.knocks.empty() && !m_pending.clear && !m_backupDay.isValid() && m_restoreFrom.isEmpty())));
     });
 }
 
@@ -99,6 +115,17 @@ void RecordWriter::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (!m_restoreFrom.isEmpty() && m_opened && !m_busy && !m_stop) {
+            m_busy = true;
+            const QString from = std::exchange(m_restoreFrom, QString());
+            const Work before = std::exchange(m_restoreBefore, Work());
+            lock.unlock();
+            restoreNow(before, from);
+            lock.lock();
+            m_busy = false;
+            m_idle.notify_all();
+            continue;
+        }
         const bool hasWork = !m_pending.knocks.empty() || m_pending.clear;
         // Opened once at start; again only to write, or on request.
         if (!m_db.isOpen() && (m_startNew || (!m_unreadable && (!m_opened || hasWork)))) {
@@ -198,6 +225,52 @@ void RecordWriter::run()
     }
     m_opened = true;
     m_idle.notify_all();
+}
+
+void RecordWriter::restoreNow(const Work& before, const QString& from)
+{
+    QString reason;
+    RecordTally tally;
+    const bool wasOpen = m_db.isOpen();
+    // The old file, while it is ours, gets every knock up to the restore; else they go to the new one.
+    const bool written =
+        !wasOpen || (before.knocks.empty() && !before.clear) || m_db.write(before.knocks, before.clear, &reason);
+    QString aside;
+    if (written && BackupFile::total(from, &reason) >= 0) {
+        m_db.close(!wasOpen);
+        aside = BackupFile::putInPlace(from, m_db.path(), &reason);
+    }
+    bool unreadable = false;
+    bool opened = false;
+    if (!aside.isEmpty()) {
+        reason.clear();
+        opened = m_db.open(&reason, &unreadable) && m_db.read(&tally, &reason);
+        if (!opened) {
+            unreadable = true;
+            m_db.close(true);
+        }
+    } else if (wasOpen && !m_db.isOpen()) {
+        // Nothing changed: the file that was open is opened again, and not read again.
+        QString ignored;
+        m_db.open(&ignored, &unreadable);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (!wasOpen || !written) {
+            // Ahead of what came meanwhile.
+            for (const auto& [key, count] : before.knocks)
+                m_pending.knocks[key] += count;
+            m_pending.clear = m_pending.clear || before.clear;
+        }
+        if (!aside.isEmpty()) {
+            m_unreadable = !opened;
+            m_failing = false;
+        }
+    }
+    if (m_callbacks.restored)
+        m_callbacks.restored(opened ? std::move(tally) : RecordTally(), aside, opened ? QString() : reason);
+    if (!aside.isEmpty())
+        report(opened ? Outcome::read : Outcome::unreadable, reason);
 }
 
 void RecordWriter::report(Outcome outcome, const QString& reason)

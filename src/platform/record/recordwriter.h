@@ -23,6 +23,8 @@ public:
         std::function<void(Outcome, const QString& reason)> outcome;
         // The day's backup, between two batches, once the file is open.
         std::function<void(RecordDatabase&, QDate)> backUp;
+        // A restore's record as read, and the old file's new name; or why it was not restored.
+        std::function<void(RecordTally&&, const QString& setAside, const QString& error)> restored;
     };
 
     RecordWriter(QString path, Callbacks callbacks);
@@ -40,6 +42,10 @@ public:
     void setAsideAndStartNew();
     // Asks for the backup of day; knocks handed over before it are in it.
     void backUp(QDate day);
+    // Makes a copy of the backup at from the record, the file as it is set
+    // aside. Knocks handed over before go to the old file while it can be
+    // read, those after to the new one.
+    void restore(QString from);
     // Waits until everything handed over so far is written, or cannot be.
     void flush();
 
@@ -50,6 +56,7 @@ private:
     };
 
     void run();
+    void restoreNow(const Work& before, const QString& from);
     void report(Outcome outcome, const QString& reason);
 
     RecordDatabase m_db;
@@ -60,6 +67,8 @@ private:
     std::condition_variable m_idle;
     Work m_pending;
     QDate m_backupDay;
+    QString m_restoreFrom;
+    Work m_restoreBefore;
     bool m_backupWaited = false;
     bool m_startNew = false;
     bool m_stop = false;

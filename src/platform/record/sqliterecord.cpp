@@ -33,6 +33,17 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                                    QMetaObject::invokeMethod(
                                        this, [this, day, error] { backedUp(day, error); }, Qt::QueuedConnection);
                                },
+                           .restored =
+                               [this](RecordTally&& read, const QString& aside, const QString& error) {
+                                   if (!aside.isEmpty())
+                                       Console::line(QStringLiteral("practice record: restored from a backup; the "
+                                                                    "record before it is kept as %1")
+                                                         .arg(aside));
+                                   auto tally = std::make_shared<RecordTally>(std::move(read));
+                                   QMetaObject::invokeMethod(
+                                       this, [this, tally, error] { restored(std::move(*tally), error); },
+                                       Qt::QueuedConnection);
+                               },
                        })
 {
 }
@@ -96,6 +107,8 @@ void SqliteRecord::addKnock()
     const QDate day = now.date();
     const int hour = now.time().hour();
     m_tally.add(day, hour, 1);
+    if (m_restoring)
+        m_sinceRestore.add(day, hour, 1);
     m_writer.add(day, hour);
     if (m_backups && day != m_backupAsked && m_writer.isStarted())
         backUp(day);
@@ -105,7 +118,7 @@ void SqliteRecord::addKnock()
 qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days)
 {
     // The larger of two counts needs this record's own, all of it.
-    if (!m_loaded || m_health == StoreHealth::cannotRead)
+    if (!m_loaded || m_health == StoreHealth::cannotRead || m_restoring)
         return -1;
     RecordDatabase::Knocks added;
     qint64 total = 0;
@@ -127,6 +140,7 @@ qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days)
 void SqliteRecord::clear()
 {
     m_tally = {};
+    m_sinceRestore = {};
     m_cleared = true;
     m_writer.clear();
     emit changed();
@@ -136,6 +150,40 @@ void SqliteRecord::setAsideAndStartNew()
 {
     if (m_health == StoreHealth::cannotRead)
         m_writer.setAsideAndStartNew();
+}
+
+void SqliteRecord::restoreFrom(const QString& path)
+{
+    QString refused;
+    if (m_restoring)
+        refused = QStringLiteral("a restore is under way");
+    else if (!m_writer.isStarted() || (!m_loaded && m_health != StoreHealth::cannotRead))
+        refused = QStringLiteral("the record is not read yet");
+    else if (m_health == StoreHealth::cannotWrite)
+        refused = QStringLiteral("the record cannot be saved just now");
+    if (!refused.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, refused] { emit restoreDone(refused); }, Qt::QueuedConnection);
+        return;
+    }
+    m_restoring = true;
+    // An unreadable file has none of this run's knocks: the restored one gets them.
+    m_sinceRestore = m_health == StoreHealth::cannotRead ? m_tally : RecordTally();
+    m_writer.restore(path);
+}
+
+void SqliteRecord::restored(RecordTally&& tally, const QString& error)
+{
+    m_restoring = false;
+    if (error.isEmpty()) {
+        m_tally = std::move(tally);
+        m_tally.add(m_sinceRestore);
+        m_loaded = true;
+        m_cleared = false;
+        emit changed();
+    }
+    m_sinceRestore = {};
+    emit restoreDone(error);
 }
 
 void SqliteRecord::loaded(RecordTally&& history)

@@ -39,7 +39,14 @@ public:
     void clear() override;
     void setAsideAndStartNew() override;
 
+    // Makes a copy of the backup at path the record, this one set aside under
+    // a new name; knocks from now on go to the new one. Once it is read, or
+    // cannot be (nothing changed then), restoreDone says so.
+    void restoreFrom(const QString& path);
+
 signals:
+    // "" when done, else why not; on the UI thread.
+    void restoreDone(const QString& error);
     // A day's backup is done ("") or failed (why), on the UI thread.
     void backupMade(QDate day, const QString& error);
 
@@ -49,6 +56,7 @@ private:
     void setHealth(StoreHealth health, const QString& problem);
     void backUp(QDate day);
     void backedUp(QDate day, const QString& error);
+    void restored(RecordTally&& tally, const QString& error);
 
     const QString m_path;
     const Clock& m_clock;
@@ -63,6 +71,9 @@ private:
     QString m_preferencePath;
     QDate m_backupAsked;
     bool m_backupFailing = false;
+    bool m_restoring = false;
+    // What the restored record gets on top of the backup's knocks.
+    RecordTally m_sinceRestore;
     RecordWriter m_writer;
 };
 

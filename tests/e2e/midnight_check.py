@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""The real binary across midnight on a shifted clock (libfaketime): knocks
+before and after, the new day's backup in backups/, and the statistics
+screen's 今日 starting again at 0, read over AT-SPI as the screen-reader test
+reads it.
+
+Usage: midnight_check.py APP   (run inside dbus-run-session; exits 77 when a tool is missing)
+"""
+import glob
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_check import (APP, app_environment, check, click, failures, find, fresh, pyatspi,  # noqa: E402
+                         start_xvfb, states, stop, wait_for, xdotool)
+
+# The clock starts here when the app does, and runs on at the real pace.
+START = "2026-12-16 23:59:35"
+BEFORE, AFTER = "2026-12-16", "2026-12-17"
+
+
+def knocks_in(path):
+    db = sqlite3.connect(f"file:{path}?immutable=1", uri=True)
+    try:
+        return db.execute("SELECT coalesce(sum(count), 0) FROM (SELECT count FROM knocks"
+                          " UNION ALL SELECT count FROM days)").fetchone()[0]
+    finally:
+        db.close()
+
+
+def main():
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print(f"SKIP: {tool} is not installed")
+            return 77
+    # Preloaded straight into the app, as the faketime command does, so that its pid is the app's.
+    library = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
+    if not library:
+        print("SKIP: libfaketime is not installed")
+        return 77
+    root = tempfile.mkdtemp(prefix="klb-midnight-")
+    log = open(os.path.join(root, "log"), "w")
+    server, display = start_xvfb(log)
+    app = None
+    try:
+        env = app_environment(root, display)
+        # Both clocks start shifted and run at the real pace.
+        env.update(TZ="UTC", LD_PRELOAD=library[0], FAKETIME="@" + START)
+        backups = os.path.join(root, "data", "koulingban", "koulingban", "backups")
+
+        desktop = pyatspi.Registry.getDesktop(0)
+        started = time.monotonic()
+        app = subprocess.Popen([APP], env=env, stdout=log, stderr=log)
+
+        def application():
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.get_process_id() == app.pid:
+                    return child
+            return None
+
+        tree = wait_for(lambda: application() and find(application(), "label", "当前功德: 0") and application(),
+                        timeout=20)
+        if not check(tree is not None, "the app is on the accessibility bus"):
+            return 1
+        window = subprocess.run(["xdotool", "search", "--pid", str(app.pid), "--onlyvisible", "--name", "叩灵板"],
+                                env=dict(os.environ, DISPLAY=display), capture_output=True, text=True).stdout.split()
+        if window:
+            xdotool(display, "windowfocus", "--sync", window[0])
+        block = find(tree, "push button", "叩灵板")
+        check(wait_for(lambda: os.path.exists(os.path.join(backups, f"practice-record-{BEFORE}.sqlite"))),
+              f"the backup of {BEFORE} is made at start")
+        for _ in range(3):
+            click(display, block)
+        check(wait_for(lambda: find(tree, "label", "当前功德: 3")), "three knocks before midnight")
+        if not check(time.monotonic() - started < 24, "the knocks came before midnight on the shifted clock"):
+            return 1
+        xdotool(display, "key", "ctrl+h")
+        check(wait_for(lambda: find(tree, "label", "今日: 3")), f"今日: 3 on {BEFORE}")
+
+        # Past midnight, the open screen starts the new day's figures without a knock.
+        today = wait_for(lambda: find(tree, "label", "今日: 0"), timeout=60)
+        check(today is not None and "showing" in states(today), f"今日: 0 once it is {AFTER}")
+        check(find(tree, "label", "累计: 3") is not None, "  累计 stays 3")
+        after = os.path.join(backups, f"practice-record-{AFTER}.sqlite")
+        check(not os.path.exists(after), f"  no backup of {AFTER} before its first knock")
+
+        xdotool(display, "key", "Escape")
+        check(wait_for(lambda: "showing" in states(fresh(block))), "back to the woodblock")
+        click(display, block)
+        check(wait_for(lambda: find(tree, "label", "当前功德: 4")), "a knock after midnight")
+        check(wait_for(lambda: os.path.exists(after)), f"the day's first knock makes the backup of {AFTER}")
+        if os.path.exists(after):
+            check(knocks_in(after) == 4, f"  which holds every knock so far ({knocks_in(after)})")
+        check(os.path.exists(os.path.join(backups, f"practice-record-{BEFORE}.sqlite")),
+              f"  beside the one of {BEFORE}")
+        xdotool(display, "key", "ctrl+h")
+        check(wait_for(lambda: find(tree, "label", "今日: 1")), f"今日: 1 on {AFTER}")
+        check(find(tree, "label", "累计: 4") is not None, "  累计: 4")
+    finally:
+        stop(app, server, log, root)
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
