@@ -32,9 +32,10 @@ void HomeMenu::open(const QPoint& globalPos)
         {QStringLiteral("关于"), &m_actions.about},     {QStringLiteral("小木板"), &m_actions.miniWindow},
         {QStringLiteral("退出"), &m_actions.quit},
     };
-    for (const auto& [text, run] : entries) {
+    for (const auto& entry : entries) {
+        const std::function<void()>* run = entry.second;
         if (*run)
-            menu->addAction(text, this, [run] { (*run)(); });
+            menu->addAction(entry.first, this, [run] { (*run)(); });
     }
     menu->popup(globalPos);
 }
