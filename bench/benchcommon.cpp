@@ -89,6 +89,20 @@ std::string run(const std::string& command)
     return out;
 }
 
+void muteMantra()
+{
+    // Muted, it cannot hide the onsets of the knocks that follow, and the server still mixes it. (Moved to a
+    // sink of its own, PipeWire puts it back on the default one.)
+    std::istringstream inputs(run("pactl list sink-inputs"));
+    std::string line, index;
+    while (std::getline(inputs, line)) {
+        if (line.rfind("Sink Input #", 0) == 0)
+            index = line.substr(12);
+        else if (line.find("media.role = \"music\"") != std::string::npos && !index.empty())
+            run("pactl set-sink-input-mute " + index + " 1");
+    }
+}
+
 const char* name(Kind kind)
 {
     return kind == Kind::app ? "app" : "floor";

@@ -25,6 +25,9 @@ std::string fixed(double v, int decimals);
 void log(const std::string& text);
 // A shell command's output.
 std::string run(const std::string& command);
+// Mutes the mantra's stream on the server (the one with the music role; the knocks' are events), so a
+// recording holds only what the knocks' streams play while the app plays both as it always does.
+void muteMantra();
 
 struct Paths {
     std::string app;

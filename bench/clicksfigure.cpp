@@ -35,21 +35,6 @@ std::vector<double> latencies(const std::vector<std::int64_t>& clicks, const std
     return out;
 }
 
-void muteMantra()
-{
-    // The mantra's stream (the one with the music role; the knocks' are events), muted, cannot hide the
-    // onsets of the knocks that follow, and the server still mixes it. (Moved to a sink of its own, PipeWire
-    // puts it back on the default one.)
-    std::istringstream inputs(run("pactl list sink-inputs"));
-    std::string line, index;
-    while (std::getline(inputs, line)) {
-        if (line.rfind("Sink Input #", 0) == 0)
-            index = line.substr(12);
-        else if (line.find("media.role = \"music\"") != std::string::npos && !index.empty())
-            run("pactl set-sink-input-mute " + index + " 1");
-    }
-}
-
 } // namespace
 
 void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out)
@@ -67,16 +52,8 @@ void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out)
             return;
         }
         Launch launch(paths, Kind::app);
-        const auto block = launch.ok() ? launch.aim(pointer) : std::nullopt;
-        if (!block) {
-            log("app: no window to knock on");
+        if (!launch.knockOnceMuteMantra(pointer))
             continue;
-        }
-        pointer.moveTo(*block);
-        sleepMs(1000);
-        pointer.click(); // the mantra starts
-        sleepMs(1500);
-        muteMantra();
         sleepMs(300);
         std::vector<Burst> bursts = {{"4/s", 20, 250, {}}, {"10/s", 30, 100, {}}, {"20/s", 40, 50, {}}};
         for (Burst& burst : bursts) {

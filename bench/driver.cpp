@@ -134,7 +134,7 @@ int main(int argc, char* argv[])
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");
     load.erase(load.find_last_not_of('\n') + 1);
 
-    // BENCH_ONLY=startup,rss,cpu,clicks,store,size picks figures, for before-and-after runs of one.
+    // BENCH_ONLY=startup,rss,cpu,clicks,settings,bell,store,size picks figures, for before-and-after runs of one.
     const std::string only = "," + envText("BENCH_ONLY") + ",";
     const auto wanted = [&only](const char* figure) {
         return only == ",," || only.find("," + std::string(figure) + ",") != std::string::npos;
@@ -150,6 +150,10 @@ int main(int argc, char* argv[])
         autoKnock(paths, std::max(2, envInt("BENCH_AUTOKNOCK_SECONDS", 60)), server, pointer, results);
     if (wanted("clicks"))
         clicks(paths, std::max(1, runs / 3), pointer, results);
+    if (wanted("settings"))
+        settingsStartup(paths, runs, results);
+    if (wanted("bell"))
+        bell(paths, std::max(1, runs / 3), pointer, results);
     if (wanted("store"))
         store(paths, storeSeconds, results);
     if (wanted("size"))

@@ -12,6 +12,8 @@ void peakRss(const Paths& paths, int runs, double pcmBytes, XPointer& pointer, R
 void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPointer& pointer, Results& out);
 void autoKnock(const Paths& paths, int seconds, const Servers& server, XPointer& pointer, Results& out);
 void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out);
+void settingsStartup(const Paths& paths, int runs, Results& out);
+void bell(const Paths& paths, int launches, XPointer& pointer, Results& out);
 void store(const Paths& paths, int seconds, Results& out);
 void sizes(const Paths& paths, Results& out);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +16,11 @@
 
 namespace klb {
 
-// A started program with a fresh home and data directory, its window painted.
+// A started program with a fresh home and data directory, its window painted; settings, where given,
+// is the text of its koulingban.conf.
 class Launch final {
 public:
-    Launch(const Paths& paths, Kind kind, const std::string& timeFile = {})
+    Launch(const Paths& paths, Kind kind, const std::string& timeFile = {}, const std::string& settings = {})
         : m_dir(paths.work / "runs" / std::to_string(++s_count))
     {
         std::filesystem::remove_all(m_dir);
@@ -26,6 +28,10 @@ public:
             std::filesystem::create_directories(m_dir / sub);
         std::filesystem::permissions(m_dir / "runtime", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
+        if (!settings.empty()) {
+            std::filesystem::create_directories(m_dir / "config" / "koulingban");
+            std::ofstream(m_dir / "config" / "koulingban" / "koulingban.conf") << settings;
+        }
         const std::vector<std::string> env = {
             "PATH=" + envText("PATH"),
             "DISPLAY=" + envText("DISPLAY"),
@@ -74,6 +80,23 @@ public:
             sleepMs(10);
         }
         return std::nullopt;
+    }
+
+    // Knocks once on the woodblock, which starts the mantra, and mutes the mantra: what the sink plays
+    // from then on is the knocks' streams alone. False when there is no window to knock on.
+    bool knockOnceMuteMantra(XPointer& pointer)
+    {
+        const auto block = ok() ? aim(pointer) : std::nullopt;
+        if (!block) {
+            log("app: no window to knock on");
+            return false;
+        }
+        pointer.moveTo(*block);
+        sleepMs(1000);
+        pointer.click();
+        sleepMs(1500);
+        muteMantra();
+        return true;
     }
 
     // SIGTERM, as a session's end would; SIGKILL if that does not end it.

@@ -22,6 +22,9 @@ public:
     // What was read, plus every knock of this run.
     virtual const RecordTally& tally() const = 0;
     virtual QDate today() const = 0;
+    // Whether the tally holds what was read too; until then a day's figure is
+    // only this run's part of it.
+    virtual bool isLoaded() const = 0;
     // ok also while it is still being read (knocks are then queued); cannot
     // read: the file is left as it is and knocks stay in memory; cannot
     // write: knocks stay in memory until they can be written.

@@ -17,9 +17,11 @@ public:
     // size > 0.
     static Position at(qint64 knocksToday, int size);
     // The knock that brought the day to knocksToday filled a round.
-    static bool completed(qint64 knocksToday, int size)
+    static bool completed(qint64 knocksToday, int size) { return completed(knocksToday - 1, knocksToday, size); }
+    // One of the knocks that took the day from before to after filled a round.
+    static bool completed(qint64 before, qint64 after, int size)
     {
-        return size > 0 && knocksToday > 0 && knocksToday % size == 0;
+        return size > 0 && before >= 0 && after > before && after / size > before / size;
     }
 };
 

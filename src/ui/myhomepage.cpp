@@ -5,7 +5,9 @@
 #include "floatingmerits.h"
 #include "fonts.h"
 #include "futurewatch.h"
-#include "iconbutton.h"
+#include "homebuttons.h"
+#include "homemenu.h"
+#include "knocksounds.h"
 #include "navigator.h"
 #include "palette.h"
 #include "practicerecord.h"
@@ -17,21 +19,13 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 namespace klb {
-
-namespace {
-const QString soundIcon = QStringLiteral(":/assets/svg/sound.svg");
-const QString muteIcon = QStringLiteral(":/assets/svg/mute.svg");
-constexpr int buttonMargin = 8;
-} // namespace
 
 MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
                        PeriodicTimerFactory timers, PracticeRecord& record, Settings* settings, QWidget* parent)
@@ -42,14 +36,19 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     , m_timers(std::move(timers))
     , m_record(record)
     , m_settings(settings)
-    , m_knockPlayer(sounds())
-    , m_mantraPlayer(sounds())
+    , m_sounds(new KnockSounds(sounds, settings, this))
     , m_meritLabel(new QLabel)
     , m_storeBanner(new StoreBanner([&navigator]() -> const ColorScheme& { return navigator.scheme(); }, store, this))
     , m_woodblock(new WoodblockView)
-    , m_buttonRow(new QWidget(this))
-    , m_soundButton(new IconButton(soundIcon))
-    , m_autoKnockButton(new IconButton(QStringLiteral(":/assets/svg/loop.svg")))
+    , m_buttons(new HomeButtons(this))
+    , m_menu(new HomeMenu(
+          *this, {
+                     .stats = [this] { openStats(); },
+                     .settings = settings ? std::function<void()>([this] { openSettings(); }) : std::function<void()>(),
+                     .about = [this] { openAbout(); },
+                     .miniWindow = {},
+                     .quit = [this] { window()->close(); },
+                 }))
     , m_meritAnnouncer(new Announcer(this))
 {
     setObjectName(QStringLiteral("homePage"));
@@ -81,14 +80,6 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     preferences->setContext(Qt::WidgetWithChildrenShortcut);
     connect(preferences, &QShortcut::activated, this, &MyHomePage::openSettings);
-    // The menu key of keyboards that have none.
-    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(menuKey, &QShortcut::activated, this, [this] {
-        const QWidget* at = focusWidget() ? focusWidget() : this;
-        openMenu(at->mapToGlobal(at->rect().center()));
-    });
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -102,51 +93,21 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     column->addWidget(m_woodblock, 1);
     connect(m_woodblock, &WoodblockView::knocked, this, &MyHomePage::add);
 
-    auto* reset = new IconButton(QStringLiteral(":/assets/svg/reset.svg"));
-    IconButton* loop = m_autoKnockButton;
-    auto* about = new IconButton(QStringLiteral(":/assets/svg/about.svg"));
-    reset->setObjectName(QStringLiteral("resetButton"));
-    loop->setObjectName(QStringLiteral("autoKnockButton"));
-    m_soundButton->setObjectName(QStringLiteral("soundButton"));
-    about->setObjectName(QStringLiteral("aboutButton"));
-    reset->setAccessibleName(QStringLiteral("重置"));
-    loop->setAccessibleName(QStringLiteral("自动叩灵板"));
-    m_soundButton->setAccessibleName(QStringLiteral("声音"));
-    about->setAccessibleName(QStringLiteral("关于"));
-    reset->setToolTip(QStringLiteral("重置"));
-    loop->setSwitch(QStringLiteral("开启自动叩灵板"), QStringLiteral("关闭自动叩灵板"));
-    m_soundButton->setSwitch(QStringLiteral("打开声音"), QStringLiteral("关闭声音"));
-    m_soundButton->setChecked(m_soundOn);
-    about->setToolTip(QStringLiteral("关于"));
-    connect(reset, &IconButton::clicked, this, &MyHomePage::openResetDialog);
-    connect(loop, &IconButton::clicked, this, &MyHomePage::toggleAutoKnock);
-    connect(m_soundButton, &IconButton::clicked, this, &MyHomePage::toggleSound);
-    connect(about, &IconButton::clicked, this, &MyHomePage::openAbout);
-    auto* row = new QHBoxLayout(m_buttonRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    for (IconButton* button : {reset, loop, m_soundButton, about})
-        row->addWidget(button);
-    m_buttonRow->adjustSize();
+    connect(m_buttons, &HomeButtons::resetClicked, this, &MyHomePage::openResetDialog);
+    connect(m_buttons, &HomeButtons::autoKnockClicked, this, &MyHomePage::toggleAutoKnock);
+    connect(m_buttons, &HomeButtons::soundClicked, this, &MyHomePage::toggleSound);
+    connect(m_buttons, &HomeButtons::aboutClicked, this, &MyHomePage::openAbout);
+    m_buttons->setSoundOn(m_soundOn);
     // Tab runs from the woodblock through the banner's buttons, while it shows, to the row.
     QWidget* previous = m_woodblock;
-    for (QWidget* next :
-         m_storeBanner->findChildren<QAbstractButton*>() + QList<QAbstractButton*>{reset, loop, m_soundButton, about}) {
+    QList<QWidget*> order;
+    for (QAbstractButton* button : m_storeBanner->findChildren<QAbstractButton*>())
+        order << button;
+    for (QWidget* next : order + m_buttons->buttons()) {
         setTabOrder(previous, next);
         previous = next;
     }
 
-    m_knockPlayer->setSource(QStringLiteral("music/qorvane.mp3"));
-    m_mantraPlayer->setSource(QStringLiteral("music/the_great_compassion_mantra.mp3"));
-    m_mantraPlayer->setLooping(true);
-    if (m_settings) {
-        connect(m_settings, &Settings::changed, this, &MyHomePage::applyVolume);
-        // At the normal level nothing needs saying to the engine before the first frame.
-        if (m_settings->knockVolume() != 100)
-            applyVolume(Settings::knockVolumeKey);
-        if (m_settings->chantVolume() != 100)
-            applyVolume(Settings::chantVolumeKey);
-    }
     FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
         m_credit = n;
         redraw();
@@ -181,14 +142,8 @@ void MyHomePage::add()
             m_floating = new FloatingMerits(m_woodblock);
         m_floating->add(m_woodblock->blockRect());
     }
-    if (m_soundOn) {
-        m_knockPlayer->play();
-        if (!m_mantraPlaying) {
-            m_mantraPlayer->play();
-            m_mantraPlaying = true;
-            redraw();
-        }
-    }
+    if (m_soundOn && m_sounds->knock())
+        redraw();
     // After the knock's sound, so a bell never goes ahead of it.
     if (m_progress)
         m_progress->knocked(m_soundOn);
@@ -196,9 +151,17 @@ void MyHomePage::add()
 
 void MyHomePage::stop()
 {
-    m_knockPlayer->stop();
-    m_mantraPlayer->stop();
-    m_mantraPlaying = false;
+    m_sounds->stop();
+}
+
+bool MyHomePage::mantraPlaying() const
+{
+    return m_sounds->mantraPlaying();
+}
+
+void MyHomePage::setMiniWindowOpener(std::function<void()> open)
+{
+    m_menu->setMiniWindow(std::move(open));
 }
 
 void MyHomePage::toggleAutoKnock()
@@ -210,14 +173,14 @@ void MyHomePage::toggleAutoKnock()
             redraw();
             add();
         });
-        m_autoKnockButton->setChecked(true);
+        m_buttons->setAutoKnockOn(true);
         emit stateChanged();
         return;
     }
     m_navigator.showNotice(QStringLiteral("已关闭自动叩灵板"));
     stop();
     m_autoKnockTimer.reset();
-    m_autoKnockButton->setChecked(false);
+    m_buttons->setAutoKnockOn(false);
     emit stateChanged();
 }
 
@@ -269,14 +232,6 @@ void MyHomePage::openStats()
     m_navigator.pushNamed(QStringLiteral("/stats_page"));
 }
 
-void MyHomePage::applyVolume(const QString& key)
-{
-    if (key == Settings::knockVolumeKey)
-        m_knockPlayer->setVolume(m_settings->knockVolume());
-    else if (key == Settings::chantVolumeKey)
-        m_mantraPlayer->setVolume(m_settings->chantVolume());
-}
-
 void MyHomePage::openSettings()
 {
     if (m_settings)
@@ -300,8 +255,7 @@ void MyHomePage::build()
     if (m_meritSpoken && merit != m_meritLabel->text())
         m_meritAnnouncer->post(merit);
     m_meritLabel->setText(merit);
-    m_soundButton->setIconPath(m_soundOn ? soundIcon : muteIcon);
-    m_soundButton->setChecked(m_soundOn);
+    m_buttons->setSoundOn(m_soundOn);
     m_woodblock->apply(m_knockControl);
     emit stateChanged();
 }
@@ -309,7 +263,7 @@ void MyHomePage::build()
 void MyHomePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeButtons();
+    m_buttons->place();
 }
 
 void MyHomePage::paintEvent(QPaintEvent*)
@@ -328,17 +282,7 @@ void MyHomePage::contextMenuEvent(QContextMenuEvent* event)
 
 void MyHomePage::openMenu(const QPoint& globalPos)
 {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("homeMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("功德记录"), this, &MyHomePage::openStats);
-    if (m_settings)
-        menu->addAction(QStringLiteral("设置"), this, &MyHomePage::openSettings);
-    menu->addAction(QStringLiteral("关于"), this, &MyHomePage::openAbout);
-    if (m_openMiniWindow)
-        menu->addAction(QStringLiteral("小木板"), this, [this] { m_openMiniWindow(); });
-    menu->addAction(QStringLiteral("退出"), this, [this] { window()->close(); });
-    menu->popup(globalPos);
+    m_menu->open(globalPos);
 }
 
 bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
@@ -350,14 +294,6 @@ bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void MyHomePage::placeButtons()
-{
-    const QSize size = m_buttonRow->sizeHint();
-    m_buttonRow->setGeometry(width() - size.width() - buttonMargin, height() - size.height() - buttonMargin,
-                             size.width(), size.height());
-    m_buttonRow->raise();
 }
 
 } // namespace klb

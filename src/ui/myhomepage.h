@@ -16,7 +16,9 @@ namespace klb {
 
 class Announcer;
 class FloatingMerits;
-class IconButton;
+class HomeButtons;
+class HomeMenu;
+class KnockSounds;
 class Navigator;
 class PracticeRecord;
 class ProgressLine;
@@ -49,7 +51,7 @@ public:
     void openAbout();
     void openStats();
     // Where set, the context menu offers 小木板, the small woodblock.
-    void setMiniWindowOpener(std::function<void()> open) { m_openMiniWindow = std::move(open); }
+    void setMiniWindowOpener(std::function<void()> open);
     void openSettings();
     // At pos, or under the focus when opened from the keyboard.
     void openMenu(const QPoint& globalPos);
@@ -57,7 +59,7 @@ public:
     QString title() const { return m_title; }
     qint64 credit() const { return m_credit; }
     KnockInstruction knockControl() const { return m_knockControl; }
-    bool mantraPlaying() const { return m_mantraPlaying; }
+    bool mantraPlaying() const;
     bool soundOn() const { return m_soundOn; }
     bool autoKnockOn() const { return m_autoKnockTimer != nullptr; }
     int buildCount() const { return m_buildCount; }
@@ -86,8 +88,6 @@ protected:
 private:
     void redraw();
     void build();
-    void applyVolume(const QString& key);
-    void placeButtons();
 
     const QString m_title;
     Navigator& m_navigator;
@@ -98,9 +98,7 @@ private:
 
     qint64 m_credit = 0;
     KnockInstruction m_knockControl = KnockInstruction::hold;
-    std::unique_ptr<SoundPlayer> m_knockPlayer;
-    std::unique_ptr<SoundPlayer> m_mantraPlayer;
-    bool m_mantraPlaying = false;
+    KnockSounds* m_sounds;
     bool m_soundOn = true;
     std::unique_ptr<PeriodicTimer> m_autoKnockTimer;
 
@@ -112,11 +110,9 @@ private:
     QLabel* m_meritLabel;
     StoreBanner* m_storeBanner;
     WoodblockView* m_woodblock;
-    QWidget* m_buttonRow;
-    IconButton* m_soundButton;
-    IconButton* m_autoKnockButton;
+    HomeButtons* m_buttons;
+    HomeMenu* m_menu;
     Announcer* m_meritAnnouncer;
-    std::function<void()> m_openMiniWindow;
     ProgressLine* m_progress = nullptr;
     // Made at the first knock that shows one.
     FloatingMerits* m_floating = nullptr;

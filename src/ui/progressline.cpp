@@ -7,6 +7,8 @@
 #include "rounds.h"
 #include "settings.h"
 
+#include <algorithm>
+
 namespace klb {
 
 ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Settings& settings, SoundPlayerFactory sounds,
@@ -27,7 +29,9 @@ ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Setting
     setPalette(ink);
     connect(&m_settings, &Settings::changed, this, &ProgressLine::settingChanged);
     // A record read at start, cleared, or past midnight.
-    connect(&m_record, &PracticeRecord::changed, this, &ProgressLine::refresh);
+    connect(&m_record, &PracticeRecord::changed, this, &ProgressLine::recordChanged);
+    // An unreadable record will not say more: this run's knocks are all there is.
+    connect(&m_record, &PracticeRecord::healthChanged, this, &ProgressLine::recordChanged);
     // Not refresh(): shown before it has a parent, it would open a window of its own.
     followBell();
 }
@@ -64,14 +68,42 @@ void ProgressLine::followBell()
         m_bell->setVolume(m_settings.knockVolume());
 }
 
+bool ProgressLine::todayKnown() const
+{
+    return m_record.isLoaded() || m_record.health() == StoreHealth::cannotRead;
+}
+
+void ProgressLine::recordChanged()
+{
+    if (m_early > 0 && todayKnown()) {
+        const qint64 knocks = m_record.tally().on(m_record.today());
+        // The early knocks are in the figure read; a clear since start can leave fewer.
+        const qint64 before = std::max<qint64>(0, knocks - m_early);
+        m_early = 0;
+        tell(before, knocks, m_earlySound);
+    }
+    refresh();
+}
+
 void ProgressLine::knocked(bool soundOn)
 {
+    if (!todayKnown()) {
+        ++m_early;
+        m_earlySound = soundOn;
+        refresh();
+        return;
+    }
+    const qint64 knocks = m_record.tally().on(m_record.today());
+    tell(knocks - 1, knocks, soundOn);
+}
+
+void ProgressLine::tell(qint64 before, qint64 after, bool soundOn)
+{
     const QDate today = m_record.today();
-    const qint64 knocks = m_record.tally().on(today);
     const int size = m_settings.roundSize();
     const int goal = m_settings.dailyGoal();
-    const bool round = Rounds::completed(knocks, size);
-    const bool goalMet = goal > 0 && knocks == goal && m_goalMetOn != today;
+    const bool round = Rounds::completed(before, after, size);
+    const bool goalMet = goal > 0 && before < goal && goal <= after && m_goalMetOn != today;
     if (round && soundOn && m_bell)
         m_bell->play();
     if (goalMet) {

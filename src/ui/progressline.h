@@ -17,6 +17,8 @@ class Settings;
 // today's knocks in the record, so they survive a restart and start again
 // each day. Hidden while neither is set. A knock that fills a round rings the
 // bell and says "圆满一轮"; the one that reaches the goal says so once a day.
+// Knocks made while the record is still being read are held until today's
+// figure arrives, and told then: nothing is said on a figure not yet known.
 class ProgressLine final : public QLabel {
     Q_OBJECT
 
@@ -36,6 +38,10 @@ public:
 
 private:
     void settingChanged(const QString& key);
+    void recordChanged();
+    bool todayKnown() const;
+    // The knocks that took today from before to after: the bell and the notice they earn.
+    void tell(qint64 before, qint64 after, bool soundOn);
     bool bellWanted() const;
     void followBell();
 
@@ -46,6 +52,9 @@ private:
     // Made only while rounds and the bell are on: no decoded bell otherwise.
     std::unique_ptr<SoundPlayer> m_bell;
     QDate m_goalMetOn;
+    // Knocks before today's figure was read, and whether sound was on at the last of them.
+    qint64 m_early = 0;
+    bool m_earlySound = false;
 };
 
 } // namespace klb

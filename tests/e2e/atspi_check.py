@@ -347,6 +347,43 @@ def main():
                 check(wait_for(lambda: os.path.exists(entry)), "  and the login entry is in ~/.config/autostart")
                 do(login, toggle[0])
                 check(wait_for(lambda: not os.path.exists(entry)), "  and unchecked, it is gone")
+
+            # Rounds of 27 and a goal of 100, chosen from the keyboard.
+            goal = find(tree, "spin button", "每日目标")
+            if combo is not None and goal is not None:
+                goal.queryComponent().grabFocus()
+                check(wait_for(lambda: "focused" in states(fresh(goal))), "  每日目标 takes the focus")
+                xdotool(display, "key", "Up")
+                check(wait_for(lambda: fresh(goal).queryValue().currentValue == 100), "  Up sets a goal of 100")
+                xdotool(display, "key", "shift+Tab")
+                check(wait_for(lambda: "focused" in states(fresh(combo))), "  Shift+Tab goes back to 每轮次数")
+                xdotool(display, "key", "Down")
+                check(wait_for(lambda: find(tree, "combo box", "27")), "  Down chooses rounds of 27")
+            xdotool(display, "key", "Escape")
+            check(wait_for(lambda: "showing" in states(fresh(block))), "Escape goes back to the woodblock")
+
+            # The knock screen reads the round and the goal; the knock that fills the round is announced.
+            def progress(today):
+                done = max(today - 1, 0) // 27
+                return f"第 {done + 1} 轮 · {today - done * 27} / 27 · 今日 {today} / 100"
+            line = wait_for(lambda: find(tree, "label", progress(knocks)))
+            check(line is not None and "showing" in states(line), f"the knock screen reads {progress(knocks)}")
+            del events[:]
+            filled = knocks + 27 - knocks % 27
+            for _ in range(filled - knocks):
+                do(block, "Press")
+                time.sleep(0.02)
+            check(wait_for(lambda: find(tree, "label", progress(filled))), f"  then {progress(filled)}")
+            check(wait_for(lambda: any(e[1] == "notification" and e[2] == "圆满一轮" and e[3] == 1 for e in events)),
+                  "  and 圆满一轮 is announced")
+            xdotool(display, "key", "ctrl+h")
+            goal_line = wait_for(lambda: next((a for a in walk(fresh(tree)) if a.getRoleName() == "label"
+                                               and fresh(a).name == f"今日 {filled} / 100"
+                                               and "showing" in states(a)), None))
+            check(goal_line is not None, f"the record reads 今日 {filled} / 100")
+            bar = find(tree, "progress bar", "今日目标")
+            check(bar is not None and bar.queryValue().currentValue == filled
+                  and bar.queryValue().maximumValue == 100, f"  and a progress bar 今日目标 at {filled} of 100")
             xdotool(display, "key", "Escape")
             check(wait_for(lambda: "showing" in states(fresh(block))), "Escape goes back to the woodblock")
     finally:

@@ -181,7 +181,8 @@ public:
     QDateTime now() const override { return at; }
 };
 
-// A record in memory, on a day the test picks.
+// A record in memory, on a day the test picks. With loaded false and knocks in
+// unread it is still being read: finishLoading() adds them, as the read does.
 class FakeRecord final : public PracticeRecord {
 public:
     QDate day = QDate(2026, 12, 16);
@@ -193,7 +194,16 @@ public:
     int setAsides = 0;
     std::map<QDate, qint64> imported; // the last import asked for
     bool loaded = true;
+    RecordTally unread;
 
+    void finishLoading()
+    {
+        kept.add(unread);
+        unread = {};
+        loaded = true;
+        emit changed();
+    }
+    bool isLoaded() const override { return loaded; }
     void addKnock() override
     {
         ++knocks;

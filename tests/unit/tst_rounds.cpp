@@ -38,6 +38,29 @@ private slots:
         QCOMPARE(at.inRound, inRound);
         QCOMPARE(Rounds::completed(knocks, size), completed);
     }
+
+    // Knocks counted before the day's figure was read, told at once when it comes.
+    void completedBetween_data()
+    {
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("after");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("107 then 1") << qint64(107) << qint64(108) << 108 << true;
+        QTest::newRow("50 then 3") << qint64(50) << qint64(53) << 108 << false;
+        QTest::newRow("0 then 108") << qint64(0) << qint64(108) << 108 << true;
+        QTest::newRow("108 then 1 is the next round") << qint64(108) << qint64(109) << 108 << false;
+        QTest::newRow("two rounds at once") << qint64(100) << qint64(300) << 108 << true;
+        QTest::newRow("no knocks") << qint64(108) << qint64(108) << 108 << false;
+        QTest::newRow("rounds off") << qint64(0) << qint64(200) << 0 << false;
+    }
+    void completedBetween()
+    {
+        QFETCH(qint64, before);
+        QFETCH(qint64, after);
+        QFETCH(int, size);
+        QTEST(Rounds::completed(before, after, size), "completed");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRounds)

@@ -31,6 +31,8 @@ private slots:
     void sizeChangedMidRound();
     void resetKeepsRounds();
     void dailyGoal();
+    void knocksBeforeTheRecordIsRead_data();
+    void knocksBeforeTheRecordIsRead();
     void bellOnlyWhenWanted();
     void volumesFollowSettings();
     void floatingMerit();
@@ -213,6 +215,69 @@ void TestProgressLine::dailyGoal()
     m_settings->setInt(Settings::roundSizeKey, 0);
     knock(10);
     QCOMPARE(notice(), QStringLiteral("今日目标已圆满"));
+}
+
+void TestProgressLine::knocksBeforeTheRecordIsRead_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("goal");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<int>("early");
+    QTest::addColumn<int>("bells");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("107 read after 1") << 108 << 0 << 107 << 1 << 1 << "圆满一轮"
+                                      << "第 1 轮 · 108 / 108";
+    QTest::newRow("50 read after 3") << 108 << 0 << 50 << 3 << 0 << ""
+                                     << "第 1 轮 · 53 / 108";
+    QTest::newRow("0 read after 108") << 108 << 0 << 0 << 108 << 1 << "圆满一轮"
+                                      << "第 1 轮 · 108 / 108";
+    QTest::newRow("0 read after 3") << 108 << 0 << 0 << 3 << 0 << ""
+                                    << "第 1 轮 · 3 / 108";
+    QTest::newRow("two rounds early, said once") << 27 << 0 << 20 << 40 << 1 << "圆满一轮"
+                                                 << "第 3 轮 · 6 / 27";
+    QTest::newRow("goal reached early") << 0 << 10 << 8 << 2 << 0 << "今日目标已圆满"
+                                        << "今日 10 / 10";
+    QTest::newRow("goal passed before the start") << 0 << 10 << 12 << 2 << 0 << ""
+                                                  << "今日 14 / 10";
+}
+
+// Today's figure is read off the UI thread: knocks before it arrives are counted
+// on it when it does, and nothing is said on the part of it known before.
+void TestProgressLine::knocksBeforeTheRecordIsRead()
+{
+    QFETCH(int, size);
+    QFETCH(int, goal);
+    QFETCH(int, read);
+    QFETCH(int, early);
+    QFETCH(int, bells);
+    QFETCH(QString, notice);
+    m_settings->setInt(Settings::roundSizeKey, size);
+    m_settings->setInt(Settings::dailyGoalKey, goal);
+    m_record.loaded = false;
+    m_record.unread.add(m_record.day, 8, read);
+    m_record.unread.add(m_record.day.addDays(-1), 8, 100);
+    open();
+    knock(early);
+    QCOMPARE(this->bells(), 0);
+    QCOMPARE(this->notice(), QString());
+    m_record.finishLoading();
+    QTEST(line(), "shown");
+    QCOMPARE(this->bells(), bells);
+    QCOMPARE(this->notice(), notice);
+    // Told once: the next change of the record says nothing more.
+    if (m_nav->notice())
+        m_nav->notice()->showText(QString());
+    emit m_record.changed();
+    QCOMPARE(this->bells(), bells);
+    QCOMPARE(this->notice(), QString());
+    // And the next round rings as ever.
+    if (size > 0) {
+        const int left = size - int((read + early) % size);
+        knock(left);
+        QCOMPARE(this->bells(), bells + 1);
+        QCOMPARE(this->notice(), QStringLiteral("圆满一轮"));
+    }
 }
 
 void TestProgressLine::bellOnlyWhenWanted()

@@ -25,7 +25,7 @@ public:
     void start();
     // Waits until every knock so far is written or cannot be (tests, benchmarks).
     void flush();
-    bool isLoaded() const { return m_loaded; }
+    bool isLoaded() const override { return m_loaded; }
     // Whether the file has been opened, or found unreadable.
     bool hasOpened() const { return m_opened; }
 

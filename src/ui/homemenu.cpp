@@ -1,0 +1,43 @@
+#include "homemenu.h"
+
+#include <QMenu>
+#include <QShortcut>
+#include <QWidget>
+
+namespace klb {
+
+HomeMenu::HomeMenu(QWidget& screen, Actions actions)
+    : QObject(&screen)
+    , m_screen(screen)
+    , m_actions(std::move(actions))
+{
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &screen);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, &HomeMenu::openAtFocus);
+}
+
+void HomeMenu::openAtFocus()
+{
+    const QWidget* at = m_screen.focusWidget() ? m_screen.focusWidget() : &m_screen;
+    open(at->mapToGlobal(at->rect().center()));
+}
+
+void HomeMenu::open(const QPoint& globalPos)
+{
+    auto* menu = new QMenu(&m_screen);
+    menu->setObjectName(QStringLiteral("homeMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const std::pair<QString, const std::function<void()>*> entries[] = {
+        {QStringLiteral("功德记录"), &m_actions.stats}, {QStringLiteral("设置"), &m_actions.settings},
+        {QStringLiteral("关于"), &m_actions.about},     {QStringLiteral("小木板"), &m_actions.miniWindow},
+        {QStringLiteral("退出"), &m_actions.quit},
+    };
+    for (const auto& entry : entries) {
+        const std::function<void()>* run = entry.second;
+        if (*run)
+            menu->addAction(entry.first, this, [run] { (*run)(); });
+    }
+    menu->popup(globalPos);
+}
+
+} // namespace klb

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+class QWidget;
+
+namespace klb {
+
+// The knock screen's context menu: by the right button, the Menu key, or
+// Shift+F10 for keyboards that have no Menu key.
+class HomeMenu final : public QObject {
+    Q_OBJECT
+
+public:
+    // What its entries do; an empty one leaves its entry out.
+    struct Actions {
+        std::function<void()> stats;
+        std::function<void()> settings;
+        std::function<void()> about;
+        std::function<void()> miniWindow;
+        std::function<void()> quit;
+    };
+
+    HomeMenu(QWidget& screen, Actions actions);
+
+    void setMiniWindow(std::function<void()> open) { m_actions.miniWindow = std::move(open); }
+    // At pos, in global coordinates.
+    void open(const QPoint& globalPos);
+    // Under the focus, as the keyboard opens it.
+    void openAtFocus();
+
+private:
+    QWidget& m_screen;
+    Actions m_actions;
+};
+
+} // namespace klb

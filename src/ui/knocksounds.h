@@ -1,0 +1,36 @@
+#pragma once
+
+#include "soundplayer.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace klb {
+
+class Settings;
+
+// The knock screen's two sounds: the knock, and the mantra that loops from
+// the first knock after a stop. Each follows its volume setting live.
+class KnockSounds final : public QObject {
+    Q_OBJECT
+
+public:
+    KnockSounds(const SoundPlayerFactory& sounds, Settings* settings, QObject* parent = nullptr);
+    ~KnockSounds() override;
+
+    // The knock, and the mantra if it is not going yet; true when that started it.
+    bool knock();
+    void stop();
+    bool mantraPlaying() const { return m_mantraPlaying; }
+
+private:
+    void applyVolume(const QString& key);
+
+    Settings* m_settings;
+    std::unique_ptr<SoundPlayer> m_knock;
+    std::unique_ptr<SoundPlayer> m_mantra;
+    bool m_mantraPlaying = false;
+};
+
+} // namespace klb
