@@ -26,6 +26,14 @@ void log(const std::string& text);
 // A shell command's output.
 std::string run(const std::string& command);
 
+// From the file of /usr/bin/time -v; -1 without one.
+long long maxRssKb(const std::string& timeFile);
+// The first onset heard in [stamp, stamp + intervalMs) for each stamp, in ms; NAN where none.
+std::vector<double> latencies(const std::vector<std::int64_t>& stamps, const std::vector<std::int64_t>& heard,
+                              int intervalMs);
+// The mantra's stream on the server (PULSE_SERVER), muted.
+void muteMantra();
+
 struct Paths {
     std::string app;
     std::string floor;

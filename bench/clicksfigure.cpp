@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,33 +21,6 @@ struct Burst {
     int intervalMs;
     std::vector<std::int64_t> at;
 };
-
-// The first onset in [click, next click) for each click; NAN where none.
-std::vector<double> latencies(const std::vector<std::int64_t>& clicks, const std::vector<std::int64_t>& heard,
-                              int intervalMs)
-{
-    std::vector<double> out;
-    for (std::int64_t c : clicks) {
-        const auto it = std::lower_bound(heard.begin(), heard.end(), c);
-        out.push_back(it != heard.end() && *it < c + std::int64_t(intervalMs) * 1000000 ? double(*it - c) / 1e6 : NAN);
-    }
-    return out;
-}
-
-void muteMantra()
-{
-    // The mantra's stream (the one with the music role; the knocks' are events), muted, cannot hide the
-    // onsets of the knocks that follow, and the server still mixes it. (Moved to a sink of its own, PipeWire
-    // puts it back on the default one.)
-    std::istringstream inputs(run("pactl list sink-inputs"));
-    std::string line, index;
-    while (std::getline(inputs, line)) {
-        if (line.rfind("Sink Input #", 0) == 0)
-            index = line.substr(12);
-        else if (line.find("media.role = \"music\"") != std::string::npos && !index.empty())
-            run("pactl set-sink-input-mute " + index + " 1");
-    }
-}
 
 } // namespace
 
