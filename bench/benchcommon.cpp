@@ -56,6 +56,43 @@ void log(const std::string& text)
     std::fprintf(stderr, "bench: %s\n", text.c_str());
 }
 
+long long maxRssKb(const std::string& timeFile)
+{
+    std::ifstream file(timeFile);
+    std::string line;
+    const std::string key = "Maximum resident set size (kbytes): ";
+    while (std::getline(file, line))
+        if (const std::size_t at = line.find(key); at != std::string::npos)
+            return std::stoll(line.substr(at + key.size()));
+    return -1;
+}
+
+std::vector<double> latencies(const std::vector<std::int64_t>& stamps, const std::vector<std::int64_t>& heard,
+                              int intervalMs)
+{
+    std::vector<double> out;
+    for (std::int64_t c : stamps) {
+        const auto it = std::lower_bound(heard.begin(), heard.end(), c);
+        out.push_back(it != heard.end() && *it < c + std::int64_t(intervalMs) * 1000000 ? double(*it - c) / 1e6 : NAN);
+    }
+    return out;
+}
+
+void muteMantra()
+{
+    // The mantra's stream (the one with the music role; the knocks' are events), muted, cannot hide the
+    // onsets of the knocks that follow, and the server still mixes it. (Moved to a sink of its own, PipeWire
+    // puts it back on the default one.)
+    std::istringstream inputs(run("pactl list sink-inputs"));
+    std::string line, index;
+    while (std::getline(inputs, line)) {
+        if (line.rfind("Sink Input #", 0) == 0)
+            index = line.substr(12);
+        else if (line.find("media.role = \"music\"") != std::string::npos && !index.empty())
+            run("pactl set-sink-input-mute " + index + " 1");
+    }
+}
+
 long long cpuTicks(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -87,20 +124,6 @@ std::string run(const std::string& command)
         ::pclose(pipe);
     }
     return out;
-}
-
-void muteMantra()
-{
-    // Muted, it cannot hide the onsets of the knocks that follow, and the server still mixes it. (Moved to a
-    // sink of its own, PipeWire puts it back on the default one.)
-    std::istringstream inputs(run("pactl list sink-inputs"));
-    std::string line, index;
-    while (std::getline(inputs, line)) {
-        if (line.rfind("Sink Input #", 0) == 0)
-            index = line.substr(12);
-        else if (line.find("media.role = \"music\"") != std::string::npos && !index.empty())
-            run("pactl set-sink-input-mute " + index + " 1");
-    }
 }
 
 const char* name(Kind kind)

@@ -29,6 +29,12 @@ std::string run(const std::string& command);
 // recording holds only what the knocks' streams play while the app plays both as it always does.
 void muteMantra();
 
+// From the file of /usr/bin/time -v; -1 without one.
+long long maxRssKb(const std::string& timeFile);
+// The first onset heard in [stamp, stamp + intervalMs) for each stamp, in ms; NAN where none.
+std::vector<double> latencies(const std::vector<std::int64_t>& stamps, const std::vector<std::int64_t>& heard,
+                              int intervalMs);
+
 struct Paths {
     std::string app;
     std::string floor;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,18 +21,6 @@ struct Burst {
     int intervalMs;
     std::vector<std::int64_t> at;
 };
-
-// The first onset in [click, next click) for each click; NAN where none.
-std::vector<double> latencies(const std::vector<std::int64_t>& clicks, const std::vector<std::int64_t>& heard,
-                              int intervalMs)
-{
-    std::vector<double> out;
-    for (std::int64_t c : clicks) {
-        const auto it = std::lower_bound(heard.begin(), heard.end(), c);
-        out.push_back(it != heard.end() && *it < c + std::int64_t(intervalMs) * 1000000 ? double(*it - c) / 1e6 : NAN);
-    }
-    return out;
-}
 
 } // namespace
 

@@ -13,6 +13,8 @@
 #include "sinkrecorder.h"
 #include "xpointer.h"
 
+#include <QCoreApplication>
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -105,6 +107,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s APP FLOOR STOREBENCH WORKDIR RESULTS.md | %s loop\n", argv[0], argv[0]);
         return 2;
     }
+    // For the session bus of the desktop figures.
+    const QCoreApplication qt(argc, argv);
     const Paths paths{fs::absolute(argv[1]), fs::absolute(argv[2]), fs::absolute(argv[3]),
                       fs::canonical("/proc/self/exe"), fs::absolute(argv[4])};
     const std::string resultsFile = argv[5];
@@ -134,7 +138,8 @@ int main(int argc, char* argv[])
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");
     load.erase(load.find_last_not_of('\n') + 1);
 
-    // BENCH_ONLY=startup,rss,cpu,clicks,settings,bell,store,size picks figures, for before-and-after runs of one.
+    // BENCH_ONLY=startup,rss,cpu,autoknock,desktop,clicks,settings,bell,store,size picks figures, for before-and-after
+    // runs of one.
     const std::string only = "," + envText("BENCH_ONLY") + ",";
     const auto wanted = [&only](const char* figure) {
         return only == ",," || only.find("," + std::string(figure) + ",") != std::string::npos;
@@ -148,6 +153,8 @@ int main(int argc, char* argv[])
         cpu(paths, runs, cpuSeconds, server, pointer, results);
     if (wanted("autoknock"))
         autoKnock(paths, std::max(2, envInt("BENCH_AUTOKNOCK_SECONDS", 60)), server, pointer, results);
+    if (wanted("desktop"))
+        desktop(paths, runs, cpuSeconds, server, pointer, results);
     if (wanted("clicks"))
         clicks(paths, std::max(1, runs / 3), pointer, results);
     if (wanted("settings"))

@@ -11,6 +11,8 @@ void startup(const Paths& paths, int runs, Results& out);
 void peakRss(const Paths& paths, int runs, double pcmBytes, XPointer& pointer, Results& out);
 void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPointer& pointer, Results& out);
 void autoKnock(const Paths& paths, int seconds, const Servers& server, XPointer& pointer, Results& out);
+// The tray icon and the bus name: idle CPU, peak RSS, a knock over D-Bus to sound.
+void desktop(const Paths& paths, int runs, int seconds, const Servers& server, XPointer& pointer, Results& out);
 void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out);
 void settingsStartup(const Paths& paths, int runs, Results& out);
 void bell(const Paths& paths, int launches, XPointer& pointer, Results& out);

@@ -16,11 +16,16 @@
 
 namespace klb {
 
-// A started program with a fresh home and data directory, its window painted; settings, where given,
-// is the text of its koulingban.conf.
+// What a run adds to the fresh home: variables (a session bus) and the app's koulingban.conf.
+struct Extras {
+    std::vector<std::string> env;
+    std::string conf;
+};
+
+// A started program with a fresh home and data directory, its window painted.
 class Launch final {
 public:
-    Launch(const Paths& paths, Kind kind, const std::string& timeFile = {}, const std::string& settings = {})
+    Launch(const Paths& paths, Kind kind, const std::string& timeFile = {}, const Extras& extras = {})
         : m_dir(paths.work / "runs" / std::to_string(++s_count))
     {
         std::filesystem::remove_all(m_dir);
@@ -28,11 +33,11 @@ public:
             std::filesystem::create_directories(m_dir / sub);
         std::filesystem::permissions(m_dir / "runtime", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
-        if (!settings.empty()) {
+        if (!extras.conf.empty()) {
             std::filesystem::create_directories(m_dir / "config" / "koulingban");
-            std::ofstream(m_dir / "config" / "koulingban" / "koulingban.conf") << settings;
+            std::ofstream(m_dir / "config" / "koulingban" / "koulingban.conf") << extras.conf;
         }
-        const std::vector<std::string> env = {
+        std::vector<std::string> env = {
             "PATH=" + envText("PATH"),
             "DISPLAY=" + envText("DISPLAY"),
             "PULSE_SERVER=" + envText("PULSE_SERVER"),
@@ -45,6 +50,7 @@ public:
             "QT_QPA_PLATFORM=xcb",
             "KOULINGBAN_BENCH_FIRST_PAINT=1",
         };
+        env.insert(env.end(), extras.env.begin(), extras.env.end());
         std::vector<std::string> argv;
         if (!timeFile.empty())
             argv = {"/usr/bin/time", "-v", "-o", timeFile};

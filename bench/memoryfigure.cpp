@@ -5,27 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace klb {
-
-namespace {
-
-long long maxRssKb(const std::string& timeFile)
-{
-    std::ifstream file(timeFile);
-    std::string line;
-    const std::string key = "Maximum resident set size (kbytes): ";
-    while (std::getline(file, line))
-        if (const std::size_t at = line.find(key); at != std::string::npos)
-            return std::stoll(line.substr(at + key.size()));
-    return -1;
-}
-
-} // namespace
 
 void peakRss(const Paths& paths, int runs, double pcmBytes, XPointer& pointer, Results& out)
 {
