@@ -121,18 +121,26 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     addSection(QStringLiteral("近 30 天"), m_lastDays, textLabel({}, 12, scheme.onSurfaceVariant, "lastDaysCaption"));
     addSection(QStringLiteral("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
 
-    auto* buttons = new QHBoxLayout;
+    // Two rows, so that they fit the window's 400 px: what goes out and comes in, with the reset at the
+    // far end; then what restores and where the files are. Made in that order, which is also Tab's.
     auto* exportButton = TonalButton::make(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"),
+                                           scheme.onSecondaryContainer);
+    auto* importButton = TonalButton::make(scheme, QStringLiteral("导入 CSV"), QStringLiteral("importButton"),
                                            scheme.onSecondaryContainer);
     auto* clearButton =
         TonalButton::make(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
-    auto* importButton = TonalButton::make(scheme, QStringLiteral("导入 CSV"), QStringLiteral("importButton"),
-                                           scheme.onSecondaryContainer);
     connect(exportButton, &QPushButton::clicked, this, &StatsPage::exportCsv);
     connect(importButton, &QPushButton::clicked, this, &StatsPage::importCsv);
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
-    buttons->addWidget(exportButton);
-    buttons->addWidget(importButton);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(exportButton);
+    fileRow->addWidget(importButton);
+    fileRow->addStretch(1);
+    fileRow->addWidget(clearButton);
+    column->addLayout(fileRow);
+    m_restoreButton = TonalButton::make(scheme, QStringLiteral("从备份恢复"), QStringLiteral("restoreButton"),
+                                        scheme.onSecondaryContainer);
+    m_restoreButton->hide();
     m_openFolder = TonalButton::make(scheme, QStringLiteral("打开数据文件夹"), QStringLiteral("openFolderButton"),
                                      scheme.onSecondaryContainer);
     m_openFolder->hide();
@@ -140,14 +148,11 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
         if (m_urls)
             m_urls->open(QUrl::fromLocalFile(QFileInfo(m_record.filePath()).absolutePath()));
     });
-    buttons->addWidget(m_openFolder);
-    buttons->addStretch(1);
-    buttons->addWidget(clearButton);
-    column->addLayout(buttons);
-    m_restoreButton = TonalButton::make(scheme, QStringLiteral("从备份恢复"), QStringLiteral("restoreButton"),
-                                        scheme.onSecondaryContainer);
-    m_restoreButton->hide();
-    column->addWidget(m_restoreButton, 0, Qt::AlignLeft);
+    auto* backupRow = new QHBoxLayout;
+    backupRow->addWidget(m_restoreButton);
+    backupRow->addWidget(m_openFolder);
+    backupRow->addStretch(1);
+    column->addLayout(backupRow);
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -268,8 +273,8 @@ void StatsPage::setBackupShelf(BackupShelf& shelf)
         return;
     m_backups = new BackupList(m_navigator, shelf);
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
-    // Under its button, above the stretch.
-    column->insertWidget(column->indexOf(m_restoreButton) + 1, m_backups);
+    // Under its button's row, the last before the stretch.
+    column->insertWidget(column->count() - 1, m_backups);
     m_restoreButton->show();
     connect(m_restoreButton, &QPushButton::clicked, m_backups, &BackupList::open);
     connect(m_backups, &BackupList::restored, this, [this](bool withMerit) {

@@ -67,6 +67,7 @@ private slots:
     void followsKnocksAFewTimesASecond();
     void newDayAtMidnightWithoutARestart();
     void opensTheDataFolder();
+    void everyButtonFitsTheWindow();
     void unreadableRecordIsSaidAndOffersANewOne();
     void clearAsksFirst();
     void knockScreenLeadsHere_data();
@@ -371,6 +372,34 @@ void TestStatsPage::opensTheDataFolder()
     QCOMPARE(button->text(), QStringLiteral("打开数据文件夹"));
     button->click();
     QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/nowhere"))});
+}
+
+// With every button shown, at the window's own width: none is cut off at the right edge or squeezed
+// below its text.
+void TestStatsPage::everyButtonFitsTheWindow()
+{
+    open(m_record);
+    m_nav->resize(400, 700);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    RecordingUrls urls;
+    page()->setDataFolderOpener(urls);
+    FakeBackupShelf shelf;
+    page()->setBackupShelf(shelf);
+    QTRY_COMPARE(page()->width(), 400);
+    const QList<QPushButton*> buttons = page()->findChildren<QPushButton*>();
+    QVERIFY(buttons.size() >= 5);
+    for (QPushButton* button : buttons) {
+        if (!button->isVisibleTo(page()))
+            continue;
+        const int right = button->mapTo(page(), QPoint(button->width(), 0)).x();
+        QVERIFY2(right <= page()->width(),
+                 qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(button->text()).arg(right).arg(page()->width())));
+        // Squeezed, its text would be cut.
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(QStringLiteral("%1 is %2 px of %3")
+                                                                               .arg(button->text())
+                                                                               .arg(button->width())
+                                                                               .arg(button->sizeHint().width())));
+    }
 }
 
 void TestStatsPage::followsKnocksAFewTimesASecond()
