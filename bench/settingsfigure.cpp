@@ -59,12 +59,12 @@ void settingsStartup(const Paths& paths, int runs, Results& out)
 {
     log("first painted frame, every setting on and none");
     {
-        Launch warm(paths, Kind::app, {}, Extras{.conf = EverySetting});
+        Launch warm(paths, Kind::app, {}, Extras{.env = {}, .conf = EverySetting});
     }
     std::map<bool, std::vector<double>> ms; // every setting on?
     for (int i = 0; i < runs; ++i) {
         for (bool on : (i % 2 ? std::vector{false, true} : std::vector{true, false})) {
-            Launch launch(paths, Kind::app, {}, Extras{.conf = on ? EverySetting : std::string()});
+            Launch launch(paths, Kind::app, {}, Extras{.env = {}, .conf = on ? EverySetting : std::string()});
             if (launch.ok())
                 ms[on].push_back(launch.firstPaintMs());
             else
@@ -98,7 +98,7 @@ void bell(const Paths& paths, int launches, XPointer& pointer, Results& out)
             log("cannot record: " + recorder.error().toStdString());
             return;
         }
-        Launch launch(paths, Kind::app, {}, Extras{.conf = RoundOfOne});
+        Launch launch(paths, Kind::app, {}, Extras{.env = {}, .conf = RoundOfOne});
         // That knock rings a first bell too: it rings out before the measured ones.
         if (!launch.knockOnceMuteMantra(pointer))
             continue;
