@@ -78,6 +78,15 @@ def fresh(acc):
     return acc
 
 
+def application_of(desktop, pid):
+    """The accessible application of a process, or None while it is not on the bus."""
+    for i in range(desktop.childCount):
+        child = desktop.getChildAtIndex(i)
+        if child is not None and child.get_process_id() == pid:
+            return child
+    return None
+
+
 def find(root, role, name=None):
     fresh(root)
     for acc in walk(root):
@@ -192,11 +201,7 @@ def main():
         app = subprocess.Popen([APP], env=env, stdout=log, stderr=log)
 
         def application():
-            for i in range(desktop.childCount):
-                child = desktop.getChildAtIndex(i)
-                if child is not None and child.get_process_id() == app.pid:
-                    return child
-            return None
+            return application_of(desktop, app.pid)
 
         # On the bus, with its window painted.
         tree = wait_for(lambda: application() and find(application(), "label", "当前功德: 0") and application())

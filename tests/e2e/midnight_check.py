@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_check import (APP, app_environment, check, click, failures, find, fresh, pyatspi,  # noqa: E402
+from atspi_check import (APP, app_environment, application_of, check, click, failures, find, fresh, pyatspi,  # noqa: E402
                          start_xvfb, states, stop, wait_for, xdotool)
 
 # The clock starts here when the app does, and runs on at the real pace.
@@ -58,11 +58,7 @@ def main():
         app = subprocess.Popen([APP], env=env, stdout=log, stderr=log)
 
         def application():
-            for i in range(desktop.childCount):
-                child = desktop.getChildAtIndex(i)
-                if child is not None and child.get_process_id() == app.pid:
-                    return child
-            return None
+            return application_of(desktop, app.pid)
 
         tree = wait_for(lambda: application() and find(application(), "label", "当前功德: 0") and application(),
                         timeout=20)
