@@ -216,15 +216,6 @@ void AboutPage::showUpdatePrompt(const QString& latest)
     m_navigator.showDialog(dialog);
 }
 
-void AboutPage::keyPressEvent(QKeyEvent* event)
-{
-    if (Navigator::isBackKey(*event)) {
-        m_navigator.pop();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void AboutPage::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Palette::brand());

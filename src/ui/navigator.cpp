@@ -149,10 +149,16 @@ void Navigator::showTop()
         m_notice->raise();
 }
 
-bool Navigator::isBackKey(const QKeyEvent& event)
+void Navigator::keyPressEvent(QKeyEvent* event)
 {
-    return event.key() == Qt::Key_Escape || event.key() == Qt::Key_Back ||
-           (event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier);
+    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    // The first screen has nothing below it; its keys are its own.
+    if (back && screenCount() > 1) {
+        pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace klb

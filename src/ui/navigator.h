@@ -24,9 +24,6 @@ class Navigator final : public QWidget {
     Q_OBJECT
 
 public:
-    // Escape, the Back key and Alt+Left: what takes a screen back to the one below.
-    static bool isBackKey(const QKeyEvent& event);
-
     using Route = std::function<QWidget*(Navigator&)>;
     using SchemeSource = std::function<ColorScheme()>;
 
@@ -55,6 +52,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape, the Back key and Alt+Left that no widget of a screen took: back to the screen below.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutEntries();

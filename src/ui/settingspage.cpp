@@ -282,15 +282,6 @@ void SettingsPage::refresh()
     m_shortcut->setEnabled(m_settings.knockAnywhere());
 }
 
-void SettingsPage::keyPressEvent(QKeyEvent* event)
-{
-    if (Navigator::isBackKey(*event)) {
-        m_navigator.pop();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void SettingsPage::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Palette::brand());

@@ -313,15 +313,6 @@ bool StatsPage::importCsvFrom(const QString& path)
     return error.isEmpty();
 }
 
-void StatsPage::keyPressEvent(QKeyEvent* event)
-{
-    if (Navigator::isBackKey(*event)) {
-        m_navigator.pop();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void StatsPage::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Palette::brand());
