@@ -18,7 +18,9 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+
 #include <QTest>
+#include <algorithm>
 
 #include <optional>
 
@@ -35,6 +37,7 @@ struct MenuItem {
     QString toggleType;
     int toggleState = -1;
     bool visible = true;
+    bool enabled = true;
 };
 
 // A dbusmenu layout: (i a{sv} av), its children each a variant of the same.
@@ -50,6 +53,7 @@ void readLayout(const QDBusArgument& arg, QList<MenuItem>* items)
     item.toggleType = properties.value(QStringLiteral("toggle-type")).toString();
     item.toggleState = properties.value(QStringLiteral("toggle-state"), -1).toInt();
     item.visible = properties.value(QStringLiteral("visible"), true).toBool();
+    item.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
     if (item.id != 0)
         items->append(item);
     for (const QVariant& child : children) {
@@ -87,6 +91,9 @@ private:
                           const QVariantList& args) const;
     QList<MenuItem> menu(const QString& service, const QString& menuPath) const;
     bool mapped(WId window);
+    // Whether the app has heard that a host shows its icon (its 隐藏窗口 is offered only then): the
+    // item registers before the app's question to the watcher is answered.
+    bool knowsTheHost(const QString& service, const QString& path) const;
 
     PrivateBus m_bus;
     QProcess* m_watcher = nullptr;
@@ -175,6 +182,15 @@ QList<MenuItem> TestTray::menu(const QString& service, const QString& menuPath) 
     return items;
 }
 
+bool TestTray::knowsTheHost(const QString& service, const QString& path) const
+{
+    const QString menuPath = itemProperty(service, path, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    callItem(service, menuPath, menuInterface, QStringLiteral("AboutToShow"), {0});
+    const QList<MenuItem> items = menu(service, menuPath);
+    return std::any_of(items.cbegin(), items.cend(),
+                       [](const MenuItem& item) { return item.label == QStringLiteral("隐藏窗口") && item.enabled; });
+}
+
 bool TestTray::mapped(WId window)
 {
     QProcess info;
@@ -253,6 +269,7 @@ void TestTray::hostClicks()
     const WId window = openWithItem(app, &service, &path);
     QVERIFY2(window, "the app's item never registered with the watcher");
     const QPoint origin = m_desk.windowOrigin(window);
+    QTRY_VERIFY(knowsTheHost(service, path));
 
     QCOMPARE(callItem(service, path, itemInterface, method, {0, 0}).type(), QDBusMessage::ReplyMessage);
     if (hides) {
@@ -329,6 +346,7 @@ void TestTray::trayGoesAndComesBack()
     QString path;
     const WId window = openWithItem(app, &service, &path);
     QVERIFY2(window, "the app's item never registered with the watcher");
+    QTRY_VERIFY(knowsTheHost(service, path));
     QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("Activate"), {0, 0}).type(),
              QDBusMessage::ReplyMessage);
     QTRY_VERIFY(!mapped(window));
