@@ -8,26 +8,57 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace klb {
 
 namespace {
 
-const QRegularExpression& backupName()
+// Names are matched by hand: a regular expression here would load and compile PCRE in every
+// session's first backup, for two fixed patterns.
+bool digits(QStringView text)
 {
-    static const QRegularExpression name(
-        QStringLiteral(R"(^(?:practice-record-(\d{4}-\d{2}-\d{2})\.sqlite|preferences-(\d{4}-\d{2}-\d{2})\.json)$)"));
-    return name;
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "NNNN-NN-NN", as the backups are named.
+bool dayShaped(QStringView text)
+{
+    return text.size() == 10 && text[4] == u'-' && text[7] == u'-' && digits(text.mid(0, 4)) &&
+           digits(text.mid(5, 2)) && digits(text.mid(8, 2));
+}
+
+// The middle of name between prefix and suffix, or a null view.
+QStringView between(QStringView name, QStringView prefix, QStringView suffix)
+{
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return {};
+    return name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+}
+
+// The day part of a backup's name, or a null view for any other name.
+QStringView backupDayText(QStringView name)
+{
+    QStringView day = between(name, u"practice-record-", u".sqlite");
+    if (day.isNull())
+        day = between(name, u"preferences-", u".json");
+    return dayShaped(day) ? day : QStringView();
 }
 
 // What DurableFile leaves of one of ours when the process is killed before its rename.
-const QRegularExpression& temporaryName()
+bool isOurTemporary(QStringView name)
 {
-    static const QRegularExpression name(
-        QStringLiteral(R"(^(?:practice-record-\d{4}-\d{2}-\d{2}\.sqlite|practice-record-schema-\d+\.sqlite|)"
-                       R"(preferences-\d{4}-\d{2}-\d{2}\.json)\.tmp-[A-Za-z0-9]{6}$)"));
-    return name;
+    constexpr QStringView marker = u".tmp-";
+    const qsizetype at = name.lastIndexOf(marker);
+    if (at < 0)
+        return false;
+    const QStringView tag = name.mid(at + marker.size());
+    const bool tagOk = tag.size() == 6 && std::all_of(tag.begin(), tag.end(), [](QChar c) {
+                           return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+                       });
+    const QStringView file = name.left(at);
+    return tagOk && (!backupDayText(file).isNull() || digits(between(file, u"practice-record-schema-", u".sqlite")));
 }
 
 // A backup being written is younger than this; an older temporary one was given up.
@@ -55,11 +86,8 @@ QList<QDate> RecordBackup::days(const QString& directory)
     QList<QDate> out;
     const QStringList names = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = backupName().match(name);
-        if (!match.hasMatch())
-            continue;
-        const QDate day =
-            QDate::fromString(match.captured(1).isEmpty() ? match.captured(2) : match.captured(1), Qt::ISODate);
+        const QStringView text = backupDayText(name);
+        const QDate day = text.isNull() ? QDate() : QDate::fromString(text.toString(), Qt::ISODate);
         if (day.isValid() && !out.contains(day))
             out << day;
     }
@@ -110,7 +138,7 @@ QString RecordBackup::removeStale(const QString& directory)
     const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
         // Never through a link: only a file of ours, by its own name, is removed.
-        if (entry.isSymLink() || !temporaryName().match(entry.fileName()).hasMatch() ||
+        if (entry.isSymLink() || !isOurTemporary(entry.fileName()) ||
             entry.lastModified().secsTo(now) < staleAfterSeconds)
             continue;
         QFile file(entry.absoluteFilePath());
