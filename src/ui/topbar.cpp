@@ -18,7 +18,9 @@ TopBar::TopBar(const QString& title, QWidget* parent)
     setObjectName(QStringLiteral("topBar"));
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Fonts::ui(22));
+    // In the weight of the merit line below it: the knock screen then draws with one CJK face, and a
+    // start loads one (its tables are 2.5 MiB of the process).
+    m_title->setFont(Fonts::ui(22, QFont::Bold));
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_title->setPalette(palette);
