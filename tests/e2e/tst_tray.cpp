@@ -76,6 +76,7 @@ private slots:
     void hostClicks();
     void menuOfTheKnockScreen();
     void trayGoesAndComesBack();
+    void busGoesAway();
 
 protected:
     void prepareRun() override;
@@ -94,6 +95,16 @@ private:
     // Whether the app has heard that a host shows its icon (its 隐藏窗口 is offered only then): the
     // item registers before the app's question to the watcher is answered.
     bool knowsTheHost(const QString& service, const QString& path) const;
+    // The app started to stay in the tray when closed, its window hidden there by a left click.
+    struct InTray {
+        QProcess* app = nullptr;
+        WId window = 0;
+        QString service;
+        QString path;
+    };
+    InTray hideInTray();
+    // QVERIFY returns void: the steps of hideInTray.
+    void hideIn(InTray* in);
 
     PrivateBus m_bus;
     QProcess* m_watcher = nullptr;
@@ -189,6 +200,29 @@ bool TestTray::knowsTheHost(const QString& service, const QString& path) const
     const QList<MenuItem> items = menu(service, menuPath);
     return std::any_of(items.cbegin(), items.cend(),
                        [](const MenuItem& item) { return item.label == QStringLiteral("隐藏窗口") && item.enabled; });
+}
+
+TestTray::InTray TestTray::hideInTray()
+{
+    InTray in;
+    hideIn(&in);
+    return in;
+}
+
+void TestTray::hideIn(InTray* in)
+{
+    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
+    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[desktop]\ncloseToTray=true\n");
+    settings.close();
+    in->app = m_desk.launch();
+    in->window = openWithItem(in->app, &in->service, &in->path);
+    QVERIFY2(in->window, "the app's item never registered with the watcher");
+    QTRY_VERIFY(knowsTheHost(in->service, in->path));
+    QCOMPARE(callItem(in->service, in->path, itemInterface, QStringLiteral("Activate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(!mapped(in->window));
 }
 
 bool TestTray::mapped(WId window)
@@ -336,20 +370,9 @@ void TestTray::menuOfTheKnockScreen()
 // it; the tray restarts: the icon is in it again and clicks on it knock, as does the session bus.
 void TestTray::trayGoesAndComesBack()
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[desktop]\ncloseToTray=true\n");
-    settings.close();
-    QProcess* app = m_desk.launch();
-    QString service;
-    QString path;
-    const WId window = openWithItem(app, &service, &path);
-    QVERIFY2(window, "the app's item never registered with the watcher");
-    QTRY_VERIFY(knowsTheHost(service, path));
-    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("Activate"), {0, 0}).type(),
-             QDBusMessage::ReplyMessage);
-    QTRY_VERIFY(!mapped(window));
+    auto [app, window, service, path] = hideInTray();
+    if (QTest::currentTestFailed())
+        return;
 
     // Both busy (the host registered with the watcher, which answers) when they go.
     for (QProcess* peer : {m_host, m_watcher}) {
@@ -388,6 +411,25 @@ void TestTray::trayGoesAndComesBack()
     QTRY_VERIFY(!mapped(window));
     quit(app);
     QCOMPARE(m_desk.storedCredit(), 2);
+}
+
+// The session bus itself goes, with the window hidden in the tray it carried: the window comes back
+// and the woodblock still counts.
+void TestTray::busGoesAway()
+{
+    auto [app, window, service, path] = hideInTray();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Busy when it goes: it has just carried the click above.
+    QVERIFY(m_bus.connection().isConnected());
+    m_bus.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(mapped(window), 10000);
+    QCOMPARE(app->state(), QProcess::Running);
+    m_desk.click(m_desk.woodblockCentre(window), 3, 150);
+    QTRY_COMPARE(m_desk.storedCredit(), 3);
+    quit(app);
+    QCOMPARE(m_desk.storedCredit(), 3);
 }
 
 int main(int argc, char* argv[])

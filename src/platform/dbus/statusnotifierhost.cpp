@@ -22,6 +22,9 @@ StatusNotifierHost::StatusNotifierHost(QDBusConnection bus, QObject* parent)
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusNotifierHost::refresh);
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this, SLOT(refresh()));
+    // Made by the bus library itself when the connection drops; no owner change ever says so.
+    m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                  QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this, SLOT(lost()));
     refresh();
 }
 

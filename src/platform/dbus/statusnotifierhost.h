@@ -10,7 +10,8 @@ namespace klb {
 
 // The tray as StatusNotifierItem hosts have it: the watcher on the session
 // bus says whether a host is registered; its coming and going, and that of
-// the watcher itself, are followed, so present() asks nothing.
+// the watcher itself, are followed, so present() asks nothing. The bus going
+// away takes the tray with it.
 class StatusNotifierHost final : public QObject, public TrayHost {
     Q_OBJECT
 
@@ -22,6 +23,8 @@ public:
 
 private slots:
     void refresh();
+    // The bus itself gone: no host can show the item any more.
+    void lost() { set(false); }
 
 private:
     void set(bool present);
