@@ -14,6 +14,11 @@ public:
 
     virtual bool present() const = 0;
     virtual void onChanged(Changed changed) = 0;
+
+    using Listed = std::function<void(bool listed)>;
+    // Whether the tray holds this process's icon, answered later: a tray that has just come back may
+    // drop an icon shown to it while it settles.
+    virtual void askListed(Listed answer) = 0;
 };
 
 } // namespace klb

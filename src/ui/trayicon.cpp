@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -70,13 +71,31 @@ void TrayIcon::followHost(TrayHost& host)
         });
         if (!present && !shown)
             m_actions.activate({});
-        // A tray that comes back knows nothing of the icon: it is shown to it anew.
-        if (present && m_hostLost && m_tray.isVisible()) {
-            m_tray.hide();
-            m_tray.show();
-        }
+        // Qt tells a watcher that comes back about the icon itself, but now and then (a watcher
+        // restarted on a busy machine) the icon is not in its list, and the tray shows nothing: then it
+        // is shown the icon anew. Showing it anew when it is listed would only make it flicker.
+        if (present && m_hostLost && m_tray.isVisible())
+            checkListed(0);
         m_hostLost = !present;
         refreshMenu();
+    });
+}
+
+void TrayIcon::checkListed(int shows)
+{
+    // Time for Qt's own word to the watcher to land first.
+    QTimer::singleShot(std::chrono::milliseconds(1500), this, [this, shows] {
+        if (!m_host || !m_host->present() || !m_tray.isVisible())
+            return;
+        // The host outlives this icon; an answer may come after it.
+        m_host->askListed([self = QPointer<TrayIcon>(this), shows](bool listed) {
+            if (!self || listed || shows >= showAttempts || !self->m_host || !self->m_host->present() ||
+                !self->m_tray.isVisible())
+                return;
+            self->m_tray.hide();
+            self->m_tray.show();
+            self->checkListed(shows + 1);
+        });
     });
 }
 

@@ -59,6 +59,9 @@ private:
     void refreshMenu();
     void refreshToolTip();
     void showToolTip();
+    // Asks, after a while, whether the tray holds the icon, and shows it again if not, a few times.
+    void checkListed(int shows);
+    static constexpr int showAttempts = 3;
 
     Navigator& m_window;
     MyHomePage& m_home;

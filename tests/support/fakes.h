@@ -342,12 +342,21 @@ class FakeTrayHost final : public TrayHost {
 public:
     bool present() const override { return m_present; }
     void onChanged(Changed changed) override { m_changed = std::move(changed); }
+    void askListed(Listed answer) override
+    {
+        ++asked;
+        answer(listed);
+    }
     void set(bool present)
     {
         m_present = present;
         if (m_changed)
             m_changed(present);
     }
+
+    // What askListed answers, and how often it was asked.
+    bool listed = true;
+    int asked = 0;
 
 private:
     bool m_present = false;

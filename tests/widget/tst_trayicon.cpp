@@ -28,6 +28,8 @@ private slots:
     void noHostNeverHides();
     void trayGoingShowsTheHiddenWindow_data();
     void trayGoingShowsTheHiddenWindow();
+    void trayBackIsShownTheIconUntilItTakesIt_data();
+    void trayBackIsShownTheIconUntilItTakesIt();
     void trayIconSettingAppliesLive();
     void quitCloses();
 
@@ -168,6 +170,31 @@ void TestTrayIcon::trayGoingShowsTheHiddenWindow()
     // Back, and the window stays as it is.
     host.set(true);
     QCOMPARE(m_desk.nav->isVisible(), shown);
+    m_tray.reset();
+}
+
+// A tray that comes back is asked whether it holds the icon, and shown it anew while it does not,
+// a bounded number of times.
+void TestTrayIcon::trayBackIsShownTheIconUntilItTakesIt_data()
+{
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("taken at once") << true << 1;
+    QTest::newRow("never taken") << false << 4;
+}
+
+void TestTrayIcon::trayBackIsShownTheIconUntilItTakesIt()
+{
+    QFETCH(bool, listed);
+    QFETCH(int, asked);
+    FakeTrayHost host;
+    host.set(true);
+    m_tray->followHost(host);
+    host.set(false);
+    host.listed = listed;
+    host.set(true);
+    QTRY_COMPARE_WITH_TIMEOUT(host.asked, asked, 10000);
+    QVERIFY(m_tray->isShown());
     m_tray.reset();
 }
 

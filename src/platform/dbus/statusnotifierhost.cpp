@@ -1,9 +1,12 @@
 #include "statusnotifierhost.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+
+#include <memory>
 
 namespace klb {
 
@@ -43,6 +46,52 @@ void StatusNotifierHost::refresh()
         if (asked == m_asked)
             set(!reply.isError() && reply.value().variant().toBool());
     });
+}
+
+void StatusNotifierHost::askListed(Listed answer)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcherService << QStringLiteral("RegisteredStatusNotifierItems");
+    get.setAutoStartService(false);
+    auto* reply = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this, [this, answer](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> items = *done;
+        const QStringList entries = items.isError() ? QStringList() : items.value().variant().toStringList();
+        askOwners(entries, answer);
+    });
+}
+
+// An entry names an item by a bus name, unique or not, with or without its path: whose process holds
+// it says whether it is ours (Qt gives the item a connection of its own).
+void StatusNotifierHost::askOwners(const QStringList& entries, const Listed& answer)
+{
+    if (entries.isEmpty()) {
+        answer(false);
+        return;
+    }
+    struct Tally {
+        qsizetype left;
+        bool found = false;
+        Listed answer;
+    };
+    auto tally = std::make_shared<Tally>(Tally{entries.size(), false, answer});
+    for (const QString& entry : entries) {
+        QDBusMessage pid = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        pid << entry.section(QLatin1Char('/'), 0, 0);
+        auto* reply = new QDBusPendingCallWatcher(m_bus.asyncCall(pid, 5000), this);
+        connect(reply, &QDBusPendingCallWatcher::finished, this, [tally](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            const QDBusPendingReply<uint> owner = *done;
+            if (!owner.isError() && qint64(owner.value()) == QCoreApplication::applicationPid())
+                tally->found = true;
+            if (--tally->left == 0)
+                tally->answer(tally->found);
+        });
+    }
 }
 
 void StatusNotifierHost::set(bool present)

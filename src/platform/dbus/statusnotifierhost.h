@@ -20,6 +20,7 @@ public:
 
     bool present() const override { return m_present; }
     void onChanged(Changed changed) override { m_changed = std::move(changed); }
+    void askListed(Listed answer) override;
 
 private slots:
     void refresh();
@@ -28,6 +29,7 @@ private slots:
 
 private:
     void set(bool present);
+    void askOwners(const QStringList& entries, const Listed& answer);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher m_watcher;
