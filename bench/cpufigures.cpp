@@ -2,24 +2,95 @@
 
 #include "benchclock.h"
 #include "launch.h"
+#include "mp3decoder.h"
+#include "subject.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace klb {
 
+namespace {
+
+// The server's own command-line player with the same decoded mantra: a real client to hold the app to.
+struct Reference {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+};
+
+void putLittle(std::ofstream& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.put(char((value >> (8 * i)) & 0xff));
+}
+
+std::optional<Reference> reference(const Paths& paths)
+{
+    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra));
+    if (!mantra.ok())
+        return std::nullopt;
+    const std::filesystem::path wav = paths.work / "mantra.wav";
+    std::ofstream out(wav, std::ios::binary);
+    const auto size = std::uint32_t(mantra.pcm.size());
+    const auto rate = std::uint32_t(mantra.rate);
+    out << "RIFF";
+    putLittle(out, 36 + size, 4);
+    out << "WAVEfmt ";
+    putLittle(out, 16, 4);
+    putLittle(out, 1, 2); // PCM
+    putLittle(out, Mp3Decoder::Channels, 2);
+    putLittle(out, rate, 4);
+    putLittle(out, rate * Mp3Decoder::BytesPerFrame, 4);
+    putLittle(out, Mp3Decoder::BytesPerFrame, 2);
+    putLittle(out, 16, 2);
+    out << "data";
+    putLittle(out, size, 4);
+    out.write(mantra.pcm.constData(), mantra.pcm.size());
+    if (!out.flush())
+        return std::nullopt;
+    const std::string server = envText("PULSE_SERVER");
+    if (envText("BENCH_SERVER_NAME") == "PipeWire" && server.rfind("unix:", 0) == 0) {
+        // pw-cat speaks PipeWire's own protocol, on the socket in the server's runtime directory.
+        const std::string dir = std::filesystem::path(server.substr(5)).parent_path().string();
+        return Reference{
+            "pw-cat", {"/usr/bin/pw-cat", "--playback", wav.string()}, {"XDG_RUNTIME_DIR=" + dir, "LC_ALL=C.UTF-8"}};
+    }
+    return Reference{
+        "pacat", {"/usr/bin/pacat", "--file-format=wav", wav.string()}, {"PULSE_SERVER=" + server, "LC_ALL=C.UTF-8"}};
+}
+
+} // namespace
+
 void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPointer& pointer, Results& out)
 {
     log("CPU: idle, and while the mantra loops");
-    CpuPair appIdle, floorIdle, appLoop, bareLoop;
-    enum Step { appStep, floorStep, bareStep };
+    CpuPair appIdle, floorIdle, appLoop, bareLoop, nativeLoop;
+    const std::optional<Reference> native = reference(paths);
+    enum Step { appStep, floorStep, bareStep, nativeStep };
     for (int i = 0; i < runs; ++i) {
-        std::vector<Step> order = {appStep, floorStep, bareStep};
-        std::rotate(order.begin(), order.begin() + i % 3, order.end());
+        std::vector<Step> order = {appStep, floorStep, bareStep, nativeStep};
+        std::rotate(order.begin(), order.begin() + i % 4, order.end());
         for (Step step : order) {
+            if (step == nativeStep) {
+                if (!native)
+                    continue;
+                // Alone on the server: any client that asks for a short latency shortens every
+                // client's cycle, and the reference's cost with it.
+                Subject player(native->argv, native->env);
+                sleepMs(1000);
+                measure(player.pid(), server, seconds, nativeLoop);
+                player.signal(SIGTERM);
+                player.waitExit(3000);
+                continue;
+            }
             if (step == bareStep) {
                 Subject loop({paths.self, "loop"}, {"PULSE_SERVER=" + envText("PULSE_SERVER"), "LC_ALL=C.UTF-8"});
                 sleepMs(1000);
@@ -55,6 +126,18 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
     const double bare = bareLoop.own.percent() + bareLoop.server.percent();
     out.rows.push_back({"CPU while the mantra loops, client + server (%)", fixed(app, 2), fixed(bare, 2) + " ¹",
                         fixed(app / bare, 2), "≤ 1.0 × bare loop", app <= bare ? "yes" : "no"});
+    if (native && nativeLoop.own.ns > 0) {
+        const double player = nativeLoop.own.percent() + nativeLoop.server.percent();
+        out.rows.push_back({"CPU while the mantra loops, against " + native->name + " (%)", fixed(app, 2),
+                            fixed(player, 2) + " ³", fixed(app / player, 2), "≤ 0.8 × " + native->name,
+                            app <= 0.8 * player ? "yes" : "no"});
+        out.notes.push_back("³ " + native->name +
+                            " playing the same decoded mantra from a WAV file, alone on the server: " + native->name +
+                            " " + fixed(nativeLoop.own.percent(), 2) + " % + server " +
+                            fixed(nativeLoop.server.percent(), 2) + " %, in slices alternating with the app's.");
+    } else {
+        log("no native reference for the mantra row");
+    }
     out.notes.push_back("CPU: " + std::to_string(runs) + " alternating slices of " + std::to_string(seconds) +
                         " s each (" + fixed(seconds30, 0) + " s per figure), from utime+stime in /proc/PID/stat " +
                         "(resolution " + fixed(100.0 / double(::sysconf(_SC_CLK_TCK)) / seconds30, 3) +
