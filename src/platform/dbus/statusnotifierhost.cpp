@@ -31,14 +31,19 @@ StatusNotifierHost::StatusNotifierHost(QDBusConnection bus, QObject* parent)
     refresh();
 }
 
-void StatusNotifierHost::refresh()
+QDBusPendingCallWatcher* StatusNotifierHost::askWatcher(const QString& property)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    get << watcherService << property;
     // A watcher is started by whoever runs the tray, never by this question.
     get.setAutoStartService(false);
-    auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    return new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+}
+
+void StatusNotifierHost::refresh()
+{
+    auto* answer = askWatcher(QStringLiteral("IsStatusNotifierHostRegistered"));
     const int asked = ++m_asked;
     connect(answer, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* done) {
         done->deleteLater();
@@ -50,11 +55,7 @@ void StatusNotifierHost::refresh()
 
 void StatusNotifierHost::askListed(Listed answer)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << watcherService << QStringLiteral("RegisteredStatusNotifierItems");
-    get.setAutoStartService(false);
-    auto* reply = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    auto* reply = askWatcher(QStringLiteral("RegisteredStatusNotifierItems"));
     connect(reply, &QDBusPendingCallWatcher::finished, this, [this, answer](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         const QDBusPendingReply<QDBusVariant> items = *done;

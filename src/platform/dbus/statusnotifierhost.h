@@ -3,6 +3,7 @@
 #include "trayhost.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QObject>
 
@@ -29,6 +30,8 @@ private slots:
 
 private:
     void set(bool present);
+    // One of the watcher's properties, its answer to come.
+    QDBusPendingCallWatcher* askWatcher(const QString& property);
     void askOwners(const QStringList& entries, const Listed& answer);
 
     QDBusConnection m_bus;
