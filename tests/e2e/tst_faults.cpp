@@ -96,6 +96,19 @@ bool writeFile(const QString& path, const QByteArray& bytes)
            file.write(bytes) == bytes.size();
 }
 
+// The merit in the preference file, or -1 when the file is not whole.
+qint64 storedCredit(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return -1;
+    return doc.object().value(QStringLiteral("koulingban.credit")).toInteger(-1);
+}
+
 // A directory everyone may read and no one but root may write to.
 bool makeReadOnly(const QString& path)
 {
@@ -481,8 +494,9 @@ void TestFaults::killDuringFastClicks_data()
     }
 }
 
-// The store writes each knock at once, so a count shown 100 ms before a kill -9 is on disk, whole;
-// the practice record, written in batches, holds at least as many knocks.
+// The store starts a save at each knock, or at the end of the save in flight, so a count shown before
+// the file has been replaced twice more is in it, whole, after a kill -9, however slow the disk; the
+// practice record, written in batches, holds at least as many knocks.
 void TestFaults::killDuringFastClicks()
 {
     QFETCH(int, killAfterMs);
@@ -502,20 +516,29 @@ void TestFaults::killDuringFastClicks()
     QVERIFY2(window, "no window appeared");
     QVERIFY(m_desk.waitForCount(window, startCount));
 
-    // 20 knocks a second; the screen read as often as it can be.
+    // 20 knocks a second; the file and then the screen read as often as they can be.
     const std::unique_ptr<QProcess> clicker = m_desk.startClicking(block, 60, 50);
-    QList<std::pair<qint64, qint64>> seen; // when the screen had shown a count, at the latest
+    struct Look {
+        qint64 at;      // when the screen was read, just after the file
+        qint64 shown;   // the count on the screen then (or the last one read)
+        bool fileNewer; // the file had been replaced since the look before
+    };
+    QList<Look> looks;
     qint64 last = startCount;
+    qint64 lastRead = -1;
     const qint64 loadedBefore = loader.written();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < killAfterMs) {
+        const qint64 read = storedCredit(m_desk.preferenceFile());
+        QVERIFY2(read >= lastRead, qPrintable(QStringLiteral("the file went from %1 to %2").arg(lastRead).arg(read)));
+        const bool fileNewer = lastRead >= 0 && read != lastRead;
+        lastRead = read;
         const QImage band = m_desk.grabMerit(window);
         const qint64 at = clock.nsecsElapsed();
-        if (const std::optional<qint64> shown = m_desk.shownCount(band, last + 1, last + 5)) {
+        if (const std::optional<qint64> shown = m_desk.shownCount(band, last + 1, last + 5))
             last = *shown;
-            seen.append({at, last});
-        }
+        looks.append({at, last, fileNewer});
         QTest::qWait(5);
     }
     const qint64 killedAt = clock.nsecsElapsed();
@@ -528,33 +551,47 @@ void TestFaults::killDuringFastClicks()
         QVERIFY2(loader.written() > loadedBefore,
                  qPrintable(QStringLiteral("the loader stopped at %1 bytes").arg(loader.written())));
 
-    qint64 shownBefore = startCount;
-    for (const auto& [at, shown] : seen) {
-        if (at <= killedAt - 100'000'000)
-            shownBefore = shown;
+    // A replacement seen at look j landed after look j - 1 was taken: those of look i + 2 on are all
+    // after the count of look i showed.
+    qint64 kept = startCount;
+    qint64 shownBefore100ms = startCount;
+    int newerLater = 0;
+    for (qsizetype i = looks.size() - 1; i >= 0; --i) {
+        if (newerLater >= 2)
+            kept = std::max(kept, looks[i].shown);
+        if (i + 1 < looks.size() && looks[i + 1].fileNewer)
+            ++newerLater;
+        if (looks[i].at <= killedAt - 100'000'000)
+            shownBefore100ms = std::max(shownBefore100ms, looks[i].shown);
     }
     QVERIFY2(last > startCount, "no knock showed before the kill");
-    QFile file(m_desk.preferenceFile());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(), bytes.constData());
-    const qint64 stored = doc.object().value(QStringLiteral("koulingban.credit")).toInteger(-1);
-    QVERIFY2(stored >= shownBefore,
-             qPrintable(QStringLiteral("stored %1, shown 100 ms before the kill %2").arg(stored).arg(shownBefore)));
+    // And the saves kept coming: a knock's save lands before the next knock but for a stall of the
+    // disk, which folds two or three knocks into one.
+    const qint64 knocksShown = last - startCount;
+    QVERIFY2(
+        2 * newerLater + 2 >= knocksShown,
+        qPrintable(QStringLiteral("the file was replaced %1 times for %2 knocks").arg(newerLater).arg(knocksShown)));
+    const qint64 stored = storedCredit(m_desk.preferenceFile());
+    QVERIFY2(stored >= 0, "the file is not whole after the kill");
+    QVERIFY2(stored >= std::max(kept, lastRead),
+             qPrintable(QStringLiteral("stored %1; shown before two more saves %2, last read %3")
+                            .arg(stored)
+                            .arg(kept)
+                            .arg(lastRead)));
     const SystemClock wallClock;
     SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), wallClock);
     record.start();
     QTRY_VERIFY(record.isLoaded());
     const qint64 recorded = record.tally().total();
-    QVERIFY2(recorded >= shownBefore - startCount,
-             qPrintable(QStringLiteral("%1 knocks in the record, shown 100 ms before the kill %2")
+    QVERIFY2(recorded >= kept - startCount,
+             qPrintable(QStringLiteral("%1 knocks in the record, shown before two more saves %2")
                             .arg(recorded)
-                            .arg(shownBefore - startCount)));
-    qInfo("shown %lld knocks 100 ms before the kill and %lld at it; %lld stored, %lld recorded; %lld MiB loaded",
-          static_cast<long long>(shownBefore - startCount), static_cast<long long>(last - startCount),
-          static_cast<long long>(stored - startCount), static_cast<long long>(recorded),
+                            .arg(kept - startCount)));
+    qInfo("knocks shown: %lld before two more saves, %lld 100 ms before the kill, %lld at it; %lld stored, "
+          "%lld recorded; %d saves seen; %lld MiB loaded",
+          static_cast<long long>(kept - startCount), static_cast<long long>(shownBefore100ms - startCount),
+          static_cast<long long>(last - startCount), static_cast<long long>(stored - startCount),
+          static_cast<long long>(recorded), newerLater,
           static_cast<long long>((loader.written() - loadedBefore) >> 20));
 }
 

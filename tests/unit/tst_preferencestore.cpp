@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -317,6 +318,38 @@ private slots:
         QTRY_VERIFY(second.isFinished());
         QVERIFY(!second.isCanceled());
         QVERIFY(disk.lastWritten().contains(R"("koulingban.b":2)"));
+    }
+
+    // A change starts its save at once, off the event loop (a save put off to a timer would lose the
+    // knocks of its wait to a kill); changes made during a save go out together when it ends.
+    void eachChangeIsSavedAtOnce()
+    {
+        GatedDisk disk;
+        QSemaphore entered;
+        const PreferenceFile::Writer gated = disk.writer();
+        PreferenceFile store(m_path, nullptr, [&](const QString& path, const QByteArray& bytes) {
+            entered.release();
+            return gated(path, bytes);
+        });
+        const auto unblock = qScopeGuard([&disk] { disk.open(1000); });
+        for (int credit = 1; credit <= 3; ++credit) {
+            const QFuture<void> saved = store.setValue(QStringLiteral("credit"), credit);
+            QVERIFY(entered.tryAcquire(1, 5000)); // the main thread blocked: no timer can run
+            disk.open(1);
+            QTRY_VERIFY(saved.isFinished());
+            QVERIFY(disk.lastWritten().contains(QStringLiteral(R"("koulingban.credit":%1)").arg(credit).toUtf8()));
+        }
+
+        store.setValue(QStringLiteral("credit"), 4);
+        QVERIFY(entered.tryAcquire(1, 5000));
+        store.setValue(QStringLiteral("credit"), 5);
+        const QFuture<void> last = store.setValue(QStringLiteral("credit"), 6);
+        disk.open(1);
+        QTRY_COMPARE(entered.available(), 1); // the next save, once the one in flight has ended
+        disk.open(1);
+        QTRY_VERIFY(last.isFinished());
+        QCOMPARE(disk.written.size(), 5);
+        QVERIFY(disk.lastWritten().contains(R"("koulingban.credit":6)"));
     }
 
     void failedPersistThenGoodOne()
