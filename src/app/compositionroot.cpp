@@ -119,11 +119,16 @@ bool CompositionRoot::claimInstance()
 
 void CompositionRoot::showWindow()
 {
-    m_audio = std::make_unique<AudioEngine>();
+    m_audio = std::make_unique<DeferredSound>([this]() -> std::unique_ptr<SoundOutput> {
+        using Make = SoundOutput* (*)();
+        if (auto make = reinterpret_cast<Make>(m_soundModule.resolve("klb_sound_output")))
+            return std::unique_ptr<SoundOutput>(make());
+        return nullptr;
+    });
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record);
-    AudioEngine* audio = m_audio.get();
+    DeferredSound* audio = m_audio.get();
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },
         .timers = EventLoopTimer::factory(),
@@ -211,7 +216,7 @@ void CompositionRoot::followFirstFrame()
             },
             Qt::QueuedConnection);
 #endif
-    QObject::connect(home, &MyHomePage::firstPainted, m_audio.get(), &AudioEngine::warmUp, Qt::QueuedConnection);
+    QObject::connect(home, &MyHomePage::firstPainted, m_audio.get(), &DeferredSound::warmUp, Qt::QueuedConnection);
     QObject::connect(home, &MyHomePage::firstPainted, m_record.get(), &SqliteRecord::start, Qt::QueuedConnection);
     // Drawing the icon in seven sizes takes longer than the whole first frame: it follows it.
     QObject::connect(

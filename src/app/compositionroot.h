@@ -1,7 +1,7 @@
 #pragma once
 
 #include "applicationbus.h"
-#include "audioengine.h"
+#include "deferredsound.h"
 #include "globalshortcut.h"
 #include "inisettingsstore.h"
 #include "knockanywhere.h"
@@ -64,9 +64,10 @@ private:
     Settings m_settings{m_settingsFile};
     SingleInstance m_instance;
     PlatformModule m_updateModule{QStringLiteral("koulingban-update")};
+    PlatformModule m_soundModule{QStringLiteral("koulingban-sound")};
     std::unique_ptr<AutostartEntry> m_autostart;
     // Outlives the players of the window.
-    std::unique_ptr<AudioEngine> m_audio;
+    std::unique_ptr<DeferredSound> m_audio;
     const SystemClock m_clock;
     // Outlives the window; writes what is left when it goes.
     std::unique_ptr<SqliteRecord> m_record;

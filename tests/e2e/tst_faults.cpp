@@ -199,13 +199,26 @@ QProcess* TestFaults::launchApp(bool unprivileged)
 {
     if (!unprivileged || !runningAsRoot())
         return m_desk.launch();
+    // A copy the other user can reach, with the modules it loads where they sit beside it in the build.
+    const QString copyRoot = root() + QStringLiteral("/app");
     if (m_appCopy.isEmpty()) {
-        const QString copy = root() + QStringLiteral("/koulingban");
-        if (!QFile::copy(QStringLiteral(KLB_APP), copy))
+        const QString copy = copyRoot + QStringLiteral("/bin/koulingban");
+        const QString modules = QFileInfo(QStringLiteral(KLB_APP)).absolutePath() + QStringLiteral("/../lib");
+        if (!QDir().mkpath(copyRoot + QStringLiteral("/bin")) || !QFile::copy(QStringLiteral(KLB_APP), copy))
             return nullptr;
+        QDirIterator it(modules, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = copyRoot + QStringLiteral("/lib/") + QDir(modules).relativeFilePath(from);
+            if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !QFile::copy(from, to))
+                return nullptr;
+        }
         m_appCopy = copy;
     }
-    for (const QString& dir : {root(), runDir().path()})
+    QDirIterator dirs(copyRoot, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (dirs.hasNext())
+        makeReachable(dirs.next());
+    for (const QString& dir : {root(), copyRoot, runDir().path()})
         makeReachable(dir);
     for (const char* own : {"home", "config", "config/pulse", "runtime"}) {
         if (::chown(QFile::encodeName(runDir().filePath(QLatin1String(own))).constData(), nobody, nobody) != 0)

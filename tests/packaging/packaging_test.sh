@@ -42,6 +42,7 @@ grep -qx "Exec=$work/prefix/bin/koulingban" "$work/prefix/share/dbus-1/services/
 for f in bin/koulingban "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$app_id.svg" share/man/man1/koulingban.1.gz \
          "share/dbus-1/services/$app_id.service" "$module_dir/koulingban-update.so" \
+         "$module_dir/koulingban-sound.so" \
          share/doc/koulingban/copyright share/doc/koulingban/changelog.Debian.gz; do
     [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
@@ -60,6 +61,13 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 has_icon || { echo "window has no icon"; exit 1; }
+# So does the sound output's module, and libpulse with it.
+for _ in $(seq 50); do
+    grep -q koulingban-sound.so "/proc/$app_pid/maps" && break
+    sleep 0.1
+done
+grep -q koulingban-sound.so "/proc/$app_pid/maps" || { echo "the sound module is not loaded"; cat "$work/app.log"; exit 1; }
+grep -q libpulse "/proc/$app_pid/maps" || { echo "libpulse is not loaded with the sound module"; exit 1; }
 xprop -id "$window" WM_CLASS >"$work/class.txt"
 grep -q '"koulingban"' "$work/class.txt" || { echo "unexpected WM_CLASS"; exit 1; }
 # Qt Network comes with the update lookup's module, installed beside the app, when the about screen

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "soundplayer.h"
+#include "soundoutput.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,18 +19,14 @@ class SoundSession;
 // tried again with a growing pause, and said once more when it is back.
 //
 // Destroy it before the QCoreApplication.
-class AudioEngine final : public QObject {
+class AudioEngine final : public QObject, public SoundOutput {
     Q_OBJECT
 public:
     explicit AudioEngine(QObject* parent = nullptr);
     ~AudioEngine() override;
 
-    // A player that outlives the engine does nothing.
-    std::unique_ptr<SoundPlayer> createPlayer();
-
-    // Connects and decodes the short sounds the players made so far will need. Call it once the
-    // first frame is shown; without it all happens on first play.
-    void warmUp();
+    std::unique_ptr<SoundPlayer> createPlayer() override;
+    void warmUp() override;
 
     // Nothing sounds or is about to, and no retry is waiting: an idle app costs itself and the
     // server nothing. Waits for the audio thread; for tests and benchmarks.

@@ -1,0 +1,11 @@
+// The sound output as a module the app loads once its first frame is shown: libpulse and what
+// libpulsecommon brings (libsndfile and its codecs, libsystemd, libgcrypt, libasyncns) and libmpg123
+// stay out of the start. The sounds are read from the app's own compiled-in assets.
+#include "audioengine.h"
+
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT klb::SoundOutput* klb_sound_output()
+{
+    return new klb::AudioEngine();
+}
