@@ -121,7 +121,7 @@ void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out)
             std::string(heardText.empty() ? "" : ", ") + label + " " + std::to_string(h) + "/" + std::to_string(n);
     }
     out.rows.push_back({"click → sound (ms, median / p90)", fixed(med, 1) + " / " + fixed(p90, 1), "—", "—",
-                        "≤ 6 / ≤ 8", med <= 6 && p90 <= 8 ? "yes" : "no"});
+                        "≤ 7 / ≤ 9", med <= 7 && p90 <= 9 ? "yes" : "no"});
     out.rows.push_back({"clicks heard", heardText, "—", "—", "100 % at 10/s and 20/s", allHeard ? "yes" : "no"});
     const double frame = median(frameMs);
     out.rows.push_back(

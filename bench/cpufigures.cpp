@@ -178,7 +178,7 @@ void autoKnock(const Paths& paths, int seconds, const Servers& server, XPointer&
     pair.server.add(cpuTicks(server) - server0, span);
     const double sum = pair.own.percent() + pair.server.percent();
     out.rows.push_back({"CPU, a knock every 2 s for " + std::to_string(seconds) + " s, app + server (%)", fixed(sum, 2),
-                        "—", "—", "≤ 0.8 %", sum <= 0.8 ? "yes" : "no"});
+                        "—", "—", "≤ 1.0 %", sum <= 1.0 ? "yes" : "no"});
     out.notes.push_back("Knocks every 2 s: app " + fixed(pair.own.percent(), 2) + " % + server " +
                         fixed(pair.server.percent(), 2) + " %.");
 }

@@ -39,7 +39,7 @@ void peakRss(const Paths& paths, int runs, double pcmBytes, XPointer& pointer, R
     }
     const double app = median(mib[Kind::app]), floor = median(mib[Kind::floor]);
     out.rows.push_back({"peak RSS, 20 knocks then SIGTERM (MiB, median)", fixed(app, 1), fixed(floor, 1),
-                        fixed(app / floor, 2), "≤ 1.25 × floor", app <= 1.25 * floor ? "yes" : "no"});
+                        fixed(app / floor, 2), "≤ 1.20 × floor", app <= 1.20 * floor ? "yes" : "no"});
     out.notes.push_back("Decoded PCM the app holds: the knock, " + fixed(pcmBytes / 1024.0, 0) +
                         " KiB, and what the server may still hold of the mantra for a stop's fade (2 s, 375 KiB).");
 }

@@ -28,7 +28,7 @@ void startup(const Paths& paths, int runs, Results& out)
     }
     const double app = median(ms[Kind::app]), floor = median(ms[Kind::floor]);
     out.rows.push_back({"start to first painted frame (ms, median)", fixed(app, 1), fixed(floor, 1),
-                        fixed(app / floor, 2), "≤ 1.20 × floor", app <= 1.20 * floor ? "yes" : "no"});
+                        fixed(app / floor, 2), "≤ 1.15 × floor", app <= 1.15 * floor ? "yes" : "no"});
     out.notes.push_back("First paint: " + std::to_string(ms[Kind::app].size()) + " + " +
                         std::to_string(ms[Kind::floor].size()) + " runs; app p90 " +
                         fixed(percentile(ms[Kind::app], 0.9), 1) + " ms, floor p90 " +
