@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <time.h>
 #include <unistd.h>
 
 namespace klb {
@@ -93,25 +94,13 @@ void muteMantra()
     }
 }
 
-long long cpuTicks(pid_t pid)
+long long cpuNs(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos)
+    clockid_t clock{};
+    timespec t{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &t) != 0)
         return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoll(field);
-        if (i == 15) {
-            stime = std::stoll(field);
-            break;
-        }
-    }
-    return utime + stime;
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 std::string run(const std::string& command)
@@ -133,30 +122,30 @@ const char* name(Kind kind)
 
 void CpuTally::add(long long t, std::int64_t span)
 {
-    ticks += t;
+    cpu += t;
     ns += span;
-    slices.push_back(100.0 * double(t) / double(::sysconf(_SC_CLK_TCK)) / (double(span) / 1e9));
+    slices.push_back(100.0 * double(t) / double(span));
 }
 
 double CpuTally::percent() const
 {
-    return ns ? 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / (double(ns) / 1e9) : NAN;
+    return ns ? 100.0 * double(cpu) / double(ns) : NAN;
 }
 
-long long cpuTicks(const Servers& servers)
+long long cpuNs(const Servers& servers)
 {
     long long sum = 0;
     for (pid_t pid : servers)
-        sum += cpuTicks(pid);
+        sum += cpuNs(pid);
     return sum;
 }
 
 void measure(pid_t pid, const Servers& server, int seconds, CpuPair& into)
 {
-    const long long own0 = cpuTicks(pid), server0 = cpuTicks(server);
+    const long long own0 = cpuNs(pid), server0 = cpuNs(server);
     const std::int64_t t0 = monotonicNs();
     sleepMs(seconds * 1000);
-    const long long own1 = cpuTicks(pid), server1 = cpuTicks(server);
+    const long long own1 = cpuNs(pid), server1 = cpuNs(server);
     const std::int64_t span = monotonicNs() - t0;
     into.own.add(own1 - own0, span);
     into.server.add(server1 - server0, span);

@@ -60,15 +60,16 @@ struct Results {
     std::vector<std::string> notes;
 };
 
-// utime + stime of a whole process, in clock ticks.
-long long cpuTicks(pid_t pid);
+// The CPU time of a whole process, every thread (also those that have ended), in ns: its CPU-time
+// clock, where utime + stime would count in 10 ms ticks.
+long long cpuNs(pid_t pid);
 // The sound server may be several processes (PipeWire, its PulseAudio service and session manager).
 using Servers = std::vector<pid_t>;
-long long cpuTicks(const Servers& servers);
+long long cpuNs(const Servers& servers);
 
-// Percentages of one core, from ticks over wall time, summed over every slice.
+// Percentages of one core, from CPU time over wall time, summed over every slice.
 struct CpuTally {
-    long long ticks = 0;
+    long long cpu = 0; // ns
     std::int64_t ns = 0;
     std::vector<double> slices;
     void add(long long t, std::int64_t span);

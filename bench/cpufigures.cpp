@@ -138,14 +138,13 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
     } else {
         log("no native reference for the mantra row");
     }
-    out.notes.push_back("CPU: " + std::to_string(runs) + " alternating slices of " + std::to_string(seconds) +
-                        " s each (" + fixed(seconds30, 0) + " s per figure), from utime+stime in /proc/PID/stat " +
-                        "(resolution " + fixed(100.0 / double(::sysconf(_SC_CLK_TCK)) / seconds30, 3) +
-                        " %). Mantra: app " + fixed(appLoop.own.percent(), 2) + " % + server " +
-                        fixed(appLoop.server.percent(), 2) + " %; bare loop " + fixed(bareLoop.own.percent(), 2) +
-                        " % + server " + fixed(bareLoop.server.percent(), 2) + " %; median slice app+server " +
-                        fixed(median(appLoop.own.slices) + median(appLoop.server.slices), 2) + " %, bare " +
-                        fixed(median(bareLoop.own.slices) + median(bareLoop.server.slices), 2) + " %.");
+    out.notes.push_back(
+        "CPU: " + std::to_string(runs) + " alternating slices of " + std::to_string(seconds) + " s each (" +
+        fixed(seconds30, 0) + " s per figure), from each process's CPU-time clock (ns). Mantra: app " +
+        fixed(appLoop.own.percent(), 2) + " % + server " + fixed(appLoop.server.percent(), 2) + " %; bare loop " +
+        fixed(bareLoop.own.percent(), 2) + " % + server " + fixed(bareLoop.server.percent(), 2) +
+        " %; median slice app+server " + fixed(median(appLoop.own.slices) + median(appLoop.server.slices), 2) +
+        " %, bare " + fixed(median(bareLoop.own.slices) + median(bareLoop.server.slices), 2) + " %.");
     out.notes.push_back("¹ The floor column of the mantra row is the bare loop: `driver loop` writes the decoded "
                         "mantra round and round through libpulse-simple into the same server, with a 250 ms buffer.");
 }
@@ -163,7 +162,7 @@ void autoKnock(const Paths& paths, int seconds, const Servers& server, XPointer&
     }
     pointer.moveTo(*block);
     sleepMs(2000);
-    const long long own0 = cpuTicks(launch.target()), server0 = cpuTicks(server);
+    const long long own0 = cpuNs(launch.target()), server0 = cpuNs(server);
     const std::int64_t t0 = monotonicNs();
     for (int k = 0; k < seconds / 2; ++k) {
         while (monotonicNs() < t0 + std::int64_t(k) * 2'000'000'000)
@@ -174,8 +173,8 @@ void autoKnock(const Paths& paths, int seconds, const Servers& server, XPointer&
         sleepMs(10);
     CpuPair pair;
     const std::int64_t span = monotonicNs() - t0;
-    pair.own.add(cpuTicks(launch.target()) - own0, span);
-    pair.server.add(cpuTicks(server) - server0, span);
+    pair.own.add(cpuNs(launch.target()) - own0, span);
+    pair.server.add(cpuNs(server) - server0, span);
     const double sum = pair.own.percent() + pair.server.percent();
     out.rows.push_back({"CPU, a knock every 2 s for " + std::to_string(seconds) + " s, app + server (%)", fixed(sum, 2),
                         "—", "—", "≤ 1.0 %", sum <= 1.0 ? "yes" : "no"});

@@ -69,11 +69,11 @@ void idle(const Paths& paths, int runs, int seconds, const Servers& server, cons
         if (!launch)
             continue;
         sleepMs(2000);
-        const long long host0 = cpuTicks(bus.tray());
+        const long long host0 = cpuNs(bus.tray());
         const std::int64_t t0 = monotonicNs();
         measure(launch->target(), server, seconds, cpu[tray]);
         if (tray)
-            host.add(cpuTicks(bus.tray()) - host0, monotonicNs() - t0);
+            host.add(cpuNs(bus.tray()) - host0, monotonicNs() - t0);
     }
     const CpuPair &on = cpu[true], &bare = cpu[false];
     out.rows.push_back({"idle CPU, tray icon and bus name, app/bare (%) ²", fixed(on.own.percent(), 2),
