@@ -103,6 +103,14 @@ private slots:
         before->play();
         QCOMPARE(m_loads, 1);
         QVERIFY(m_log->calls.isEmpty());
+        // Both outlive their stand-in.
+        std::unique_ptr<DeferredSound> gone =
+            std::make_unique<DeferredSound>([] { return std::unique_ptr<SoundOutput>(); });
+        gone->warmUp();
+        std::unique_ptr<SoundPlayer> late = gone->createPlayer();
+        gone.reset();
+        late->play();
+        late.reset();
     }
 
     // A player gone before the load, and players that outlive the output's stand-in.

@@ -23,8 +23,10 @@ std::unique_ptr<SoundPlayer> DeferredSound::createPlayer()
     if (m_output)
         return m_output->createPlayer();
     auto player = std::make_unique<DeferredPlayer>(*this);
-    // One made after a failed load has nothing to wait for and stays silent.
-    if (!m_tried)
+    // One made after a failed load has nothing to wait for and stays silent, also past this one.
+    if (m_tried)
+        player->orphan();
+    else
         m_waiting.append(player.get());
     return player;
 }
