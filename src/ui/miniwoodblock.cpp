@@ -93,7 +93,9 @@ void MiniWoodblock::backToMain()
 void MiniWoodblock::mirror()
 {
     m_merit->setText(m_home.meritLabel()->text());
-    m_block->apply(m_home.knockControl());
+    // Hidden, it bobs for no one, and its runs would be told on the console beside the window's.
+    if (isVisible())
+        m_block->apply(m_home.knockControl());
 }
 
 void MiniWoodblock::savePlace()

@@ -32,17 +32,41 @@ WoodblockView::WoodblockView(QWidget* parent)
     new PressKeys(this, [this] { knock(); });
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
-    connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_frameTimer, &QTimer::timeout, this, &WoodblockView::nextFrame);
 }
 
 void WoodblockView::apply(KnockInstruction instruction)
 {
     m_animation.apply(instruction, m_clock());
-    if (m_animation.isRunning())
+    runFrames();
+    update();
+}
+
+// Frames tick only while the block can be seen, and the run ends on time even if no frame is
+// drawn: a hidden window or a hidden copy of the block must not wake the app 60 times a second.
+void WoodblockView::runFrames()
+{
+    if (m_animation.isRunning() && isVisible())
         m_frameTimer.start();
     else
         m_frameTimer.stop();
+}
+
+void WoodblockView::nextFrame()
+{
+    m_animation.advance(m_clock());
+    runFrames();
     update();
+}
+
+void WoodblockView::showEvent(QShowEvent*)
+{
+    runFrames();
+}
+
+void WoodblockView::hideEvent(QHideEvent*)
+{
+    m_frameTimer.stop();
 }
 
 QRect WoodblockView::blockRect() const
@@ -53,8 +77,7 @@ QRect WoodblockView::blockRect() const
 void WoodblockView::paintEvent(QPaintEvent*)
 {
     m_animation.advance(m_clock());
-    if (!m_animation.isRunning())
-        m_frameTimer.stop();
+    runFrames();
     Console::line(QString::number(m_animation.value()));
 
     QPainter p(this);

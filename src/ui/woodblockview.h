@@ -31,7 +31,9 @@ public:
     const KnockAnimation& animation() const { return m_animation; }
     // Where the block stands when at rest, in this widget.
     QRect blockRect() const;
-    bool isAnimating() const { return m_frameTimer.isActive(); }
+    bool isAnimating() const { return m_animation.isRunning(); }
+    // Whether frames are being asked for.
+    bool isTicking() const { return m_frameTimer.isActive(); }
     // Whether a press there, in this widget, lands on the drawn block.
     bool hits(QPoint at) const;
     // A knock from the keyboard or assistive technology.
@@ -44,8 +46,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void runFrames();
+    void nextFrame();
     void pressed(QMouseEvent* event);
     bool opaqueNear(QPoint inBlock) const;
 

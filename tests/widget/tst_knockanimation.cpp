@@ -102,6 +102,43 @@ private slots:
         QCOMPARE(view.isAnimating(), frameAt < KnockAnimation::durationMs);
     }
 
+    // The frame timer runs only while the block can be seen and never past the run's end, drawn or
+    // not: a view that is not painted (a hidden window, a copy of the block) must not tick forever.
+    void ticksOnlyWhileSeen_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("seen and drawn") << true << true;
+        QTest::newRow("seen, never drawn") << true << false;
+        QTest::newRow("hidden") << false << true;
+    }
+    void ticksOnlyWhileSeen()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, drawn);
+        qint64 now = 0;
+        WoodblockView view;
+        view.setClock([&now] { return now; });
+        view.resize(200, 200);
+        view.setUpdatesEnabled(drawn);
+        if (shown) {
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+        }
+        view.apply(KnockInstruction::restart);
+        QCOMPARE(view.isTicking(), shown);
+        if (shown) {
+            view.hide();
+            QVERIFY(!view.isTicking());
+            view.show();
+            QVERIFY(view.isTicking());
+        }
+        now = KnockAnimation::durationMs;
+        QTRY_VERIFY(!view.isTicking());
+        if (shown)
+            QVERIFY(!view.isAnimating());
+    }
+
 private:
     static int topEdge(const QImage& image)
     {

@@ -26,6 +26,7 @@ private slots:
     void place();
     void opensInPlaceOfTheWindow();
     void clickKnocksOnce();
+    void hiddenItNeverBobs();
     void dragMovesAndNeverKnocks();
     void keys_data();
     void keys();
@@ -135,6 +136,17 @@ void TestMiniWoodblock::clickKnocksOnce()
     sendMouse(QEvent::MouseButtonPress, QPoint(2, 2));
     sendMouse(QEvent::MouseButtonRelease, QPoint(2, 2));
     QCOMPARE(knocks(), 1);
+}
+
+// Closed, it follows the count but not the bob: no frames for no one, no runs on the console.
+void TestMiniWoodblock::hiddenItNeverBobs()
+{
+    for (int i = 0; i < 3; ++i)
+        m_desk.home->add();
+    QTRY_COMPARE(m_mini->meritLabel()->text(), QStringLiteral("当前功德: 3"));
+    QVERIFY(m_desk.home->woodblock()->isAnimating());
+    QVERIFY(!m_mini->woodblock()->isAnimating());
+    QVERIFY(!m_mini->woodblock()->isTicking());
 }
 
 void TestMiniWoodblock::dragMovesAndNeverKnocks()
