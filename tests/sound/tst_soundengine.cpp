@@ -2,10 +2,12 @@
 #include "buildconfig.h"
 #include "console.h"
 #include "mp3decoder.h"
+#include "pcmfile.h"
 #include "sinkrecorder.h"
 #include "soundserver.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -58,7 +60,8 @@ void waitForIdle(const AudioEngine& engine)
 int child(const QStringList& args)
 {
     const QString mode = args.value(0);
-    AudioEngine engine;
+    // "kept DIR [cut]": the loop decoded into a cache folder first, as the app does.
+    AudioEngine engine(mode == QLatin1String("kept") ? args.value(1) : QString());
     auto knock = engine.createPlayer();
     knock->setSource(Knock);
     auto mantra = engine.createPlayer();
@@ -114,6 +117,33 @@ int child(const QStringList& args)
         wait(800);
         mantra->stop();
         wait(300);
+        return 0;
+    }
+    if (mode == QLatin1String("kept")) {
+        engine.warmUp();
+        QElapsedTimer waited;
+        waited.start();
+        QStringList kept;
+        while (kept.isEmpty() && waited.elapsed() < 10000) {
+            wait(20);
+            kept = QDir(args.value(1)).entryList({QStringLiteral("*.pcm")}, QDir::Files);
+        }
+        if (kept.isEmpty())
+            return 3;
+        wait(200); // handed to the audio thread
+        Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
+        mantra->play();
+        wait(700);
+        if (args.value(2) == QLatin1String("cut")) {
+            // Cut behind the player's back, past what it has read: the next read finds it short.
+            QFile file(QDir(args.value(1)).filePath(kept.first()));
+            if (!file.open(QIODevice::ReadWrite) || !file.resize(PcmFile::HeaderBytes + 4 * Rate))
+                return 4;
+            Console::line(QStringLiteral("cut %1").arg(Rec::now()));
+        }
+        wait(2300);
+        mantra->stop();
+        wait(500);
         return 0;
     }
     if (mode == QLatin1String("loop")) {
@@ -379,6 +409,8 @@ private slots:
     void bellWithItsKnock();
     void volumesAtTheSink();
     void loopPlaysAndStopsWithoutAClick();
+    void loopFromItsKeptDecode_data();
+    void loopFromItsKeptDecode();
     void knockRightAfterAStop();
     void mixerShowsTheApp();
     void soundReturnsWithTheServer();
@@ -671,6 +703,48 @@ void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
     QVERIFY(ending.before > 0.02);
     QVERIFY2(ending.last < 0.2 * ending.before,
              qPrintable(QStringLiteral("a click: %1 against %2").arg(ending.last).arg(ending.before)));
+}
+
+// Decoded once into the cache folder and played from there: the chant at the sink is the decoded
+// sound itself (no header played, no frame out of step); a kept file found cut short as it plays
+// hands over to decoding, said once, and the chant goes on.
+void TestSoundEngine::loopFromItsKeptDecode_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("kept") << false;
+    QTest::newRow("kept file cut while it plays") << true;
+}
+
+void TestSoundEngine::loopFromItsKeptDecode()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    QFETCH(bool, cut);
+    QTemporaryDir cache;
+    RecordedRun recorded;
+    QStringList args{QStringLiteral("kept"), cache.filePath(QStringLiteral("sounds"))};
+    if (cut)
+        args << QStringLiteral("cut");
+    QVERIFY(recordChild(recorded, args));
+    const ChildRun& run = recorded.run;
+    const SinkRecorder& recorder = *recorded.recorder;
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.playTimes.size(), 1);
+    const QStringList fallback = run.lines.filter(QStringLiteral("cannot read the kept"));
+    QCOMPARE(fallback.size(), cut ? 1 : 0);
+    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(Mantra);
+    QVERIFY(mantra.ok());
+    // A quarter second of the chant from half a second in, where it plays.
+    const QByteArray piece = mantra.pcm.mid(qsizetype(Rate) / 2 * 4, qsizetype(Rate) / 4 * 4);
+    const qint64 start = recorder.frameAt(run.playTimes.first());
+    const double heard = recorder.likeness(piece, start + Rate / 4, start + Rate);
+    QVERIFY2(heard > 0.9, qPrintable(QStringLiteral("likeness %1").arg(heard)));
+    if (cut) {
+        // Decoded from the start again once the kept file failed, a second or so after the cut.
+        const qint64 cutAt = recorder.frameAt(run.lines.filter(QStringLiteral("cut ")).value(0).mid(4).toLongLong());
+        const double again = recorder.likeness(piece, cutAt, cutAt + 2 * Rate);
+        QVERIFY2(again > 0.9, qPrintable(QStringLiteral("after the cut: likeness %1").arg(again)));
+    }
 }
 
 void TestSoundEngine::knockRightAfterAStop()

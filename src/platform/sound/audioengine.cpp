@@ -3,13 +3,14 @@
 #include "audiothread.h"
 #include "console.h"
 #include "enginesoundplayer.h"
+#include "loopkeeper.h"
 #include "soundsession.h"
 
 #include <pulse/thread-mainloop.h>
 
 namespace klb {
 
-AudioEngine::AudioEngine(QObject* parent)
+AudioEngine::AudioEngine(const QString& cacheDir, QObject* parent)
     : QObject(parent)
     , m_thread(std::make_unique<AudioThread>())
 {
@@ -18,11 +19,21 @@ AudioEngine::AudioEngine(QObject* parent)
         return;
     }
     m_session = std::make_unique<SoundSession>(*m_thread);
+    if (!cacheDir.isEmpty()) {
+        m_keeper = std::make_unique<LoopKeeper>(
+            cacheDir,
+            [thread = m_thread.get(), session = m_session.get()](const QString& name, const QString& path) {
+                thread->post([session, name, path] { session->useKept(name, path); });
+            },
+            &Console::line);
+    }
 }
 
 AudioEngine::~AudioEngine()
 {
-    // Nothing runs on the audio thread any more once it is stopped; then its objects go.
+    // The keeper posts to the audio thread; then nothing runs there any more once it is stopped, and
+    // its objects go.
+    m_keeper.reset();
     m_thread->stop();
     m_session.reset();
 }
@@ -37,11 +48,11 @@ void AudioEngine::warmUp()
     m_warm = true;
     if (!m_session)
         return;
-    QStringList oneShots;
-    for (auto it = m_wanted.cbegin(); it != m_wanted.cend(); ++it) {
-        if (!it.value())
-            oneShots.append(it.key());
-    }
+    QStringList oneShots, loops;
+    for (auto it = m_wanted.cbegin(); it != m_wanted.cend(); ++it)
+        (it.value() ? loops : oneShots).append(it.key());
+    if (m_keeper)
+        m_keeper->keep(loops);
     m_thread->post([session = m_session.get(), oneShots] { session->warmUp(oneShots); });
 }
 
@@ -63,6 +74,8 @@ void AudioEngine::prepare(const QString& assetName, bool looping)
     if (assetName.isEmpty())
         return;
     m_wanted.insert(assetName, looping);
+    if (m_warm && looping && m_keeper)
+        m_keeper->keep({assetName});
     if (m_warm && !looping && m_session)
         m_thread->post([session = m_session.get(), assetName] { session->warmUp({assetName}); });
 }

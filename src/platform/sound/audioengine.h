@@ -11,6 +11,7 @@
 namespace klb {
 
 class AudioThread;
+class LoopKeeper;
 class SoundSession;
 
 // Plays the app's sounds as a native client of the desktop's sound server (PulseAudio, or PipeWire
@@ -22,7 +23,8 @@ class SoundSession;
 class AudioEngine final : public QObject, public SoundOutput {
     Q_OBJECT
 public:
-    explicit AudioEngine(QObject* parent = nullptr);
+    // Looping sounds are kept decoded in cacheDir, when one is given.
+    explicit AudioEngine(const QString& cacheDir = {}, QObject* parent = nullptr);
     ~AudioEngine() override;
 
     std::unique_ptr<SoundPlayer> createPlayer() override;
@@ -44,6 +46,7 @@ private:
 
     std::unique_ptr<AudioThread> m_thread;
     std::unique_ptr<SoundSession> m_session; // used on the audio thread only
+    std::unique_ptr<LoopKeeper> m_keeper;
     QHash<QString, bool> m_wanted;           // asset -> looping
     bool m_warm = false;
 };

@@ -71,6 +71,7 @@ void MantraFeeder::attach(pa_context* context, bool serverRewinds)
     }
     if (m_state == State::starting && m_decoder) {
         m_decoder->rewind();
+        openKept();
         open();
     }
 }
@@ -112,10 +113,12 @@ void MantraFeeder::play(const QString& name, const QByteArray& mp3)
         m_name = name;
         m_mp3 = mp3;
         m_decoder = std::make_unique<Mp3Decoder>(m_mp3);
+        m_file.reset();
         closeStream(); // made for another sound
     } else {
         m_decoder->rewind();
     }
+    openKept();
     m_state = State::starting;
     m_lead.clear();
     if (m_context && !m_stream)
@@ -126,10 +129,13 @@ void MantraFeeder::play(const QString& name, const QByteArray& mp3)
 
 void MantraFeeder::open()
 {
-    // The first piece tells the rate the stream is made for.
-    m_lead.resize(4608);
-    m_lead.resize(m_decoder->read(m_lead.data(), m_lead.size()));
-    if (m_lead.isEmpty() || m_decoder->rate() <= 0) {
+    // The first piece tells the rate the stream is made for; a kept sound tells it in its header.
+    m_lead.clear();
+    if (!m_file) {
+        m_lead.resize(4608);
+        m_lead.resize(m_decoder->read(m_lead.data(), m_lead.size()));
+    }
+    if ((!m_file && m_lead.isEmpty()) || source().rate() <= 0) {
         m_say(QStringLiteral("sound: cannot play %1: %2")
                   .arg(m_name,
                        m_decoder->error().isEmpty() ? QStringLiteral("no MPEG audio in it") : m_decoder->error()));
@@ -137,7 +143,7 @@ void MantraFeeder::open()
         m_decoder.reset();
         return;
     }
-    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(m_decoder->rate()), Mp3Decoder::Channels};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(source().rate()), Mp3Decoder::Channels};
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "大悲咒");
@@ -184,7 +190,7 @@ void MantraFeeder::start()
     // Said again once the stream is there: not every server keeps the volume it was connected with.
     if (m_volume.percent() != 100)
         m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
-    m_fadeInLeft = FadeUs * m_decoder->rate() / 1'000'000;
+    m_fadeInLeft = FadeUs * source().rate() / 1'000'000;
     fill(pa_stream_writable_size(m_stream));
     if (m_corked && m_state == State::playing) {
         done(pa_stream_cork(m_stream, 0, nullptr, nullptr));
@@ -196,7 +202,7 @@ void MantraFeeder::fill(std::size_t bytes)
 {
     if (m_state != State::playing || !m_stream || bytes == std::size_t(-1))
         return;
-    const long long fadeFrames = FadeUs * m_decoder->rate() / 1'000'000;
+    const long long fadeFrames = FadeUs * source().rate() / 1'000'000;
     while (bytes > 0) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -210,16 +216,11 @@ void MantraFeeder::fill(std::size_t bytes)
             std::memcpy(out, m_lead.constData(), got);
             m_lead.remove(0, qsizetype(got));
         } else {
-            got = std::size_t(m_decoder->read(out, qsizetype(size)));
-            if (got == 0) {
-                // The end: round again, gaplessly.
-                m_decoder->rewind();
-                got = std::size_t(m_decoder->read(out, qsizetype(size)));
-            }
+            got = std::size_t(readRound(out, size));
         }
         if (got == 0) {
             pa_stream_cancel_write(m_stream);
-            m_say(QStringLiteral("sound: cannot play %1: %2").arg(m_name, m_decoder->error()));
+            m_say(QStringLiteral("sound: cannot play %1: %2").arg(m_name, source().error()));
             m_state = State::off;
             return;
         }
@@ -233,6 +234,50 @@ void MantraFeeder::fill(std::size_t bytes)
             return;
         bytes -= std::min(bytes, got);
     }
+}
+
+// The next piece, round again at the end, gaplessly: a kept decode, made of exactly what the decoder
+// gives for one round, takes over there.
+qsizetype MantraFeeder::readRound(char* out, std::size_t size)
+{
+    qsizetype got = source().read(out, qsizetype(size));
+    if (got > 0)
+        return got;
+    if (m_file && !m_file->error().isEmpty()) {
+        m_say(QStringLiteral("sound: cannot read the kept %1 (%2); decoding it").arg(m_name, m_file->error()));
+        m_kept.remove(m_name);
+        m_file.reset();
+    } else {
+        openKept();
+    }
+    source().rewind();
+    return source().read(out, qsizetype(size));
+}
+
+void MantraFeeder::useKept(const QString& name, const QString& path)
+{
+    m_kept.insert(name, path);
+}
+
+void MantraFeeder::openKept()
+{
+    if (m_file) {
+        m_file->rewind();
+        return;
+    }
+    const QString path = m_kept.value(m_name);
+    if (path.isEmpty())
+        return;
+    auto file = std::make_unique<PcmFile>(path);
+    // A stream is made for one rate; a kept file of another is not the same sound.
+    const pa_sample_spec* format = m_stream ? pa_stream_get_sample_spec(m_stream) : nullptr;
+    if (!file->ok() || (format && int(format->rate) != file->rate())) {
+        m_say(QStringLiteral("sound: cannot read the kept %1 (%2); decoding it")
+                  .arg(m_name, file->ok() ? QStringLiteral("another rate") : file->error()));
+        m_kept.remove(m_name);
+        return;
+    }
+    m_file = std::move(file);
 }
 
 void MantraFeeder::stop()

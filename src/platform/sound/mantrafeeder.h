@@ -3,9 +3,11 @@
 #include "audiothread.h"
 #include "heldpcm.h"
 #include "mp3decoder.h"
+#include "pcmfile.h"
 #include "streamvolume.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -35,6 +37,8 @@ public:
     // mp3 must stay valid while it plays (an asset).
     void play(const QString& name, const QByteArray& mp3);
     void stop();
+    // Where the sound of that name is kept decoded: played from there from its next round on.
+    void useKept(const QString& name, const QString& path);
     // The chant's volume on the server, now and on its next stream.
     void setVolume(int percent);
     // True while it plays or is about to: the connection should come back for it.
@@ -48,6 +52,9 @@ private:
     void closeStream();
     void start();
     void fill(std::size_t bytes);
+    qsizetype readRound(char* out, std::size_t size);
+    void openKept();
+    PcmSource& source() { return m_file ? static_cast<PcmSource&>(*m_file) : *m_decoder; }
     void fadeOut();
     void rest();
 
@@ -65,6 +72,8 @@ private:
     QString m_name;
     QByteArray m_mp3;
     std::unique_ptr<Mp3Decoder> m_decoder;
+    std::unique_ptr<PcmFile> m_file; // the same sound kept decoded, when there is one
+    QHash<QString, QString> m_kept;   // sound -> its kept file
     QByteArray m_lead; // decoded before the rate was known
     long long m_fadeInLeft = 0;
 

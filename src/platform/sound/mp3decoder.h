@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pcmsource.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace klb {
 // Decodes an MP3 held in memory to interleaved 16-bit stereo PCM at the stream's own rate, a piece at
 // a time. Gapless: the encoder's delay and padding are dropped, so a sound starts on its first real
 // sample and a loop ends on its last one.
-class Mp3Decoder final {
+class Mp3Decoder final : public PcmSource {
 public:
     static constexpr int Channels = 2;
     static constexpr int BytesPerFrame = Channels * 2;
@@ -33,15 +35,15 @@ public:
 
     // mp3 must outlive the decoder. The rate is known once the first piece has been read.
     explicit Mp3Decoder(QByteArray mp3);
-    ~Mp3Decoder();
+    ~Mp3Decoder() override;
     Q_DISABLE_COPY_MOVE(Mp3Decoder)
 
-    // Up to size bytes (whole frames) of PCM into out; 0 at the end or on an error.
-    qsizetype read(char* out, qsizetype size);
-    // Back to the first sample.
-    void rewind();
-    int rate() const { return m_rate; }
-    QString error() const { return m_error; }
+    qsizetype read(char* out, qsizetype size) override;
+    void rewind() override;
+    int rate() const override { return m_rate; }
+    // Bytes of the compressed sound read so far.
+    qsizetype consumed() const { return m_fed; }
+    QString error() const override { return m_error; }
 
 private:
     bool open();

@@ -3,9 +3,11 @@
 // stay out of the start. The sounds are read from the app's own compiled-in assets.
 #include "audioengine.h"
 
+#include <QStandardPaths>
 #include <QtGlobal>
 
 extern "C" Q_DECL_EXPORT klb::SoundOutput* klb_sound_output()
 {
-    return new klb::AudioEngine();
+    return new klb::AudioEngine(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                QStringLiteral("/sounds"));
 }

@@ -29,6 +29,8 @@ public:
     void stop(const void* owner);
     // The one-shot sounds share their voices, and so a volume.
     void setVolume(bool looping, int percent);
+    // A looping sound has been decoded and kept there.
+    void useKept(const QString& assetName, const QString& path) { m_mantra.useKept(assetName, path); }
     // Nothing sounds, nothing is on its way, no retry is waiting.
     bool idle() const;
     void close();

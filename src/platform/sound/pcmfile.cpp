@@ -1,0 +1,91 @@
+#include "pcmfile.h"
+
+#include "mp3decoder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace klb {
+
+namespace {
+constexpr char Magic[8] = {'K', 'L', 'B', 'P', 'C', 'M', '1', '\n'};
+} // namespace
+
+QByteArray PcmFile::header(const Header& header)
+{
+    QByteArray bytes(HeaderBytes, '\0');
+    char* at = bytes.data();
+    std::memcpy(at, Magic, sizeof Magic);
+    qToLittleEndian(std::uint32_t(header.rate), at + 8);
+    qToLittleEndian(std::uint32_t(Mp3Decoder::Channels), at + 12);
+    qToLittleEndian(header.frames, at + 16);
+    qToLittleEndian(header.source, at + 24);
+    return bytes;
+}
+
+PcmFile::PcmFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    char raw[HeaderBytes];
+    struct stat st {};
+    if (::pread(fd, raw, sizeof raw, 0) != qsizetype(sizeof raw) || ::fstat(fd, &st) != 0 ||
+        std::memcmp(raw, Magic, sizeof Magic) != 0) {
+        m_error = QStringLiteral("not a kept sound");
+        ::close(fd);
+        return;
+    }
+    m_header.rate = int(qFromLittleEndian<std::uint32_t>(raw + 8));
+    const auto channels = qFromLittleEndian<std::uint32_t>(raw + 12);
+    m_header.frames = qFromLittleEndian<std::uint64_t>(raw + 16);
+    m_header.source = qFromLittleEndian<std::uint64_t>(raw + 24);
+    // A torn or cut file is never played: every frame the header counts must be there.
+    const bool whole = m_header.frames > 0 && m_header.frames < (1ULL << 40) &&
+                       std::uint64_t(st.st_size) == HeaderBytes + m_header.frames * Mp3Decoder::BytesPerFrame;
+    if (m_header.rate <= 0 || m_header.rate > 384000 || channels != Mp3Decoder::Channels || !whole) {
+        m_error = QStringLiteral("a kept sound cut short or not ours");
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+PcmFile::~PcmFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qsizetype PcmFile::read(char* out, qsizetype size)
+{
+    if (m_fd < 0)
+        return 0;
+    const std::uint64_t total = m_header.frames * Mp3Decoder::BytesPerFrame;
+    std::uint64_t want = std::min<std::uint64_t>(std::uint64_t(size), total - m_at);
+    want -= want % Mp3Decoder::BytesPerFrame;
+    std::uint64_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(m_fd, out + got, want - got, off_t(HeaderBytes + m_at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("a kept sound cut short");
+            return 0;
+        }
+        got += std::uint64_t(n);
+    }
+    m_at += got;
+    return qsizetype(got);
+}
+
+} // namespace klb
