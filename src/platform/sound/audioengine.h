@@ -47,7 +47,7 @@ private:
     std::unique_ptr<AudioThread> m_thread;
     std::unique_ptr<SoundSession> m_session; // used on the audio thread only
     std::unique_ptr<LoopKeeper> m_keeper;
-    QHash<QString, bool> m_wanted;           // asset -> looping
+    QHash<QString, bool> m_wanted; // asset -> looping
     bool m_warm = false;
 };
 

@@ -35,7 +35,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};
     std::mutex m_mutex;
-    QStringList m_queue; // under m_mutex
+    QStringList m_queue;    // under m_mutex
     bool m_running = false; // under m_mutex
 };
 

@@ -73,8 +73,8 @@ private:
     QByteArray m_mp3;
     std::unique_ptr<Mp3Decoder> m_decoder;
     std::unique_ptr<PcmFile> m_file; // the same sound kept decoded, when there is one
-    QHash<QString, QString> m_kept;   // sound -> its kept file
-    QByteArray m_lead; // decoded before the rate was known
+    QHash<QString, QString> m_kept;  // sound -> its kept file
+    QByteArray m_lead;               // decoded before the rate was known
     long long m_fadeInLeft = 0;
 
     // What the server may still hold, by the stream's write position, for the fade to be written over.

@@ -51,7 +51,7 @@ void letGo(const QByteArray& mp3, qsizetype from, qsizetype to)
     const std::uintptr_t begin = (base + std::uintptr_t(from) + page - 1) / page * page;
     const std::uintptr_t end = (base + std::uintptr_t(to)) / page * page;
     if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_PAGEOUT);
+        (void)::madvise(const_cast<char*>(mp3.constData()) + (begin - base), end - begin, MADV_PAGEOUT);
 #else
     Q_UNUSED(mp3);
     Q_UNUSED(from);
@@ -77,18 +77,17 @@ std::uint64_t PcmCache::hashOf(const QByteArray& data)
     return hash;
 }
 
-QString PcmCache::keep(const QString& name, const QByteArray& mp3, const std::atomic<bool>& cancel,
-                       QString* why) const
+QString PcmCache::keep(const QString& name, const QByteArray& mp3, const std::atomic<bool>& cancel, QString* why) const
 {
     const std::uint64_t source = hashOf(mp3);
     const QString base = QFileInfo(name).completeBaseName();
     const QString keptName = QStringLiteral("%1-%2.pcm").arg(base).arg(source, 16, 16, QLatin1Char('0'));
-    const QString path = m_dir + u'/' + keptName;
+    QString path = m_dir + u'/' + keptName;
     if (const PcmFile kept(path); kept.ok() && kept.info().source == source)
         return path;
     if (!makeDir(why))
         return {};
-    const QString made = write(path, mp3, source, cancel, why);
+    QString made = write(path, mp3, source, cancel, why);
     if (!made.isEmpty())
         removeOthers(base, keptName);
     return made;
