@@ -112,7 +112,9 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
                 continue;
             pointer.moveTo(*block);
             pointer.click();
-            sleepMs(1500); // the knock has played out; only the mantra sounds
+            // The knock has played out and its voice has rested (on PipeWire it stays ready 3 s after
+            // a knock, at the graph's short cycle): only the loop is measured, as the row says.
+            sleepMs(4000);
             measure(launch.target(), server, seconds, appLoop);
         }
     }
@@ -138,13 +140,15 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
     } else {
         log("no native reference for the mantra row");
     }
-    out.notes.push_back(
-        "CPU: " + std::to_string(runs) + " alternating slices of " + std::to_string(seconds) + " s each (" +
-        fixed(seconds30, 0) + " s per figure), from each process's CPU-time clock (ns). Mantra: app " +
-        fixed(appLoop.own.percent(), 2) + " % + server " + fixed(appLoop.server.percent(), 2) + " %; bare loop " +
-        fixed(bareLoop.own.percent(), 2) + " % + server " + fixed(bareLoop.server.percent(), 2) +
-        " %; median slice app+server " + fixed(median(appLoop.own.slices) + median(appLoop.server.slices), 2) +
-        " %, bare " + fixed(median(bareLoop.own.slices) + median(bareLoop.server.slices), 2) + " %.");
+    out.notes.push_back("CPU: " + std::to_string(runs) + " alternating slices of " + std::to_string(seconds) +
+                        " s each (" + fixed(seconds30, 0) +
+                        " s per figure), from each process's CPU-time clock (ns); the mantra from 4 s after the knock "
+                        "that starts it, once that knock's voice has rested. Mantra: app " +
+                        fixed(appLoop.own.percent(), 2) + " % + server " + fixed(appLoop.server.percent(), 2) +
+                        " %; bare loop " + fixed(bareLoop.own.percent(), 2) + " % + server " +
+                        fixed(bareLoop.server.percent(), 2) + " %; median slice app+server " +
+                        fixed(median(appLoop.own.slices) + median(appLoop.server.slices), 2) + " %, bare " +
+                        fixed(median(bareLoop.own.slices) + median(bareLoop.server.slices), 2) + " %.");
     out.notes.push_back("¹ The floor column of the mantra row is the bare loop: `driver loop` writes the decoded "
                         "mantra round and round through libpulse-simple into the same server, with a 250 ms buffer.");
 }
