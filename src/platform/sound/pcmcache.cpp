@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -68,11 +69,17 @@ PcmCache::PcmCache(QString dir)
 
 std::uint64_t PcmCache::hashOf(const QByteArray& data)
 {
-    // FNV-1a: the same on every machine and Qt version, unlike qHash.
+    // FNV-1a: the same on every machine and Qt version, unlike qHash. Read a piece at a time and let
+    // go of, as the decode does: at every start this reads the whole asset.
     std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : data) {
-        hash ^= std::uint8_t(c);
-        hash *= 1099511628211ULL;
+    constexpr qsizetype Piece = 65536;
+    for (qsizetype at = 0; at < data.size(); at += Piece) {
+        const qsizetype end = std::min(data.size(), at + Piece);
+        for (qsizetype i = at; i < end; ++i) {
+            hash ^= std::uint8_t(data[i]);
+            hash *= 1099511628211ULL;
+        }
+        letGo(data, 0, end);
     }
     return hash;
 }
@@ -134,7 +141,7 @@ QString PcmCache::write(const QString& path, const QByteArray& mp3, std::uint64_
     while (ok && !cancel.load(std::memory_order_relaxed)) {
         const qsizetype got = decoder.read(chunk, sizeof chunk);
         if (decoder.consumed() - released >= 65536 || got == 0) {
-            letGo(mp3, released, decoder.consumed());
+            letGo(mp3, 0, decoder.consumed());
             released = decoder.consumed();
         }
         if (got == 0)
