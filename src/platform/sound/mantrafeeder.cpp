@@ -3,6 +3,7 @@
 #include <pulse/context.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ constexpr pa_usec_t HeldUs = BufferUs + 500'000;
 constexpr long long FadeUs = 15'000;
 // Where the fade starts, past what is being heard: PulseAudio takes back what its sink has read
 // ahead; on PipeWire it goes past what the server has read, which may be a whole cycle.
-constexpr long long RewriteLeadUs = 30'000;
+constexpr long long RewriteLeadUs = 60'000;
 constexpr long long ReadLeadUs = 50'000;
 constexpr long long RestMarginUs = 80'000;
 
@@ -35,10 +36,14 @@ void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFra
     for (std::size_t i = 0; i < frames; ++i) {
         const long long at = firstFrame + (long long)i;
         double gain = at >= fadeFrames ? 0.0 : double(at + 1) / double(fadeFrames);
-        if (!in)
-            gain = at >= fadeFrames ? 0.0 : 1.0 - gain;
-        else if (at >= fadeFrames)
+        if (at >= fadeFrames) {
+            // Past a fade-out, silence: quick, as the fade must reach the server before what it rewrites plays.
+            if (!in)
+                std::memset(samples + i * Mp3Decoder::Channels, 0, (frames - i) * Mp3Decoder::BytesPerFrame);
             return;
+        }
+        if (!in)
+            gain = 1.0 - gain;
         for (int c = 0; c < Mp3Decoder::Channels; ++c) {
             qint16& s = samples[i * Mp3Decoder::Channels + std::size_t(c)];
             s = qint16(std::lround(s * gain));
@@ -327,7 +332,11 @@ void MantraFeeder::fadeOut()
     const auto bytesOf = [sampleFormat](long long us) {
         return (long long)pa_usec_to_bytes(pa_usec_t(us), sampleFormat);
     };
-    const long long heard = std::max(0LL, (long long)timing->read_index - bytesOf((long long)timing->sink_usec));
+    // What is heard has moved on since the timing was taken, by as long as its answer took to come.
+    // (Wall-clock time: a clock set meanwhile must not throw the fade far off.)
+    const long long age = std::clamp((long long)pa_timeval_age(&timing->timestamp), 0LL, 200'000LL);
+    const long long heard =
+        std::max(0LL, (long long)timing->read_index - bytesOf((long long)timing->sink_usec) + bytesOf(age));
     long long from = heard + bytesOf(RewriteLeadUs);
     if (!m_serverRewinds)
         from = std::max(from, (long long)timing->read_index + bytesOf(ReadLeadUs));
