@@ -57,6 +57,9 @@ PcmFile::PcmFile(const QString& path)
         ::close(fd);
         return;
     }
+    // Read on the audio thread, beside the knocks: ask the kernel to read ahead of it, so a read
+    // seldom waits for the disk.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_fd = fd;
 }
 
