@@ -37,6 +37,15 @@ constexpr int Rate = SinkRecorder::Rate;
 
 using Rec = SinkRecorder;
 
+// Frame positions as milliseconds, for a failure's message.
+QString frameList(const QList<qint64>& frames)
+{
+    QStringList ms;
+    for (const qint64 f : frames)
+        ms.append(QString::number(f * 1000 / Rate));
+    return ms.join(QLatin1Char(' '));
+}
+
 // ---- the child process: plays through whatever PULSE_SERVER names -------------------------------
 
 void wait(int ms)
@@ -854,11 +863,21 @@ void TestSoundEngine::serverKilledMidFade()
     QVERIFY(server.start());
     recorder.emplace(server.address());
     QVERIFY(recorder->waitForSound());
-    // The knocks come back, each out of silence for a good second and a half: the mantra stopped
-    // mid-fade stays stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder->pcm()).size() >= 8, 15000);
-    // (The recording may begin inside the first.)
-    QVERIFY(Rec::onsetsAfterQuiet(recorder->pcm()).size() >= Rec::onsets(recorder->pcm()).size() - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(recorder->pcm()).size() >= 2, 15000);
+    // The knocks are back. The one that waited for the server plays as it returns, the beat's next
+    // one as little as a few ms behind it, so the silence between them is heard from a fresh
+    // recording: each knock out of silence for a good second and a half, the mantra stopped mid-fade
+    // stays stopped.
+    recorder.emplace(server.address());
+    QVERIFY(recorder->waitForSound());
+    QTRY_VERIFY_WITH_TIMEOUT(Rec::onsets(Rec::fromFirstQuiet(recorder->pcm())).size() >= 8, 15000);
+    // One snapshot for both counts, as the knocks go on.
+    const QByteArray heard = Rec::fromFirstQuiet(recorder->pcm());
+    const QList<qint64> onsets = Rec::onsets(heard);
+    const QList<qint64> afterQuiet = Rec::onsetsAfterQuiet(heard);
+    QVERIFY2(
+        afterQuiet.size() >= onsets.size(),
+        qPrintable(QStringLiteral("onsets at %1; out of silence at %2").arg(frameList(onsets), frameList(afterQuiet))));
     QVERIFY(player.finishes());
     QCOMPARE(said().size(), 2);
 }

@@ -212,4 +212,16 @@ QList<qint64> SinkRecorder::onsetsAfterQuiet(const QByteArray& pcm)
     return found;
 }
 
+QByteArray SinkRecorder::fromFirstQuiet(const QByteArray& pcm)
+{
+    const qint64 frames = pcm.size() / BytesPerFrame;
+    qint64 quietRun = 0;
+    for (qint64 i = 0; i < frames; ++i) {
+        quietRun = peak(pcm, i, i + 1) > 0.1 ? 0 : quietRun + 1;
+        if (quietRun == Rate / 50)
+            return pcm.mid((i + 1 - quietRun) * BytesPerFrame);
+    }
+    return {};
+}
+
 } // namespace klb

@@ -55,6 +55,9 @@ public:
     static QList<qint64> onsets(const QByteArray& pcm);
     // Where sounds start out of silence: the first frame above 0.1 after at least 20 ms at or below it.
     static QList<qint64> onsetsAfterQuiet(const QByteArray& pcm);
+    // The recording from the start of its first 20 ms of silence: one begun inside a knock, or inside what the
+    // server still held of one, counts none of it.
+    static QByteArray fromFirstQuiet(const QByteArray& pcm);
 
 private:
     void run();
