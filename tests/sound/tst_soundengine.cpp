@@ -579,6 +579,15 @@ void TestSoundEngine::knocksAllReachTheServer()
     QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
 
     const QList<qint64> heard = Rec::onsets(recorder.pcm());
+    if (heard.size() != count) {
+        QStringList at, played;
+        for (const qint64 f : heard)
+            at << QString::number(double(recorder.timeOf(f) - run.playTimes.first()) / 1e6, 'f', 1);
+        for (const qint64 t : run.playTimes)
+            played << QString::number(double(t - run.playTimes.first()) / 1e6, 'f', 1);
+        qInfo().noquote() << "heard at" << at.join(QLatin1Char(' ')) << "ms; played at" << played.join(QLatin1Char(' '))
+                          << "ms; recording frames" << frameList(heard);
+    }
     QCOMPARE(heard.size(), count);
     QStringList report;
     for (int i = 0; i < count; ++i) {
