@@ -15,6 +15,9 @@ namespace {
 
 constexpr int ChunkFrames = SinkRecorder::Rate * 5 / 1000;
 constexpr int BytesPerFrame = 4;
+// Silence, for the onsets out of it: 20 ms at or below this level.
+constexpr qint64 QuietFrames = SinkRecorder::Rate / 50;
+constexpr double QuietLevel = 0.1;
 
 } // namespace
 
@@ -196,13 +199,12 @@ QList<qint64> SinkRecorder::onsets(const QByteArray& pcm)
 
 QList<qint64> SinkRecorder::onsetsAfterQuiet(const QByteArray& pcm)
 {
-    constexpr qint64 Quiet = Rate / 50;
     QList<qint64> found;
     qint64 quietRun = 0;
     const qint64 frames = pcm.size() / BytesPerFrame;
     for (qint64 i = 0; i < frames; ++i) {
-        if (peak(pcm, i, i + 1) > 0.1) {
-            if (quietRun >= Quiet)
+        if (peak(pcm, i, i + 1) > QuietLevel) {
+            if (quietRun >= QuietFrames)
                 found.append(i);
             quietRun = 0;
         } else {
@@ -217,8 +219,8 @@ QByteArray SinkRecorder::fromFirstQuiet(const QByteArray& pcm)
     const qint64 frames = pcm.size() / BytesPerFrame;
     qint64 quietRun = 0;
     for (qint64 i = 0; i < frames; ++i) {
-        quietRun = peak(pcm, i, i + 1) > 0.1 ? 0 : quietRun + 1;
-        if (quietRun == Rate / 50)
+        quietRun = peak(pcm, i, i + 1) > QuietLevel ? 0 : quietRun + 1;
+        if (quietRun == QuietFrames)
             return pcm.mid((i + 1 - quietRun) * BytesPerFrame);
     }
     return {};

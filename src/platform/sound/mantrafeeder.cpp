@@ -35,15 +35,14 @@ void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFra
     const std::size_t frames = bytes / Mp3Decoder::BytesPerFrame;
     for (std::size_t i = 0; i < frames; ++i) {
         const long long at = firstFrame + (long long)i;
-        double gain = at >= fadeFrames ? 0.0 : double(at + 1) / double(fadeFrames);
         if (at >= fadeFrames) {
             // Past a fade-out, silence: quick, as the fade must reach the server before what it rewrites plays.
             if (!in)
                 std::memset(samples + i * Mp3Decoder::Channels, 0, (frames - i) * Mp3Decoder::BytesPerFrame);
             return;
         }
-        if (!in)
-            gain = 1.0 - gain;
+        const double rising = double(at + 1) / double(fadeFrames);
+        const double gain = in ? rising : 1.0 - rising;
         for (int c = 0; c < Mp3Decoder::Channels; ++c) {
             qint16& s = samples[i * Mp3Decoder::Channels + std::size_t(c)];
             s = qint16(std::lround(s * gain));
