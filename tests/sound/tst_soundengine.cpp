@@ -66,11 +66,28 @@ void waitForIdle(const AudioEngine& engine)
         wait(50);
 }
 
+// The loop's kept decode in dir, once it is there and handed to the audio thread; empty if none came.
+QString keptIn(const QString& dir)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QStringList kept;
+    while (kept.isEmpty() && waited.elapsed() < 10000) {
+        wait(20);
+        kept = QDir(dir).entryList({QStringLiteral("*.pcm")}, QDir::Files);
+    }
+    if (kept.isEmpty())
+        return {};
+    wait(200);
+    return QDir(dir).filePath(kept.first());
+}
+
 int child(const QStringList& args)
 {
     const QString mode = args.value(0);
-    // "kept DIR [cut]": the loop decoded into a cache folder first, as the app does.
-    AudioEngine engine(mode == QLatin1String("kept") ? args.value(1) : QString());
+    // "kept DIR [cut]" and "loop DIR": the loop decoded into a cache folder first, as the app does.
+    const bool keeps = mode == QLatin1String("kept") || (mode == QLatin1String("loop") && args.size() > 1);
+    AudioEngine engine(keeps ? args.value(1) : QString());
     auto knock = engine.createPlayer();
     knock->setSource(Knock);
     auto mantra = engine.createPlayer();
@@ -130,22 +147,15 @@ int child(const QStringList& args)
     }
     if (mode == QLatin1String("kept")) {
         engine.warmUp();
-        QElapsedTimer waited;
-        waited.start();
-        QStringList kept;
-        while (kept.isEmpty() && waited.elapsed() < 10000) {
-            wait(20);
-            kept = QDir(args.value(1)).entryList({QStringLiteral("*.pcm")}, QDir::Files);
-        }
+        const QString kept = keptIn(args.value(1));
         if (kept.isEmpty())
             return 3;
-        wait(200); // handed to the audio thread
         Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
         mantra->play();
         wait(700);
         if (args.value(2) == QLatin1String("cut")) {
             // Cut behind the player's back, past what it has read: the next read finds it short.
-            QFile file(QDir(args.value(1)).filePath(kept.first()));
+            QFile file(kept);
             if (!file.open(QIODevice::ReadWrite) || !file.resize(PcmFile::HeaderBytes + 4 * Rate))
                 return 4;
             Console::line(QStringLiteral("cut %1").arg(Rec::now()));
@@ -157,7 +167,13 @@ int child(const QStringList& args)
     }
     if (mode == QLatin1String("loop")) {
         engine.warmUp();
-        wait(500);
+        // "loop DIR now": played at once, so the kept decode comes while it is being decoded.
+        const bool now = args.value(2) == QLatin1String("now");
+        if (!now)
+            wait(500);
+        if (keeps && !now && keptIn(args.value(1)).isEmpty())
+            return 3;
+        Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
         mantra->play();
         knock->play();
         wait(2500);
@@ -417,6 +433,7 @@ private slots:
     void knocksAllReachTheServer();
     void bellWithItsKnock();
     void volumesAtTheSink();
+    void loopPlaysAndStopsWithoutAClick_data();
     void loopPlaysAndStopsWithoutAClick();
     void loopFromItsKeptDecode_data();
     void loopFromItsKeptDecode();
@@ -691,12 +708,26 @@ void TestSoundEngine::volumesAtTheSink()
             QStringLiteral("50 %: %1 of full, %2 dB off the curve").arg(half / full, 0, 'f', 3).arg(db, 0, 'f', 2)));
 }
 
+// Decoded as it plays, or played from its kept decode, where the fade is read back from the file.
+void TestSoundEngine::loopPlaysAndStopsWithoutAClick_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("decoded") << QString();
+    QTest::newRow("kept") << QStringLiteral("before");
+    QTest::newRow("kept while it plays") << QStringLiteral("now");
+}
+
 void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
 {
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
+    QFETCH(QString, kept);
+    QTemporaryDir cache;
+    QStringList args{QStringLiteral("loop")};
+    if (!kept.isEmpty())
+        args << cache.filePath(QStringLiteral("sounds")) << kept;
     RecordedRun recorded;
-    QVERIFY(recordChild(recorded, {QStringLiteral("loop")}));
+    QVERIFY(recordChild(recorded, args));
     const ChildRun& run = recorded.run;
     const SinkRecorder& recorder = *recorded.recorder;
     QCOMPARE(run.exitCode, 0);
@@ -718,9 +749,28 @@ void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
     qInfo("the mantra ended %.1f ms after stop(); its last 1 ms at %.3f, before that %.3f", afterStopMs, ending.last,
           ending.before);
     QVERIFY2(afterStopMs < 200, qPrintable(QString::number(afterStopMs)));
+    // Not cut off: a fade takes its 15 ms (a server may soften a cut, so the level alone cannot tell).
+    QVERIFY2(afterStopMs >= 15, qPrintable(QStringLiteral("cut off %1 ms after stop()").arg(afterStopMs)));
     QVERIFY(ending.before > 0.02);
     QVERIFY2(ending.last < 0.2 * ending.before,
              qPrintable(QStringLiteral("a click: %1 against %2").arg(ending.last).arg(ending.before)));
+
+    if (kept != QLatin1String("now"))
+        return;
+    // The kept file took over where the decoder had got to (past the first 1.5 s, which were written
+    // at once): the chant runs on in step, 100 ms pieces of it where the first one puts them (give or
+    // take a cycle a busy server may skip). Its drone alone makes any piece of it alike to 0.95.
+    const QByteArray chant = Mp3Decoder::decodeAsset(Mantra).pcm;
+    const auto piece = [&chant](int ms) { return chant.mid(qsizetype(ms) * Rate / 1000 * 4, Rate / 10 * 4); };
+    const qint64 start = recorder.frameAt(run.playTimes.value(0));
+    const SinkRecorder::Match first = recorder.bestMatch(piece(300), start, start + Rate);
+    QVERIFY2(first.likeness > 0.99, qPrintable(QString::number(first.likeness)));
+    const qint64 stopped = recorder.frameAt(run.stoppedAt);
+    for (int ms = 500; first.at + qint64(ms - 200) * Rate / 1000 < stopped; ms += 200) {
+        const qint64 expected = first.at + qint64(ms - 300) * Rate / 1000;
+        const double heard = recorder.likeness(piece(ms), expected - Rate / 20, expected + Rate / 20);
+        QVERIFY2(heard > 0.99, qPrintable(QStringLiteral("at %1 ms: likeness %2").arg(ms).arg(heard)));
+    }
 }
 
 // Decoded once into the cache folder and played from there: the chant at the sink is the decoded

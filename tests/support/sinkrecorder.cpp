@@ -132,11 +132,16 @@ qint64 SinkRecorder::frameAt(qint64 ns) const
 
 double SinkRecorder::likeness(const QByteArray& sound, qint64 fromFrame, qint64 toFrame) const
 {
+    return bestMatch(sound, fromFrame, toFrame).likeness;
+}
+
+SinkRecorder::Match SinkRecorder::bestMatch(const QByteArray& sound, qint64 fromFrame, qint64 toFrame) const
+{
     // The sink's monitor may miss the first milliseconds of a stream; 50 ms after them tell enough.
     constexpr qint64 Skip = Rate / 200;
     const qint64 length = std::min<qint64>(Rate / 20, sound.size() / BytesPerFrame - Skip);
     if (length <= 0)
-        return 0;
+        return {};
     const QByteArray recorded = pcm();
     QList<double> shape(length);
     double shapeEnergy = 0;
@@ -144,7 +149,7 @@ double SinkRecorder::likeness(const QByteArray& sound, qint64 fromFrame, qint64 
         shape[i] = sample(sound, Skip + i, 0);
         shapeEnergy += shape[i] * shape[i];
     }
-    double best = 0;
+    Match best;
     const qint64 last = std::min(toFrame, recorded.size() / BytesPerFrame - length);
     for (qint64 at = std::max<qint64>(0, fromFrame); at <= last; ++at) {
         double dot = 0;
@@ -154,8 +159,8 @@ double SinkRecorder::likeness(const QByteArray& sound, qint64 fromFrame, qint64 
             dot += x * shape[i];
             energy += x * x;
         }
-        if (energy > 0)
-            best = std::max(best, dot / std::sqrt(energy * shapeEnergy));
+        if (energy > 0 && dot / std::sqrt(energy * shapeEnergy) > best.likeness)
+            best = {at, dot / std::sqrt(energy * shapeEnergy)};
     }
     return best;
 }

@@ -47,6 +47,12 @@ public:
     // best placement between two frames: the normalised correlation of the first channel, 1 for the
     // sound alone. Another sound playing with it lowers it less than the loudness of onsets() rises.
     double likeness(const QByteArray& sound, qint64 fromFrame, qint64 toFrame) const;
+    // Where that best placement is: the recorded frame the sound's 5th ms lies on.
+    struct Match {
+        qint64 at = -1;
+        double likeness = 0;
+    };
+    Match bestMatch(const QByteArray& sound, qint64 fromFrame, qint64 toFrame) const;
 
     static double sample(const QByteArray& pcm, qint64 frame, int channel);
     static double peak(const QByteArray& pcm, qint64 from, qint64 to);

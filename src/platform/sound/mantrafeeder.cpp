@@ -73,9 +73,11 @@ void MantraFeeder::attach(pa_context* context, bool serverRewinds)
         m_restart = false;
         m_state = State::starting;
     }
-    if (m_state == State::starting && m_decoder) {
-        m_decoder->rewind();
+    if (m_state == State::starting && !m_name.isEmpty()) {
+        if (m_decoder)
+            m_decoder->rewind();
         openKept();
+        m_roundAt = 0;
         open();
     }
 }
@@ -113,16 +115,17 @@ void MantraFeeder::play(const QString& name, const QByteArray& mp3)
         m_restart = true; // once the fade has played
         return;
     }
-    if (name != m_name || !m_decoder) {
+    if (name != m_name || (!m_decoder && !m_file)) {
         m_name = name;
         m_mp3 = mp3;
-        m_decoder = std::make_unique<Mp3Decoder>(m_mp3);
+        m_decoder.reset();
         m_file.reset();
         closeStream(); // made for another sound
-    } else {
+    } else if (m_decoder) {
         m_decoder->rewind();
     }
     openKept();
+    m_roundAt = 0;
     m_state = State::starting;
     m_lead.clear();
     if (m_context && !m_stream)
@@ -137,12 +140,11 @@ void MantraFeeder::open()
     m_lead.clear();
     if (!m_file) {
         m_lead.resize(4608);
-        m_lead.resize(m_decoder->read(m_lead.data(), m_lead.size()));
+        m_lead.resize(source().read(m_lead.data(), m_lead.size()));
     }
     if ((!m_file && m_lead.isEmpty()) || source().rate() <= 0) {
         m_say(QStringLiteral("sound: cannot play %1: %2")
-                  .arg(m_name,
-                       m_decoder->error().isEmpty() ? QStringLiteral("no MPEG audio in it") : m_decoder->error()));
+                  .arg(m_name, source().error().isEmpty() ? QStringLiteral("no MPEG audio in it") : source().error()));
         m_state = State::off;
         m_decoder.reset();
         return;
@@ -156,6 +158,7 @@ void MantraFeeder::open()
     if (!m_stream)
         return;
     m_held.reset(qsizetype(pa_usec_to_bytes(HeldUs, &sampleFormat)));
+    m_held.keep(m_file);
     m_corked = true;
     pa_stream_set_state_callback(
         m_stream,
@@ -215,12 +218,13 @@ void MantraFeeder::fill(std::size_t bytes)
         size -= size % Mp3Decoder::BytesPerFrame;
         auto* out = static_cast<char*>(data);
         std::size_t got = 0;
+        long long roundAt = m_roundAt;
         if (!m_lead.isEmpty()) {
             got = std::min(size, std::size_t(m_lead.size()));
             std::memcpy(out, m_lead.constData(), got);
             m_lead.remove(0, qsizetype(got));
         } else {
-            got = std::size_t(readRound(out, size));
+            got = std::size_t(readRound(out, size, roundAt));
         }
         if (got == 0) {
             pa_stream_cancel_write(m_stream);
@@ -228,12 +232,16 @@ void MantraFeeder::fill(std::size_t bytes)
             m_state = State::off;
             return;
         }
+        m_roundAt = roundAt + (long long)got;
+        std::size_t changed = 0;
         if (m_fadeInLeft > 0) {
             const long long frames = (long long)got / Mp3Decoder::BytesPerFrame;
+            changed = std::size_t(std::min(frames, m_fadeInLeft)) * Mp3Decoder::BytesPerFrame;
             scale(out, got, fadeFrames - m_fadeInLeft, fadeFrames, true);
             m_fadeInLeft = std::max(0LL, m_fadeInLeft - frames);
         }
-        m_held.append(out, got);
+        m_held.append(out, changed, -1);
+        m_held.append(out + changed, got - changed, roundAt + (long long)changed);
         if (pa_stream_write(m_stream, out, got, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
         bytes -= std::min(bytes, got);
@@ -242,7 +250,7 @@ void MantraFeeder::fill(std::size_t bytes)
 
 // The next piece, round again at the end, gaplessly: a kept decode, made of exactly what the decoder
 // gives for one round, takes over there.
-qsizetype MantraFeeder::readRound(char* out, std::size_t size)
+qsizetype MantraFeeder::readRound(char* out, std::size_t size, long long& roundAt)
 {
     qsizetype got = source().read(out, qsizetype(size));
     if (got > 0)
@@ -251,37 +259,67 @@ qsizetype MantraFeeder::readRound(char* out, std::size_t size)
         m_say(QStringLiteral("sound: cannot read the kept %1 (%2); decoding it").arg(m_name, m_file->error()));
         m_kept.remove(m_name);
         m_file.reset();
+        m_held.keep(nullptr);
     } else {
         openKept();
     }
     source().rewind();
+    roundAt = 0;
     return source().read(out, qsizetype(size));
+}
+
+PcmSource& MantraFeeder::source()
+{
+    if (m_file)
+        return *m_file;
+    if (!m_decoder)
+        m_decoder = std::make_unique<Mp3Decoder>(m_mp3);
+    return *m_decoder;
 }
 
 void MantraFeeder::useKept(const QString& name, const QString& path)
 {
     m_kept.insert(name, path);
+    // Kept while it is being decoded for a stream: the file holds the same round, so it takes over
+    // where the decoder has got to, and what is held of the round for a fade is let go.
+    if (name != m_name || m_file || !m_stream)
+        return;
+    if (std::shared_ptr<PcmFile> file = keptFile(); file && file->seek(std::uint64_t(m_roundAt))) {
+        m_lead.clear();
+        useFile(std::move(file));
+    }
 }
 
 void MantraFeeder::openKept()
 {
-    if (m_file) {
+    if (m_file)
         m_file->rewind();
-        return;
-    }
+    else if (std::shared_ptr<PcmFile> file = keptFile())
+        useFile(std::move(file));
+}
+
+std::shared_ptr<PcmFile> MantraFeeder::keptFile()
+{
     const QString path = m_kept.value(m_name);
     if (path.isEmpty())
-        return;
-    auto file = std::make_unique<PcmFile>(path);
+        return {};
+    auto file = std::make_shared<PcmFile>(path);
     // A stream is made for one rate; a kept file of another is not the same sound.
     const pa_sample_spec* format = m_stream ? pa_stream_get_sample_spec(m_stream) : nullptr;
     if (!file->ok() || (format && int(format->rate) != file->rate())) {
         m_say(QStringLiteral("sound: cannot read the kept %1 (%2); decoding it")
                   .arg(m_name, file->ok() ? QStringLiteral("another rate") : file->error()));
         m_kept.remove(m_name);
-        return;
+        return {};
     }
+    return file;
+}
+
+void MantraFeeder::useFile(std::shared_ptr<PcmFile> file)
+{
     m_file = std::move(file);
+    m_held.keep(m_file);
+    m_decoder.reset();
 }
 
 void MantraFeeder::stop()

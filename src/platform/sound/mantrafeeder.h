@@ -18,10 +18,10 @@ struct pa_stream;
 
 namespace klb {
 
-// The looping sound, on the audio thread: decoded from the compressed asset piece by piece as the
-// server asks for more, into a stream with a long buffer, so that app and server wake a few times a
-// second at most. It fades in at the start; a stop fades out over what the server already holds and
-// then drops the rest, at once and without a click.
+// The looping sound, on the audio thread: read from its kept decode, or decoded from the compressed
+// asset until there is one, piece by piece as the server asks for more, into a stream with a long buffer, so that app
+// and server wake a few times a second at most. It fades in at the start; a stop fades out over what the server already
+// holds and then drops the rest, at once and without a click.
 class MantraFeeder final {
 public:
     MantraFeeder(AudioThread& thread, std::function<void(const QString&)> say);
@@ -52,9 +52,12 @@ private:
     void closeStream();
     void start();
     void fill(std::size_t bytes);
-    qsizetype readRound(char* out, std::size_t size);
+    qsizetype readRound(char* out, std::size_t size, long long& roundAt);
     void openKept();
-    PcmSource& source() { return m_file ? static_cast<PcmSource&>(*m_file) : *m_decoder; }
+    std::shared_ptr<PcmFile> keptFile();
+    void useFile(std::shared_ptr<PcmFile> file);
+    // The kept file, or the decoder, made when first needed: none is while a kept file plays.
+    PcmSource& source();
     void fadeOut();
     void rest();
 
@@ -72,9 +75,10 @@ private:
     QString m_name;
     QByteArray m_mp3;
     std::unique_ptr<Mp3Decoder> m_decoder;
-    std::unique_ptr<PcmFile> m_file; // the same sound kept decoded, when there is one
+    std::shared_ptr<PcmFile> m_file; // the same sound kept decoded, when there is one
     QHash<QString, QString> m_kept;  // sound -> its kept file
     QByteArray m_lead;               // decoded before the rate was known
+    long long m_roundAt = 0;         // bytes of the round written
     long long m_fadeInLeft = 0;
 
     // What the server may still hold, by the stream's write position, for the fade to be written over.

@@ -69,6 +69,20 @@ PcmFile::~PcmFile()
         ::close(m_fd);
 }
 
+int PcmFile::readFully(std::uint64_t at, char* out, std::uint64_t size) const
+{
+    std::uint64_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(m_fd, out + got, size - got, off_t(HeaderBytes + at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : -1;
+        got += std::uint64_t(n);
+    }
+    return 0;
+}
+
 qsizetype PcmFile::read(char* out, qsizetype size)
 {
     if (m_fd < 0)
@@ -76,19 +90,27 @@ qsizetype PcmFile::read(char* out, qsizetype size)
     const std::uint64_t total = m_header.frames * Mp3Decoder::BytesPerFrame;
     std::uint64_t want = std::min<std::uint64_t>(std::uint64_t(size), total - m_at);
     want -= want % Mp3Decoder::BytesPerFrame;
-    std::uint64_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(m_fd, out + got, want - got, off_t(HeaderBytes + m_at + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("a kept sound cut short");
-            return 0;
-        }
-        got += std::uint64_t(n);
+    if (const int failed = readFully(m_at, out, want)) {
+        m_error = failed > 0 ? QString::fromLocal8Bit(std::strerror(failed)) : QStringLiteral("a kept sound cut short");
+        return 0;
     }
-    m_at += got;
-    return qsizetype(got);
+    m_at += want;
+    return qsizetype(want);
+}
+
+bool PcmFile::seek(std::uint64_t at)
+{
+    if (m_fd < 0 || at % Mp3Decoder::BytesPerFrame != 0 || at > m_header.frames * Mp3Decoder::BytesPerFrame)
+        return false;
+    m_at = at;
+    return true;
+}
+
+bool PcmFile::readAt(std::uint64_t at, char* out, qsizetype size) const
+{
+    const std::uint64_t total = m_header.frames * Mp3Decoder::BytesPerFrame;
+    return m_fd >= 0 && size >= 0 && at <= total && std::uint64_t(size) <= total - at &&
+           readFully(at, out, std::uint64_t(size)) == 0;
 }
 
 } // namespace klb

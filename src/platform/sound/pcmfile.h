@@ -31,10 +31,17 @@ public:
 
     qsizetype read(char* out, qsizetype size) override;
     void rewind() override { m_at = 0; }
+    // Reads on from byte at of the PCM (whole frames, within it); false if it is not.
+    bool seek(std::uint64_t at);
+    // size bytes from byte at of the PCM, without moving on; false if they cannot all be read.
+    bool readAt(std::uint64_t at, char* out, qsizetype size) const;
     int rate() const override { return m_header.rate; }
     QString error() const override { return m_error; }
 
 private:
+    // 0 if all were read, else the errno (-1: the file ends first).
+    int readFully(std::uint64_t at, char* out, std::uint64_t size) const;
+
     int m_fd = -1;
     Header m_header;
     std::uint64_t m_at = 0; // bytes of PCM read
