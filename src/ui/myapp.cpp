@@ -4,7 +4,7 @@
 #include "navigator.h"
 #include "settingspage.h"
 #include "statspage.h"
-#include "svgimage.h"
+#include "svgiconengine.h"
 
 #include <QPointer>
 
@@ -27,12 +27,11 @@ ColorScheme MyApp::theme()
 
 QIcon MyApp::icon()
 {
-    // Drawn here rather than through the SVG icon plugin, which may be missing.
-    const SvgImage image(QStringLiteral(":/assets/icon/koulingban.svg"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(image.pixmap({size, size}, 1.0));
-    return icon;
+    // Drawn here rather than through the SVG icon plugin, which may be missing; drawn when asked for,
+    // not kept for the life of the window. Up to 128 px: the window icon is sent in every size it
+    // names, and a desktop wanting a larger one has the installed scalable icon.
+    return QIcon(new SvgIconEngine(QStringLiteral(":/assets/icon/koulingban.svg"),
+                                   {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
 }
 
 std::unique_ptr<Navigator> MyApp::build() const
