@@ -214,6 +214,8 @@ void KnockVoices::silence(Voice& voice)
     // No flush: PipeWire's may land after the next knock's write and drop it; that write goes at the
     // read position and covers whatever is left.
     done(pa_stream_cork(voice.stream, 1, nullptr, nullptr));
+    if (m_serverRewinds)
+        done(pa_stream_flush(voice.stream, nullptr, nullptr));
     voice.corked = true;
 }
 
