@@ -20,6 +20,7 @@
 #include <QDBusConnection>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <exception>
 
@@ -58,6 +59,9 @@ void CompositionRoot::setUpApplication()
     QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::appId));
     QApplication::setFont(Fonts::ui(14));
     Accessibility::install();
+    // Qt splits large fills over its global pool, a thread per core; this app draws a few small
+    // images once, and each idle thread only holds its stack and arena.
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
 }
 
 CompositionRoot::CompositionRoot()

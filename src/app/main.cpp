@@ -2,8 +2,13 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 int main(int argc, char* argv[])
 {
+    // Two malloc arenas rather than one for each thread that allocates: the threads here are few and
+    // quiet, and every arena keeps its own partly used pages.
+    mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     klb::CompositionRoot::setUpApplication();
     klb::CompositionRoot root;
