@@ -62,6 +62,7 @@ void CompositionRoot::setUpApplication()
     // Qt splits large fills over its global pool, a thread per core; this app draws a few small
     // images once, and each idle thread only holds its stack and arena.
     QThreadPool::globalInstance()->setMaxThreadCount(2);
+    RecordDatabase::setUpLibrary();
 }
 
 CompositionRoot::CompositionRoot()

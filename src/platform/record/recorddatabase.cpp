@@ -55,6 +55,11 @@ RecordDatabase::~RecordDatabase()
     close(false);
 }
 
+void RecordDatabase::setUpLibrary()
+{
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 bool RecordDatabase::open(QString* reason, bool* unreadable)
 {
     const QFileInfo info(m_path);

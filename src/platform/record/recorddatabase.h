@@ -17,6 +17,9 @@ namespace klb {
 class RecordDatabase final {
 public:
     static constexpr int schemaVersion = 2;
+    // Once, before any database is opened: each connection takes its cache pages as it needs them
+    // rather than setting a block of them aside up front.
+    static void setUpLibrary();
     // Knocks per local day and hour; hour -1 for knocks without an hour.
     using Knocks = std::map<std::pair<QDate, int>, qint64>;
 
