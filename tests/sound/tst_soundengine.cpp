@@ -757,9 +757,10 @@ void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
 
     if (kept != QLatin1String("now"))
         return;
-    // The kept file took over where the decoder had got to (past the first 1.5 s, which were written
-    // at once): the chant runs on in step, 100 ms pieces of it where the first one puts them (give or
-    // take a cycle a busy server may skip). Its drone alone makes any piece of it alike to 0.95.
+    // The kept file took over where the decoder had got to (on PulseAudio past the first 1.5 s,
+    // written at once; PipeWire's stream comes later, so there at the start): the chant runs on in
+    // step, 100 ms pieces of it where the first one puts them (give or take a cycle a busy server may
+    // skip). Its drone alone makes any piece of it alike to 0.95.
     const QByteArray chant = Mp3Decoder::decodeAsset(Mantra).pcm;
     const auto piece = [&chant](int ms) { return chant.mid(qsizetype(ms) * Rate / 1000 * 4, Rate / 10 * 4); };
     const qint64 start = recorder.frameAt(run.playTimes.value(0));
