@@ -211,12 +211,9 @@ void KnockVoices::silence(Voice& voice)
     voice.rest->stop();
     if (!voice.stream || voice.corked || pa_stream_get_state(voice.stream) != PA_STREAM_READY)
         return;
-    // The next knock's write goes at the read position and covers whatever is left. PulseAudio keeps
-    // what a stream played behind that position, in the shared blocks, until it is flushed; on
-    // PipeWire no flush: it may land after the next knock's write and drop it.
+    // No flush: PipeWire's may land after the next knock's write and drop it; that write goes at the
+    // read position and covers whatever is left.
     done(pa_stream_cork(voice.stream, 1, nullptr, nullptr));
-    if (m_serverRewinds)
-        done(pa_stream_flush(voice.stream, nullptr, nullptr));
     voice.corked = true;
 }
 
