@@ -50,8 +50,8 @@ PcmFile::PcmFile(const QString& path)
     m_header.frames = qFromLittleEndian<std::uint64_t>(raw + 16);
     m_header.source = qFromLittleEndian<std::uint64_t>(raw + 24);
     // A torn or cut file is never played: every frame the header counts must be there.
-    const bool whole = m_header.frames > 0 && m_header.frames < (1ULL << 40) &&
-                       std::uint64_t(st.st_size) == HeaderBytes + m_header.frames * Mp3Decoder::BytesPerFrame;
+    const bool whole =
+        m_header.frames > 0 && m_header.frames < (1ULL << 40) && std::uint64_t(st.st_size) == HeaderBytes + pcmBytes();
     if (m_header.rate <= 0 || m_header.rate > 384000 || channels != Mp3Decoder::Channels || !whole) {
         m_error = QStringLiteral("a kept sound cut short or not ours");
         ::close(fd);
@@ -67,6 +67,11 @@ PcmFile::~PcmFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+std::uint64_t PcmFile::pcmBytes() const
+{
+    return m_header.frames * std::uint64_t(Mp3Decoder::BytesPerFrame);
 }
 
 int PcmFile::readFully(std::uint64_t at, char* out, std::uint64_t size) const
@@ -87,8 +92,7 @@ qsizetype PcmFile::read(char* out, qsizetype size)
 {
     if (m_fd < 0)
         return 0;
-    const std::uint64_t total = m_header.frames * Mp3Decoder::BytesPerFrame;
-    std::uint64_t want = std::min<std::uint64_t>(std::uint64_t(size), total - m_at);
+    std::uint64_t want = std::min<std::uint64_t>(std::uint64_t(size), pcmBytes() - m_at);
     want -= want % Mp3Decoder::BytesPerFrame;
     if (const int failed = readFully(m_at, out, want)) {
         m_error = failed > 0 ? QString::fromLocal8Bit(std::strerror(failed)) : QStringLiteral("a kept sound cut short");
@@ -100,7 +104,7 @@ qsizetype PcmFile::read(char* out, qsizetype size)
 
 bool PcmFile::seek(std::uint64_t at)
 {
-    if (m_fd < 0 || at % Mp3Decoder::BytesPerFrame != 0 || at > m_header.frames * Mp3Decoder::BytesPerFrame)
+    if (m_fd < 0 || at % Mp3Decoder::BytesPerFrame != 0 || at > pcmBytes())
         return false;
     m_at = at;
     return true;
@@ -108,8 +112,7 @@ bool PcmFile::seek(std::uint64_t at)
 
 bool PcmFile::readAt(std::uint64_t at, char* out, qsizetype size) const
 {
-    const std::uint64_t total = m_header.frames * Mp3Decoder::BytesPerFrame;
-    return m_fd >= 0 && size >= 0 && at <= total && std::uint64_t(size) <= total - at &&
+    return m_fd >= 0 && size >= 0 && at <= pcmBytes() && std::uint64_t(size) <= pcmBytes() - at &&
            readFully(at, out, std::uint64_t(size)) == 0;
 }
 

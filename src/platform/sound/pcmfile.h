@@ -39,6 +39,7 @@ public:
     QString error() const override { return m_error; }
 
 private:
+    std::uint64_t pcmBytes() const;
     // 0 if all were read, else the errno (-1: the file ends first).
     int readFully(std::uint64_t at, char* out, std::uint64_t size) const;
 
