@@ -61,6 +61,10 @@ void PulseConnection::connect()
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "叩灵板");
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, buildconfig::appId);
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, buildconfig::appId);
+    // Through the socket, not shared memory: PulseAudio keeps what a stream has played for rewinds,
+    // and in a shared pool every block it keeps stays in our memory (each corked knock voice's last
+    // knocks, the chant's history: 0.7-0.9 MiB); a copy costs a knock nothing one can hear.
+    pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "true");
     m_context = pa_context_new_with_proplist(m_thread.api(), "叩灵板", props);
     pa_proplist_free(props);
     if (!m_context) {
