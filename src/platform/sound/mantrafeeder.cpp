@@ -92,6 +92,11 @@ void MantraFeeder::detach()
         m_state = m_restart ? State::starting : State::off;
     m_restart = false;
     closeStream();
+    // Its connection goes with it, and no longer calls back; not cancelled while the connection
+    // lives, as libpulse would still call back on a cancelled drain.
+    if (m_drain)
+        pa_operation_unref(m_drain);
+    m_drain = nullptr;
     m_context = nullptr;
 }
 
@@ -207,7 +212,7 @@ void MantraFeeder::start()
 
 void MantraFeeder::fill(std::size_t bytes)
 {
-    if (m_state != State::playing || !m_stream || bytes == std::size_t(-1))
+    if (m_state != State::playing || !m_stream || bytes == std::size_t(-1) || m_drain)
         return;
     const long long fadeFrames = FadeUs * source().rate() / 1'000'000;
     while (bytes > 0) {
@@ -245,7 +250,24 @@ void MantraFeeder::fill(std::size_t bytes)
         if (pa_stream_write(m_stream, out, got, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
         bytes -= std::min(bytes, got);
+        // The next piece once this one has gone to the server: each piece is a block of the client's
+        // pool until it is sent, and the whole buffer at once would hold five of them.
+        if (bytes > 0 && pa_context_is_pending(m_context) > 0) {
+            m_drain = pa_context_drain(
+                m_context, [](pa_context*, void* self) { static_cast<MantraFeeder*>(self)->sent(); }, this);
+            if (m_drain)
+                return;
+        }
     }
+}
+
+void MantraFeeder::sent()
+{
+    if (m_drain)
+        pa_operation_unref(m_drain);
+    m_drain = nullptr;
+    if (m_stream)
+        fill(pa_stream_writable_size(m_stream));
 }
 
 // The next piece, round again at the end, gaplessly: a kept decode, made of exactly what the decoder

@@ -14,6 +14,7 @@
 #include <memory>
 
 struct pa_context;
+struct pa_operation;
 struct pa_stream;
 
 namespace klb {
@@ -52,6 +53,7 @@ private:
     void closeStream();
     void start();
     void fill(std::size_t bytes);
+    void sent();
     qsizetype readRound(char* out, std::size_t size, long long& roundAt);
     void openKept();
     std::shared_ptr<PcmFile> keptFile();
@@ -70,7 +72,8 @@ private:
     bool m_corked = true;
     State m_state = State::off;
     bool m_restart = false;
-    bool m_timing = false; // a timing update for the fade is on its way
+    bool m_timing = false;           // a timing update for the fade is on its way
+    pa_operation* m_drain = nullptr; // waiting for a piece to be sent before the next
 
     QString m_name;
     QByteArray m_mp3;
