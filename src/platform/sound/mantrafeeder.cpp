@@ -92,8 +92,8 @@ void MantraFeeder::detach()
         m_state = m_restart ? State::starting : State::off;
     m_restart = false;
     closeStream();
-    // Its connection goes with it, and no longer calls back; not cancelled while the connection
-    // lives, as libpulse would still call back on a cancelled drain.
+    // Let go, not cancelled: libpulse keeps a cancelled drain's hooks on the connection and aborts
+    // when they fire. The connection goes next, and its hooks with it.
     if (m_drain)
         pa_operation_unref(m_drain);
     m_drain = nullptr;
