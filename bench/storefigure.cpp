@@ -19,6 +19,8 @@ void store(const Paths& paths, int seconds, Results& out)
         log("storebench did not finish");
         return;
     }
+    // It prints all at its end: the pipe may still hold that when it has been reaped.
+    bench.waitFor([](const std::string& line) { return line.rfind("exit_flush_us ", 0) == 0; }, 5000);
     std::map<std::string, long long> v;
     for (const Subject::Line& line : bench.lines()) {
         std::istringstream fields(line.text);
