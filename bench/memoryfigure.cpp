@@ -41,7 +41,8 @@ void peakRss(const Paths& paths, int runs, double pcmBytes, XPointer& pointer, R
     out.rows.push_back({"peak RSS, 20 knocks then SIGTERM (MiB, median)", fixed(app, 1), fixed(floor, 1),
                         fixed(app / floor, 2), "≤ 1.20 × floor", app <= 1.20 * floor ? "yes" : "no"});
     out.notes.push_back("Decoded PCM the app holds: the knock, " + fixed(pcmBytes / 1024.0, 0) +
-                        " KiB, and what the server may still hold of the mantra for a stop's fade (2 s, 375 KiB).");
+                        " KiB; the mantra plays from its kept decode on disk, and its stop's fade reads back from "
+                        "there what the server may still hold (2 s).");
 }
 
 } // namespace klb
