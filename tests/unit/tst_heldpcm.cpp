@@ -51,22 +51,35 @@ private slots:
         QTest::addColumn<int>("back"); // how far back from the end it is asked for
         QTest::addColumn<bool>("held");
         QTest::addColumn<int>("inMemory"); // bytes held as bytes: what is in the file is not
-        QTest::newRow("decoded") << Pieces{{3000, 0}, {5000, 3000}} << 6000 << 4000 << true << 8000;
+        QTest::addColumn<int>("length");   // how much of it is asked for; -1: to the end
+        QTest::addColumn<int>("narrowTo"); // the capacity it is set to after the pieces; 0: as it was
+        QTest::newRow("decoded") << Pieces{{3000, 0}, {5000, 3000}} << 6000 << 4000 << true << 8000 << -1 << 0;
         QTest::newRow("decoded, older let go")
-            << Pieces{{3000, 0}, {5000, 3000}, {2500, 8000}} << 6000 << 6000 << true << 7500;
+            << Pieces{{3000, 0}, {5000, 3000}, {2500, 8000}} << 6000 << 6000 << true << 7500 << -1 << 0;
         QTest::newRow("from the file") << Pieces{{0, 0}, {4000, 0}, {4000, 4000}, {4000, 8000}} << 6000 << 5000 << true
-                                       << 0;
+                                       << 0 << -1 << 0;
         QTest::newRow("the round again") << Pieces{{0, 0}, {6000, 8000}, {2000, 14000}, {3000, 0}} << 8000 << 7000
-                                         << true << 0;
+                                         << true << 0 << -1 << 0;
         QTest::newRow("faded in, then the file")
-            << Pieces{{0, 0}, {60, -1}, {3940, 60}, {4000, 4000}} << 9000 << 8000 << true << 60;
-        QTest::newRow("kept while decoded")
-            << Pieces{{60, -1}, {2000, 60}, {1940, 2060}, {0, 0}, {3000, 4000}} << 9000 << 7000 << true << 60;
+            << Pieces{{0, 0}, {60, -1}, {3940, 60}, {4000, 4000}} << 9000 << 8000 << true << 60 << -1 << 0;
+        QTest::newRow("kept while decoded") << Pieces{{60, -1}, {2000, 60}, {1940, 2060}, {0, 0}, {3000, 4000}} << 9000
+                                            << 7000 << true << 60 << -1 << 0;
         QTest::newRow("kept after a round")
-            << Pieces{{6000, 10000}, {3000, 0}, {0, 0}, {3000, 3000}} << 12000 << 12000 << true << 0;
-        QTest::newRow("all of it") << Pieces{{0, 0}, {60, -1}, {4000, 60}} << 6000 << 4060 << true << 60;
-        QTest::newRow("older than it holds") << Pieces{{0, 0}, {4000, 0}, {4000, 4000}} << 6000 << 6004 << false << 0;
-        QTest::newRow("nothing asked") << Pieces{{4000, 0}} << 6000 << 0 << false << 4000;
+            << Pieces{{6000, 10000}, {3000, 0}, {0, 0}, {3000, 3000}} << 12000 << 12000 << true << 0 << -1 << 0;
+        QTest::newRow("all of it") << Pieces{{0, 0}, {60, -1}, {4000, 60}} << 6000 << 4060 << true << 60 << -1 << 0;
+        QTest::newRow("older than it holds")
+            << Pieces{{0, 0}, {4000, 0}, {4000, 4000}} << 6000 << 6004 << false << 0 << -1 << 0;
+        QTest::newRow("nothing asked") << Pieces{{4000, 0}} << 6000 << 0 << false << 4000 << -1 << 0;
+        QTest::newRow("the fade's part") << Pieces{{3000, 0}, {5000, 3000}} << 6000 << 4000 << true << 8000 << 1500
+                                         << 0;
+        QTest::newRow("a part from bytes and the file")
+            << Pieces{{60, -1}, {2000, 60}, {1940, 2060}, {0, 0}, {3000, 4000}} << 9000 << 7000 << true << 60 << 3000
+            << 0;
+        QTest::newRow("a part past the end") << Pieces{{4000, 0}} << 6000 << 2000 << true << 4000 << 5000 << 0;
+        QTest::newRow("narrowed, still held")
+            << Pieces{{3000, 0}, {5000, 3000}} << 9000 << 5000 << true << 8000 << -1 << 6000;
+        QTest::newRow("narrowed, older let go")
+            << Pieces{{3000, 0}, {5000, 3000}} << 9000 << 6000 << false << 5000 << -1 << 4000;
     }
 
     void sinceIsWhatWasWritten()
@@ -76,6 +89,8 @@ private slots:
         QFETCH(int, back);
         QFETCH(bool, held);
         QFETCH(int, inMemory);
+        QFETCH(int, length);
+        QFETCH(int, narrowTo);
         HeldPcm pcm;
         pcm.reset(capacity);
         QByteArray stream;
@@ -89,15 +104,18 @@ private slots:
             pcm.append(written.constData(), std::size_t(size), roundAt);
             stream += written;
         }
+        if (narrowTo > 0)
+            pcm.setCapacity(narrowTo);
         QCOMPARE(pcm.written(), stream.size());
         QCOMPARE(pcm.inMemory(), inMemory);
-        const QByteArray since = pcm.since(stream.size() - back);
+        const QByteArray since = pcm.since(stream.size() - back, length);
         if (!held) {
             QVERIFY(since.isEmpty());
             return;
         }
-        QCOMPARE(since.size(), back);
-        QVERIFY(since == stream.right(back));
+        const QByteArray expected = stream.right(back).left(length < 0 ? back : length);
+        QCOMPARE(since.size(), expected.size());
+        QVERIFY(since == expected);
     }
 
     // A kept file cut short behind it: what cannot be read back is not made up.

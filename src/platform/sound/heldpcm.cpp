@@ -14,6 +14,12 @@ void HeldPcm::reset(qsizetype capacity)
     m_written = 0;
 }
 
+void HeldPcm::setCapacity(qsizetype capacity)
+{
+    m_capacity = std::max<qsizetype>(capacity, 0);
+    trim();
+}
+
 void HeldPcm::append(const char* data, std::size_t size, long long roundAt)
 {
     if (m_capacity == 0 || size == 0)
@@ -29,6 +35,11 @@ void HeldPcm::append(const char* data, std::size_t size, long long roundAt)
     } else {
         m_spans.push_back({from, m_written, roundAt, QByteArray(data, qsizetype(size)), nullptr});
     }
+    trim();
+}
+
+void HeldPcm::trim()
+{
     const long long oldest = m_written - m_capacity;
     m_spans.erase(m_spans.begin(), std::find_if(m_spans.begin(), m_spans.end(),
                                                 [oldest](const Span& span) { return span.to > oldest; }));
@@ -55,21 +66,24 @@ qsizetype HeldPcm::inMemory() const
     return bytes;
 }
 
-QByteArray HeldPcm::since(long long from) const
+QByteArray HeldPcm::since(long long from, long long length) const
 {
     if (from >= m_written || from < m_written - m_capacity || from < 0 || m_spans.empty() ||
-        m_spans.front().from > from)
+        m_spans.front().from > from || length == 0)
         return {};
-    QByteArray out(qsizetype(m_written - from), Qt::Uninitialized);
+    const long long end = length < 0 ? m_written : std::min(m_written, from + length);
+    QByteArray out(qsizetype(end - from), Qt::Uninitialized);
     for (const Span& span : m_spans) {
         if (span.to <= from)
             continue;
+        if (span.from >= end)
+            break;
         const long long first = std::max(from, span.from);
         char* to = out.data() + (first - from);
-        const auto length = qsizetype(span.to - first);
+        const auto count = qsizetype(std::min(span.to, end) - first);
         if (!span.file)
-            std::copy_n(span.bytes.constData() + (first - span.from), length, to);
-        else if (!span.file->readAt(std::uint64_t(span.roundAt + (first - span.from)), to, length))
+            std::copy_n(span.bytes.constData() + (first - span.from), count, to);
+        else if (!span.file->readAt(std::uint64_t(span.roundAt + (first - span.from)), to, count))
             return {};
     }
     return out;

@@ -17,6 +17,8 @@ class HeldPcm final {
 public:
     // Keeps up to capacity bytes of the stream; the position starts again at 0.
     void reset(qsizetype capacity);
+    // Keeps up to capacity bytes from now on, letting go of what lies further back.
+    void setCapacity(qsizetype capacity);
     // size bytes as written, from byte roundAt of the sound's round (-1: changed, as a fade-in does).
     void append(const char* data, std::size_t size, long long roundAt);
     // The round can be read back from file from now on: what is held of it as bytes is let go.
@@ -24,10 +26,13 @@ public:
     long long written() const { return m_written; }
     // Bytes held as bytes, not as a place in the file.
     qsizetype inMemory() const;
-    // Everything from a position to the end, if it is still held and can be read; empty otherwise.
-    QByteArray since(long long from) const;
+    // From a position to the end, or up to length bytes of it, if it is still held and can be read;
+    // empty otherwise.
+    QByteArray since(long long from, long long length = -1) const;
 
 private:
+    void trim();
+
     struct Span {
         long long from = 0;
         long long to = 0;

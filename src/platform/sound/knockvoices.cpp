@@ -17,9 +17,9 @@ namespace {
 // The whole knock goes in at once, whatever the target. PipeWire runs its cycle as short as the
 // streams ask, so there a small target keeps a knock quick. PulseAudio takes a knock in at once by
 // rewinding its sink, but it runs the sink as often as the smallest target of its streams asks, corked
-// ones too: there a long one keeps an idle app from waking it.
+// ones too: there one as long as the chant's lets the sink sleep while the chant plays.
 constexpr pa_usec_t PipeWireTargetUs = 20'000;
-constexpr pa_usec_t PulseAudioTargetUs = 500'000;
+constexpr pa_usec_t PulseAudioTargetUs = 2'000'000;
 // A voice takes the next knock once the server has read this one, and corks once it has surely been
 // heard (a hardware sink may hold a good part of a second).
 constexpr long long FreeMarginUs = 30'000;

@@ -1,5 +1,7 @@
 #include "mantrafeeder.h"
 
+#include "chantfade.h"
+
 #include <pulse/context.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
@@ -13,14 +15,21 @@ namespace klb {
 
 namespace {
 
-constexpr pa_usec_t BufferUs = 1'500'000;
-constexpr pa_usec_t RequestUs = 500'000;
-constexpr pa_usec_t HeldUs = BufferUs + 500'000;
-constexpr long long FadeUs = 15'000;
-// Where the fade starts, past what is being heard: PulseAudio takes back what its sink has read
-// ahead; on PipeWire it goes past what the server has read, which may be a whole cycle.
-constexpr long long RewriteLeadUs = 60'000;
-constexpr long long ReadLeadUs = 50'000;
+// The chant's buffer on the server. PulseAudio runs its sink as far ahead as every stream's buffer
+// allows (its length less two requests) and wakes once a stretch: played from its kept decode the
+// chant asks for 3 s, and the sink sleeps 2 s at a time, as it does for a music player. Decoded, what
+// the server holds is held here too, as bytes, for a fade: the buffer stays short until it is kept.
+struct Buffering {
+    pa_usec_t length;
+    pa_usec_t request;
+};
+constexpr Buffering ShortBuffer{1'500'000, 500'000};
+constexpr Buffering LongBuffer{3'000'000, 500'000};
+// What a fade may be written over: the buffer, and what the sink has taken of it ahead of time.
+constexpr pa_usec_t heldUs(Buffering b)
+{
+    return b.length + (b.length - 2 * b.request) + 100'000;
+}
 constexpr long long RestMarginUs = 80'000;
 
 void done(pa_operation* op)
@@ -29,25 +38,15 @@ void done(pa_operation* op)
         pa_operation_unref(op);
 }
 
-void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFrames, bool in)
+pa_buffer_attr attributes(Buffering b, const pa_sample_spec& format)
 {
-    auto* samples = reinterpret_cast<qint16*>(pcm);
-    const std::size_t frames = bytes / Mp3Decoder::BytesPerFrame;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const long long at = firstFrame + (long long)i;
-        if (at >= fadeFrames) {
-            // Past a fade-out, silence: quick, as the fade must reach the server before what it rewrites plays.
-            if (!in)
-                std::memset(samples + i * Mp3Decoder::Channels, 0, (frames - i) * Mp3Decoder::BytesPerFrame);
-            return;
-        }
-        const double rising = double(at + 1) / double(fadeFrames);
-        const double gain = in ? rising : 1.0 - rising;
-        for (int c = 0; c < Mp3Decoder::Channels; ++c) {
-            qint16& s = samples[i * Mp3Decoder::Channels + std::size_t(c)];
-            s = qint16(std::lround(s * gain));
-        }
-    }
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(b.length, &format));
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(pa_usec_to_bytes(b.request, &format));
+    attr.fragsize = std::uint32_t(-1);
+    return attr;
 }
 
 } // namespace
@@ -162,7 +161,9 @@ void MantraFeeder::open()
     pa_proplist_free(props);
     if (!m_stream)
         return;
-    m_held.reset(qsizetype(pa_usec_to_bytes(HeldUs, &sampleFormat)));
+    m_long = m_serverRewinds && m_file;
+    const Buffering buffering = m_long ? LongBuffer : ShortBuffer;
+    m_held.reset(qsizetype(pa_usec_to_bytes(heldUs(buffering), &sampleFormat)));
     m_held.keep(m_file);
     m_corked = true;
     pa_stream_set_state_callback(
@@ -176,12 +177,7 @@ void MantraFeeder::open()
     pa_stream_set_write_callback(
         m_stream, [](pa_stream*, std::size_t bytes, void* self) { static_cast<MantraFeeder*>(self)->fill(bytes); },
         this);
-    pa_buffer_attr attr{};
-    attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(BufferUs, &sampleFormat));
-    attr.prebuf = std::uint32_t(-1);
-    attr.minreq = std::uint32_t(pa_usec_to_bytes(RequestUs, &sampleFormat));
-    attr.fragsize = std::uint32_t(-1);
+    const pa_buffer_attr attr = attributes(buffering, sampleFormat);
     pa_cvolume volume{};
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_START_CORKED,
                                    m_volume.atConnect(volume, Mp3Decoder::Channels), nullptr) < 0) {
@@ -202,7 +198,8 @@ void MantraFeeder::start()
     // Said again once the stream is there: not every server keeps the volume it was connected with.
     if (m_volume.percent() != 100)
         m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
-    m_fadeInLeft = FadeUs * source().rate() / 1'000'000;
+    m_fadeInLeft = chantfade::FadeUs * source().rate() / 1'000'000;
+    fitBuffer();
     fill(pa_stream_writable_size(m_stream));
     if (m_corked && m_state == State::playing) {
         done(pa_stream_cork(m_stream, 0, nullptr, nullptr));
@@ -214,7 +211,7 @@ void MantraFeeder::fill(std::size_t bytes)
 {
     if (m_state != State::playing || !m_stream || bytes == std::size_t(-1) || m_drain)
         return;
-    const long long fadeFrames = FadeUs * source().rate() / 1'000'000;
+    const long long fadeFrames = chantfade::FadeUs * source().rate() / 1'000'000;
     while (bytes > 0) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -242,7 +239,7 @@ void MantraFeeder::fill(std::size_t bytes)
         if (m_fadeInLeft > 0) {
             const long long frames = (long long)got / Mp3Decoder::BytesPerFrame;
             changed = std::size_t(std::min(frames, m_fadeInLeft)) * Mp3Decoder::BytesPerFrame;
-            scale(out, got, fadeFrames - m_fadeInLeft, fadeFrames, true);
+            chantfade::scale(out, got, fadeFrames - m_fadeInLeft, fadeFrames, true);
             m_fadeInLeft = std::max(0LL, m_fadeInLeft - frames);
         }
         m_held.append(out, changed, -1);
@@ -282,6 +279,7 @@ qsizetype MantraFeeder::readRound(char* out, std::size_t size, long long& roundA
         m_kept.remove(m_name);
         m_file.reset();
         m_held.keep(nullptr);
+        fitBuffer();
     } else {
         openKept();
     }
@@ -342,6 +340,24 @@ void MantraFeeder::useFile(std::shared_ptr<PcmFile> file)
     m_file = std::move(file);
     m_held.keep(m_file);
     m_decoder.reset();
+    fitBuffer();
+}
+
+// The long buffer once the chant plays from its kept decode, the short one while it is decoded.
+void MantraFeeder::fitBuffer()
+{
+    const bool longer = m_serverRewinds && m_file;
+    if (longer == m_long || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
+    const pa_sample_spec* format = pa_stream_get_sample_spec(m_stream);
+    const Buffering buffering = longer ? LongBuffer : ShortBuffer;
+    const pa_buffer_attr attr = attributes(buffering, *format);
+    pa_operation* op = pa_stream_set_buffer_attr(m_stream, &attr, nullptr, nullptr);
+    if (!op)
+        return;
+    pa_operation_unref(op);
+    m_long = longer;
+    m_held.setCapacity(qsizetype(pa_usec_to_bytes(heldUs(buffering), format)));
 }
 
 void MantraFeeder::stop()
@@ -378,44 +394,13 @@ void MantraFeeder::stop()
         rest();
 }
 
-// Writes the fade over what the server holds, from a little past what is heard now, and silence
-// after it up to where the stream had been written.
 void MantraFeeder::fadeOut()
 {
-    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
-    const pa_sample_spec* sampleFormat = pa_stream_get_sample_spec(m_stream);
-    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt) {
+    const long long heardIn = chantfade::writeOut(m_stream, m_held, m_serverRewinds);
+    if (heardIn < 0)
         rest();
-        return;
-    }
-    const auto bytesOf = [sampleFormat](long long us) {
-        return (long long)pa_usec_to_bytes(pa_usec_t(us), sampleFormat);
-    };
-    // What is heard has moved on since the timing was taken, by as long as its answer took to come.
-    // (Wall-clock time: a clock set meanwhile must not throw the fade far off.)
-    const long long age = std::clamp((long long)pa_timeval_age(&timing->timestamp), 0LL, 200'000LL);
-    const long long heard =
-        std::max(0LL, (long long)timing->read_index - bytesOf((long long)timing->sink_usec) + bytesOf(age));
-    long long from = heard + bytesOf(RewriteLeadUs);
-    if (!m_serverRewinds)
-        from = std::max(from, (long long)timing->read_index + bytesOf(ReadLeadUs));
-    from -= from % Mp3Decoder::BytesPerFrame;
-    // The server's positions run ahead of ours by what was dropped in flushes.
-    const long long offset = (long long)timing->write_index - m_held.written();
-    const long long local = from - offset;
-    const long long fadeFrames = FadeUs * sampleFormat->rate / 1'000'000;
-    const long long rateBytes = (long long)pa_bytes_per_second(sampleFormat);
-    QByteArray tail = m_held.since(local);
-    if (tail.isEmpty()) {
-        rest();
-        return;
-    }
-    scale(tail.data(), std::size_t(tail.size()), 0, fadeFrames, false);
-    if (pa_stream_write(m_stream, tail.constData(), std::size_t(tail.size()), nullptr, from, PA_SEEK_ABSOLUTE) < 0) {
-        rest();
-        return;
-    }
-    m_rest.start((from - heard) * 1'000'000 / rateBytes + FadeUs + RestMarginUs);
+    else
+        m_rest.start(heardIn + RestMarginUs);
 }
 
 void MantraFeeder::rest()

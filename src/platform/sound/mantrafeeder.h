@@ -58,6 +58,7 @@ private:
     void openKept();
     std::shared_ptr<PcmFile> keptFile();
     void useFile(std::shared_ptr<PcmFile> file);
+    void fitBuffer();
     // The kept file, or the decoder, made when first needed: none is while a kept file plays.
     PcmSource& source();
     void fadeOut();
@@ -70,6 +71,7 @@ private:
     pa_stream* m_stream = nullptr;
     StreamVolume m_volume;
     bool m_corked = true;
+    bool m_long = false; // the stream has the long buffer
     State m_state = State::off;
     bool m_restart = false;
     bool m_timing = false;           // a timing update for the fade is on its way

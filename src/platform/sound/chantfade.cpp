@@ -1,0 +1,90 @@
+#include "chantfade.h"
+
+#include "heldpcm.h"
+#include "mp3decoder.h"
+
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace klb::chantfade {
+
+namespace {
+
+// Where the fade starts, past what is being heard: PulseAudio takes back what its sink has read
+// ahead; on PipeWire it goes past what the server has read, which may be a whole cycle.
+constexpr long long RewriteLeadUs = 60'000;
+constexpr long long ReadLeadUs = 50'000;
+
+// The silence after a fade, written from here rather than copied: without shared memory libpulse
+// sends a caller's block as it is.
+constexpr std::size_t SilenceBytes = 65536;
+const char silence[SilenceBytes] = {};
+
+} // namespace
+
+void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFrames, bool in)
+{
+    auto* samples = reinterpret_cast<qint16*>(pcm);
+    const std::size_t frames = bytes / Mp3Decoder::BytesPerFrame;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const long long at = firstFrame + (long long)i;
+        if (at >= fadeFrames) {
+            // Past a fade-out, silence.
+            if (!in)
+                std::memset(samples + i * Mp3Decoder::Channels, 0, (frames - i) * Mp3Decoder::BytesPerFrame);
+            return;
+        }
+        const double rising = double(at + 1) / double(fadeFrames);
+        const double gain = in ? rising : 1.0 - rising;
+        for (int c = 0; c < Mp3Decoder::Channels; ++c) {
+            qint16& s = samples[i * Mp3Decoder::Channels + std::size_t(c)];
+            s = qint16(std::lround(s * gain));
+        }
+    }
+}
+
+long long writeOut(pa_stream* stream, const HeldPcm& held, bool serverRewinds)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    const pa_sample_spec* sampleFormat = pa_stream_get_sample_spec(stream);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
+        return -1;
+    const auto bytesOf = [sampleFormat](long long us) {
+        return (long long)pa_usec_to_bytes(pa_usec_t(us), sampleFormat);
+    };
+    // What is heard has moved on since the timing was taken, by as long as its answer took to come.
+    // (Wall-clock time: a clock set meanwhile must not throw the fade far off.)
+    const long long age = std::clamp((long long)pa_timeval_age(&timing->timestamp), 0LL, 200'000LL);
+    const long long heard =
+        std::max(0LL, (long long)timing->read_index - bytesOf((long long)timing->sink_usec) + bytesOf(age));
+    long long from = heard + bytesOf(RewriteLeadUs);
+    if (!serverRewinds)
+        from = std::max(from, (long long)timing->read_index + bytesOf(ReadLeadUs));
+    from -= from % Mp3Decoder::BytesPerFrame;
+    // The server's positions run ahead of ours by what was dropped in flushes.
+    const long long offset = (long long)timing->write_index - held.written();
+    const long long local = from - offset;
+    const long long fadeFrames = FadeUs * sampleFormat->rate / 1'000'000;
+    const long long rateBytes = (long long)pa_bytes_per_second(sampleFormat);
+    QByteArray fade = held.since(local, fadeFrames * Mp3Decoder::BytesPerFrame);
+    if (fade.isEmpty())
+        return -1;
+    scale(fade.data(), std::size_t(fade.size()), 0, fadeFrames, false);
+    if (pa_stream_write(stream, fade.constData(), std::size_t(fade.size()), nullptr, from, PA_SEEK_ABSOLUTE) < 0)
+        return -1;
+    // Silence over the rest of it, so that the stream still ends where it had been written.
+    for (long long left = held.written() - local - fade.size(); left > 0;) {
+        const std::size_t size = std::min<std::size_t>(SilenceBytes, std::size_t(left));
+        if (pa_stream_write(
+                stream, silence, size, [](void*) {}, 0, PA_SEEK_RELATIVE) < 0)
+            break;
+        left -= (long long)size;
+    }
+    return (from - heard) * 1'000'000 / rateBytes + FadeUs;
+}
+
+} // namespace klb::chantfade
