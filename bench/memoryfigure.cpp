@@ -42,7 +42,7 @@ void peakRss(const Paths& paths, int runs, double pcmBytes, XPointer& pointer, R
                         fixed(app / floor, 2), "≤ 1.20 × floor", app <= 1.20 * floor ? "yes" : "no"});
     out.notes.push_back("Decoded PCM the app holds: the knock, " + fixed(pcmBytes / 1024.0, 0) +
                         " KiB; the mantra plays from its kept decode on disk, and its stop's fade reads back from "
-                        "there what the server may still hold (2 s).");
+                        "there what the server may still hold.");
 }
 
 } // namespace klb
