@@ -20,9 +20,10 @@ constexpr long long RewriteLeadUs = 60'000;
 constexpr long long ReadLeadUs = 50'000;
 
 // The silence after a fade, written from here rather than copied: without shared memory libpulse
-// sends a caller's block as it is.
+// sends a caller's block as it is. Not const, so that it lies in zero pages that cost no memory
+// when only read, rather than in the module's file, whose pages would count once read.
 constexpr std::size_t SilenceBytes = 65536;
-const char silence[SilenceBytes] = {};
+char silence[SilenceBytes] = {};
 
 } // namespace
 
