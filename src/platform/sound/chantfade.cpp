@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace klb::chantfade {
 
@@ -33,12 +32,8 @@ void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFra
     const std::size_t frames = bytes / Mp3Decoder::BytesPerFrame;
     for (std::size_t i = 0; i < frames; ++i) {
         const long long at = firstFrame + (long long)i;
-        if (at >= fadeFrames) {
-            // Past a fade-out, silence.
-            if (!in)
-                std::memset(samples + i * Mp3Decoder::Channels, 0, (frames - i) * Mp3Decoder::BytesPerFrame);
+        if (at >= fadeFrames)
             return;
-        }
         const double rising = double(at + 1) / double(fadeFrames);
         const double gain = in ? rising : 1.0 - rising;
         for (int c = 0; c < Mp3Decoder::Channels; ++c) {

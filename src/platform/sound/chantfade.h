@@ -13,8 +13,8 @@ namespace chantfade {
 
 constexpr long long FadeUs = 15'000;
 
-// Scales bytes of PCM whose first frame is firstFrame of a fade of fadeFrames: rising from silence
-// (in), or falling to it and silent past its end (out).
+// Scales bytes of PCM whose first frame is firstFrame of a fade of fadeFrames, rising from silence
+// (in) or falling to it (out); what lies past the fade's end is left as it is.
 void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFrames, bool in);
 
 // Writes a fade-out over what the stream holds, from a little past what is heard now, and silence
