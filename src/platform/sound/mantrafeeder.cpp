@@ -5,10 +5,8 @@
 #include <pulse/context.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
-#include <pulse/timeval.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace klb {
@@ -26,9 +24,9 @@ struct Buffering {
 constexpr Buffering ShortBuffer{1'500'000, 500'000};
 constexpr Buffering LongBuffer{3'000'000, 500'000};
 // What a fade may be written over: the buffer, and what the sink has taken of it ahead of time.
-constexpr pa_usec_t heldUs(Buffering b)
+qsizetype heldBytes(Buffering b, const pa_sample_spec& format)
 {
-    return b.length + (b.length - 2 * b.request) + 100'000;
+    return qsizetype(pa_usec_to_bytes(b.length + (b.length - 2 * b.request) + 100'000, &format));
 }
 constexpr long long RestMarginUs = 80'000;
 
@@ -161,9 +159,9 @@ void MantraFeeder::open()
     pa_proplist_free(props);
     if (!m_stream)
         return;
-    m_long = m_serverRewinds && m_file;
+    m_long = wantsLongBuffer();
     const Buffering buffering = m_long ? LongBuffer : ShortBuffer;
-    m_held.reset(qsizetype(pa_usec_to_bytes(heldUs(buffering), &sampleFormat)));
+    m_held.reset(heldBytes(buffering, sampleFormat));
     m_held.keep(m_file);
     m_corked = true;
     pa_stream_set_state_callback(
@@ -346,7 +344,7 @@ void MantraFeeder::useFile(std::shared_ptr<PcmFile> file)
 // The long buffer once the chant plays from its kept decode, the short one while it is decoded.
 void MantraFeeder::fitBuffer()
 {
-    const bool longer = m_serverRewinds && m_file;
+    const bool longer = wantsLongBuffer();
     if (longer == m_long || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
         return;
     const pa_sample_spec* format = pa_stream_get_sample_spec(m_stream);
@@ -357,7 +355,12 @@ void MantraFeeder::fitBuffer()
         return;
     pa_operation_unref(op);
     m_long = longer;
-    m_held.setCapacity(qsizetype(pa_usec_to_bytes(heldUs(buffering), format)));
+    m_held.setCapacity(heldBytes(buffering, *format));
+}
+
+bool MantraFeeder::wantsLongBuffer() const
+{
+    return m_serverRewinds && m_file;
 }
 
 void MantraFeeder::stop()

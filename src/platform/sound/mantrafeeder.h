@@ -59,6 +59,7 @@ private:
     std::shared_ptr<PcmFile> keptFile();
     void useFile(std::shared_ptr<PcmFile> file);
     void fitBuffer();
+    bool wantsLongBuffer() const;
     // The kept file, or the decoder, made when first needed: none is while a kept file plays.
     PcmSource& source();
     void fadeOut();
