@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -56,39 +57,76 @@ std::optional<Reference> reference(const Paths& paths)
     out.write(mantra.pcm.constData(), mantra.pcm.size());
     if (!out.flush())
         return std::nullopt;
-    const std::string server = envText("PULSE_SERVER");
-    if (envText("BENCH_SERVER_NAME") == "PipeWire" && server.rfind("unix:", 0) == 0) {
-        // pw-cat speaks PipeWire's own protocol, on the socket in the server's runtime directory.
-        const std::string dir = std::filesystem::path(server.substr(5)).parent_path().string();
-        return Reference{
-            "pw-cat", {"/usr/bin/pw-cat", "--playback", wav.string()}, {"XDG_RUNTIME_DIR=" + dir, "LC_ALL=C.UTF-8"}};
-    }
-    return Reference{
-        "pacat", {"/usr/bin/pacat", "--file-format=wav", wav.string()}, {"PULSE_SERVER=" + server, "LC_ALL=C.UTF-8"}};
+    if (const auto env = pipeWireClientEnv())
+        return Reference{"pw-cat", {"/usr/bin/pw-cat", "--playback", wav.string()}, *env};
+    return Reference{"pacat",
+                     {"/usr/bin/pacat", "--file-format=wav", wav.string()},
+                     {"PULSE_SERVER=" + envText("PULSE_SERVER"), "LC_ALL=C.UTF-8"}};
+}
+
+// The design not taken, in the same run: bench/pwnative plays the mantra in one native pw_stream at a
+// fixed graph size. 2048 frames is the size the mantra alone runs at; 512 and 256 are the sizes a
+// knock heard within 7-9 ms would keep the graph at while one may come.
+constexpr int NativeQuanta[] = {2048, 512, 256};
+
+std::optional<Reference> nativeProbe(const Paths& paths, const Reference& pwCat, int quantum)
+{
+    const std::string probe = nativeProbePath(paths);
+    if (pwCat.name != "pw-cat" || probe.empty())
+        return std::nullopt;
+    return Reference{"pwnative", {probe, "loop", "--latency", std::to_string(quantum) + "/48000"}, pwCat.env};
 }
 
 } // namespace
+
+std::optional<std::vector<std::string>> pipeWireClientEnv()
+{
+    const std::string server = envText("PULSE_SERVER");
+    if (envText("BENCH_SERVER_NAME") != "PipeWire" || server.rfind("unix:", 0) != 0)
+        return std::nullopt;
+    // PipeWire's own protocol, on the socket in the server's runtime directory.
+    const std::string dir = std::filesystem::path(server.substr(5)).parent_path().string();
+    return std::vector<std::string>{"XDG_RUNTIME_DIR=" + dir, "LC_ALL=C.UTF-8"};
+}
+
+std::string nativeProbePath(const Paths& paths)
+{
+    const std::filesystem::path probe = std::filesystem::path(paths.self).parent_path() / "pwnative";
+    return std::filesystem::exists(probe) ? probe.string() : std::string();
+}
 
 void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPointer& pointer, Results& out)
 {
     log("CPU: idle, and while the mantra loops");
     CpuPair appIdle, floorIdle, appLoop, bareLoop, nativeLoop;
     const std::optional<Reference> native = reference(paths);
-    enum Step { appStep, floorStep, bareStep, nativeStep };
+    // One per graph size of NativeQuanta, or none.
+    std::vector<std::pair<Reference, CpuPair>> probes;
+    for (int quantum : NativeQuanta) {
+        if (auto probe = native ? nativeProbe(paths, *native, quantum) : std::nullopt)
+            probes.emplace_back(std::move(*probe), CpuPair{});
+    }
+    // Steps from probeStep on are the native probes, one per graph size.
+    enum Step { appStep, floorStep, bareStep, nativeStep, probeStep };
     for (int i = 0; i < runs; ++i) {
-        std::vector<Step> order = {appStep, floorStep, bareStep, nativeStep};
-        std::rotate(order.begin(), order.begin() + i % 4, order.end());
-        for (Step step : order) {
-            if (step == nativeStep) {
-                if (!native)
+        std::vector<int> order = {appStep, floorStep, bareStep, nativeStep};
+        for (std::size_t p = 0; p < probes.size(); ++p)
+            order.push_back(probeStep + int(p));
+        std::rotate(order.begin(), order.begin() + i % std::ptrdiff_t(order.size()), order.end());
+        for (int step : order) {
+            if (step == nativeStep || step >= probeStep) {
+                const Reference* player =
+                    step == nativeStep ? (native ? &*native : nullptr) : &probes[std::size_t(step - probeStep)].first;
+                if (!player)
                     continue;
                 // Alone on the server: any client that asks for a short latency shortens every
                 // client's cycle, and the reference's cost with it.
-                Subject player(native->argv, native->env);
+                Subject subject(player->argv, player->env);
                 sleepMs(1000);
-                measure(player.pid(), server, seconds, nativeLoop);
-                player.signal(SIGTERM);
-                player.waitExit(3000);
+                measure(subject.pid(), server, seconds,
+                        step == nativeStep ? nativeLoop : probes[std::size_t(step - probeStep)].second);
+                subject.signal(SIGTERM);
+                subject.waitExit(3000);
                 continue;
             }
             if (step == bareStep) {
@@ -137,6 +175,18 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
                             " playing the same decoded mantra from a WAV file, alone on the server: " + native->name +
                             " " + fixed(nativeLoop.own.percent(), 2) + " % + server " +
                             fixed(nativeLoop.server.percent(), 2) + " %, in slices alternating with the app's.");
+        for (std::size_t p = 0; p < probes.size(); ++p) {
+            const CpuPair& tally = probes[p].second;
+            const double sum = tally.own.percent() + tally.server.percent();
+            out.rows.push_back({"CPU, the mantra in one native pw_stream, graph of " + std::to_string(NativeQuanta[p]) +
+                                    " frames, client + server (%) ⁴",
+                                fixed(sum, 2), fixed(player, 2) + " ³", fixed(sum / player, 2), "report only", "—"});
+        }
+        if (!probes.empty())
+            out.notes.push_back("⁴ bench/pwnative playing the decoded mantra in one pw_stream "
+                                "(PW_STREAM_FLAG_RT_PROCESS, node.latency N/48000; the graph's size is the power of "
+                                "two at or below it), alone on the server, in slices alternating with the app's, "
+                                "against pw-cat: the native path's cost at the graph sizes a knock would need.");
     } else {
         log("no native reference for the mantra row");
     }

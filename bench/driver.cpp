@@ -138,8 +138,8 @@ int main(int argc, char* argv[])
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");
     load.erase(load.find_last_not_of('\n') + 1);
 
-    // BENCH_ONLY=startup,rss,cpu,autoknock,desktop,clicks,settings,bell,store,size picks figures, for before-and-after
-    // runs of one.
+    // BENCH_ONLY=startup,rss,cpu,autoknock,native,desktop,clicks,settings,bell,store,size picks figures, for
+    // before-and-after runs of one.
     const std::string only = "," + envText("BENCH_ONLY") + ",";
     const auto wanted = [&only](const char* figure) {
         return only == ",," || only.find("," + std::string(figure) + ",") != std::string::npos;
@@ -153,6 +153,8 @@ int main(int argc, char* argv[])
         cpu(paths, runs, cpuSeconds, server, pointer, results);
     if (wanted("autoknock"))
         autoKnock(paths, std::max(2, envInt("BENCH_AUTOKNOCK_SECONDS", 60)), server, pointer, results);
+    if (wanted("native"))
+        nativeKnocks(paths, results);
     if (wanted("desktop"))
         desktop(paths, runs, cpuSeconds, server, pointer, results);
     if (wanted("clicks"))
