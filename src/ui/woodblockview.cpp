@@ -31,13 +31,17 @@ WoodblockView::WoodblockView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     new PressKeys(this, [this] { knock(); });
     m_frameTimer.setTimerType(Qt::PreciseTimer);
-    m_frameTimer.setInterval(16);
+    m_frameTimer.setInterval(frameMs);
     connect(&m_frameTimer, &QTimer::timeout, this, &WoodblockView::nextFrame);
 }
 
 void WoodblockView::apply(KnockInstruction instruction)
 {
     m_animation.apply(instruction, m_clock());
+    // The frame drawn at the knock shows the block at rest, as it was: the first one that moves it
+    // comes after a short step rather than a whole frame, so the bob answers the click at once.
+    if (instruction == KnockInstruction::restart)
+        m_frameTimer.setInterval(firstStepMs);
     runFrames();
     update();
 }
@@ -54,6 +58,7 @@ void WoodblockView::runFrames()
 
 void WoodblockView::nextFrame()
 {
+    m_frameTimer.setInterval(frameMs);
     m_animation.advance(m_clock());
     runFrames();
     update();

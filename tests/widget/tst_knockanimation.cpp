@@ -139,6 +139,26 @@ private slots:
             QVERIFY(!view.isAnimating());
     }
 
+    // The frame drawn at a knock shows the block where it was; the first that moves it is asked for
+    // after a short step, not a whole frame, and the frames after it come at the usual pace.
+    void firstMoveComesSoon()
+    {
+        qint64 now = 0;
+        WoodblockView view;
+        view.setClock([&now] { return now; });
+        view.resize(200, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.apply(KnockInstruction::restart);
+        QVERIFY(view.isTicking());
+        QVERIFY2(view.nextFrameInMs() <= WoodblockView::firstStepMs, qPrintable(QString::number(view.nextFrameInMs())));
+        m_lines.clear();
+        now = WoodblockView::firstStepMs;
+        QTRY_VERIFY(m_lines.contains(QStringLiteral("-0.5")));
+        QTRY_VERIFY(view.nextFrameInMs() > WoodblockView::firstStepMs);
+        QVERIFY(view.isTicking());
+    }
+
 private:
     static int topEdge(const QImage& image)
     {
