@@ -20,9 +20,10 @@ class WoodblockView final : public QWidget {
 public:
     using Clock = std::function<qint64()>;
     static constexpr int blockSize = 100;
-    // Frames of a bob; the first after a knock comes sooner, once the block has moved half a pixel.
+    // Frames of a bob. The first after a knock comes sooner: at 6 ms v is past -0.5, so the block,
+    // drawn on whole pixels, already stands a pixel higher.
     static constexpr int frameMs = 16;
-    static constexpr int firstStepMs = 5;
+    static constexpr int firstStepMs = 6;
     // How far beside the drawn block a press still knocks.
     static constexpr int hitMargin = 3;
 
@@ -37,8 +38,8 @@ public:
     bool isAnimating() const { return m_animation.isRunning(); }
     // Whether frames are being asked for.
     bool isTicking() const { return m_frameTimer.isActive(); }
-    // How long until the next frame is asked for, or -1 when none is.
-    int nextFrameInMs() const { return m_frameTimer.remainingTime(); }
+    // The wait before the next frame is asked for.
+    int frameStepMs() const { return m_frameTimer.interval(); }
     // Whether a press there, in this widget, lands on the drawn block.
     bool hits(QPoint at) const;
     // A knock from the keyboard or assistive technology.

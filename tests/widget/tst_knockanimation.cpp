@@ -77,6 +77,7 @@ private slots:
         QTest::addColumn<int>("shift");
         QTest::addColumn<QString>("line");
         QTest::newRow("start") << qint64(0) << 0 << "0";
+        QTest::newRow("first step") << qint64(WoodblockView::firstStepMs) << -1 << "-0.6";
         QTest::newRow("20 ms") << qint64(20) << -2 << "-2";
         QTest::newRow("50 ms") << qint64(50) << -5 << "-5";
         QTest::newRow("90 ms") << qint64(90) << -9 << "-9";
@@ -140,7 +141,7 @@ private slots:
     }
 
     // The frame drawn at a knock shows the block where it was; the first that moves it is asked for
-    // after a short step, not a whole frame, and the frames after it come at the usual pace.
+    // after a short step, not a whole frame, and the frames after it at the usual pace.
     void firstMoveComesSoon()
     {
         qint64 now = 0;
@@ -151,11 +152,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.apply(KnockInstruction::restart);
         QVERIFY(view.isTicking());
-        QVERIFY2(view.nextFrameInMs() <= WoodblockView::firstStepMs, qPrintable(QString::number(view.nextFrameInMs())));
+        QCOMPARE(view.frameStepMs(), WoodblockView::firstStepMs);
         m_lines.clear();
         now = WoodblockView::firstStepMs;
-        QTRY_VERIFY(m_lines.contains(QStringLiteral("-0.5")));
-        QTRY_VERIFY(view.nextFrameInMs() > WoodblockView::firstStepMs);
+        QTRY_VERIFY(m_lines.contains(QStringLiteral("-0.6")));
+        QTRY_COMPARE(view.frameStepMs(), WoodblockView::frameMs);
         QVERIFY(view.isTicking());
     }
 
