@@ -100,11 +100,15 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
     log("CPU: idle, and while the mantra loops");
     CpuPair appIdle, floorIdle, appLoop, bareLoop, nativeLoop;
     const std::optional<Reference> native = reference(paths);
-    // One per graph size of NativeQuanta, or none.
-    std::vector<std::pair<Reference, CpuPair>> probes;
+    struct Probe {
+        int quantum;
+        Reference player;
+        CpuPair tally;
+    };
+    std::vector<Probe> probes;
     for (int quantum : NativeQuanta) {
-        if (auto probe = native ? nativeProbe(paths, *native, quantum) : std::nullopt)
-            probes.emplace_back(std::move(*probe), CpuPair{});
+        if (auto player = native ? nativeProbe(paths, *native, quantum) : std::nullopt)
+            probes.push_back({quantum, std::move(*player), {}});
     }
     // Steps from probeStep on are the native probes, one per graph size.
     enum Step { appStep, floorStep, bareStep, nativeStep, probeStep };
@@ -115,16 +119,15 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
         std::rotate(order.begin(), order.begin() + i % std::ptrdiff_t(order.size()), order.end());
         for (int step : order) {
             if (step == nativeStep || step >= probeStep) {
-                const Reference* player =
-                    step == nativeStep ? (native ? &*native : nullptr) : &probes[std::size_t(step - probeStep)].first;
+                Probe* probe = step >= probeStep ? &probes[std::size_t(step - probeStep)] : nullptr;
+                const Reference* player = probe ? &probe->player : (native ? &*native : nullptr);
                 if (!player)
                     continue;
                 // Alone on the server: any client that asks for a short latency shortens every
                 // client's cycle, and the reference's cost with it.
                 Subject subject(player->argv, player->env);
                 sleepMs(1000);
-                measure(subject.pid(), server, seconds,
-                        step == nativeStep ? nativeLoop : probes[std::size_t(step - probeStep)].second);
+                measure(subject.pid(), server, seconds, probe ? probe->tally : nativeLoop);
                 subject.signal(SIGTERM);
                 subject.waitExit(3000);
                 continue;
@@ -175,10 +178,9 @@ void cpu(const Paths& paths, int runs, int seconds, const Servers& server, XPoin
                             " playing the same decoded mantra from a WAV file, alone on the server: " + native->name +
                             " " + fixed(nativeLoop.own.percent(), 2) + " % + server " +
                             fixed(nativeLoop.server.percent(), 2) + " %, in slices alternating with the app's.");
-        for (std::size_t p = 0; p < probes.size(); ++p) {
-            const CpuPair& tally = probes[p].second;
-            const double sum = tally.own.percent() + tally.server.percent();
-            out.rows.push_back({"CPU, the mantra in one native pw_stream, graph of " + std::to_string(NativeQuanta[p]) +
+        for (const Probe& probe : probes) {
+            const double sum = probe.tally.own.percent() + probe.tally.server.percent();
+            out.rows.push_back({"CPU, the mantra in one native pw_stream, graph of " + std::to_string(probe.quantum) +
                                     " frames, client + server (%) ⁴",
                                 fixed(sum, 2), fixed(player, 2) + " ³", fixed(sum / player, 2), "report only", "—"});
         }
