@@ -25,6 +25,22 @@ std::string envText(const char* name)
     return value ? value : "";
 }
 
+std::optional<std::vector<std::string>> pipeWireClientEnv()
+{
+    const std::string server = envText("PULSE_SERVER");
+    if (envText("BENCH_SERVER_NAME") != "PipeWire" || server.rfind("unix:", 0) != 0)
+        return std::nullopt;
+    // PipeWire's own protocol, on the socket in the server's runtime directory.
+    const std::string dir = std::filesystem::path(server.substr(5)).parent_path().string();
+    return std::vector<std::string>{"XDG_RUNTIME_DIR=" + dir, "LC_ALL=C.UTF-8"};
+}
+
+std::string nativeProbePath(const Paths& paths)
+{
+    const std::filesystem::path probe = std::filesystem::path(paths.self).parent_path() / "pwnative";
+    return std::filesystem::exists(probe) ? probe.string() : std::string();
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct Paths {
 
 enum class Kind { app, floor };
 const char* name(Kind kind);
+
+// A PipeWire client's environment when the server measured is PipeWire, else none.
+std::optional<std::vector<std::string>> pipeWireClientEnv();
+// bench/pwnative beside the driver, or empty where it was not built (no libpipewire headers).
+std::string nativeProbePath(const Paths& paths);
 
 struct Row {
     std::string figure;

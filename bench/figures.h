@@ -3,10 +3,6 @@
 // The figures of the benchmark table, each adding its rows and notes.
 #include "benchcommon.h"
 
-#include <optional>
-#include <string>
-#include <vector>
-
 namespace klb {
 
 class XPointer;
@@ -24,10 +20,5 @@ void store(const Paths& paths, int seconds, Results& out);
 void sizes(const Paths& paths, Results& out);
 // The native PipeWire probe's knocks: how long after a knock is wanted it is handed to PipeWire.
 void nativeKnocks(const Paths& paths, Results& out);
-
-// A PipeWire client's environment when the server measured is PipeWire, else none.
-std::optional<std::vector<std::string>> pipeWireClientEnv();
-// bench/pwnative beside the driver, or empty where it was not built (no libpipewire headers).
-std::string nativeProbePath(const Paths& paths);
 
 } // namespace klb

@@ -12,9 +12,11 @@ namespace klb {
 // The design not taken: a knock in a native pw_stream, the mantra in another, both at one graph size
 // throughout (no change of size, so no skip in the mantra). From inside the probe: the time from a
 // knock being wanted to its first buffer going to PipeWire, which a click's sound can only follow.
-// The knocks come every 197 ms, out of step with the cycle, so that every phase of it is met.
+// The knocks come out of step with the cycle, so that every phase of it is met.
 void nativeKnocks(const Paths& paths, Results& out)
 {
+    constexpr int everyMs = 197;
+    constexpr int seconds = 25;
     const auto env = pipeWireClientEnv();
     const std::string probe = nativeProbePath(paths);
     if (!env || probe.empty())
@@ -23,10 +25,10 @@ void nativeKnocks(const Paths& paths, Results& out)
     std::string sizes;
     for (int quantum : {512, 256}) {
         const std::string latency = std::to_string(quantum) + "/48000";
-        Subject subject({probe, "knocks", "--every", "197", "--latency", latency, "--knock-latency", latency,
-                         "--warm-ms", "-1", "--seconds", "25"},
+        Subject subject({probe, "knocks", "--every", std::to_string(everyMs), "--latency", latency, "--knock-latency",
+                         latency, "--warm-ms", "-1", "--seconds", std::to_string(seconds)},
                         *env);
-        if (!subject.waitExit(40000)) {
+        if (!subject.waitExit((seconds + 15) * 1000)) {
             subject.signal(SIGKILL);
             log("pwnative did not end");
             continue;
@@ -49,8 +51,8 @@ void nativeKnocks(const Paths& paths, Results& out)
     }
     if (!sizes.empty())
         out.notes.push_back("⁵ bench/pwnative knocks: the knock in its own pw_stream kept active, the mantra in "
-                            "another, both at node.latency N/48000, a knock every 197 ms for 25 s (" +
-                            sizes +
+                            "another, both at node.latency N/48000, a knock every " +
+                            std::to_string(everyMs) + " ms for " + std::to_string(seconds) + " s (" + sizes +
                             "); from the knock's wanted time (set on the main thread) to the data thread's queueing "
                             "of its first buffer. A click's sound comes later still: the input, the sink, the "
                             "recording.");
