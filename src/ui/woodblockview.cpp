@@ -38,8 +38,8 @@ WoodblockView::WoodblockView(QWidget* parent)
 void WoodblockView::apply(KnockInstruction instruction)
 {
     m_animation.apply(instruction, m_clock());
-    // The frame drawn at the knock shows the block at rest, as it was: the first one that moves it
-    // comes after a short step rather than a whole frame, so the bob answers the click at once.
+    // The frame drawn at the knock shows the block at rest, where a bob starts: the first one that
+    // moves it comes after a short step rather than a whole frame, so the bob answers the click at once.
     if (instruction == KnockInstruction::restart)
         m_frameTimer.setInterval(firstStepMs);
     runFrames();
