@@ -1,14 +1,15 @@
 # Front door: `make run` and `make test` work on a fresh Debian 12 machine.
-# The builds are the presets of CMakePresets.json: default (build/), debug-asan (build-asan/),
-# bench (build-bench/) and fuzz (build-fuzz/).
+# The builds are the presets of CMakePresets.json: default (build/), dev (build-dev/: Debug, warnings as errors),
+# debug-asan (build-asan/), debug-tsan (build-tsan/), bench (build-bench/) and fuzz (build-fuzz/).
 CMAKE_ARGS ?=
 CTEST_ARGS ?=
 BUILD_DIR := build
 ASAN_DIR := build-asan
+TSAN_DIR := build-tsan
 FUZZ_DIR := build-fuzz
 BENCH_DIR := build-bench
 
-.PHONY: all deps test-deps configure build run test test-asan check-format check-tidy install package fuzz bench clean
+.PHONY: all deps test-deps configure build run test test-asan test-tsan check-format check-tidy install package fuzz bench clean
 
 all: build
 
@@ -38,6 +39,12 @@ test-asan: test-deps
 	[ -f $(ASAN_DIR)/build.ninja ] || cmake --preset debug-asan $(CMAKE_ARGS)
 	cmake --build --preset debug-asan
 	ctest --preset debug-asan $(CTEST_ARGS)
+
+# The same tests in a Debug build under ThreadSanitizer: the worker threads and the UI thread.
+test-tsan: test-deps
+	[ -f $(TSAN_DIR)/build.ninja ] || cmake --preset debug-tsan $(CMAKE_ARGS)
+	cmake --build --preset debug-tsan
+	ctest --preset debug-tsan $(CTEST_ARGS)
 
 # Every C++ source as .clang-format has it; changes nothing.
 check-format: test-deps
@@ -74,4 +81,4 @@ bench:
 	./bench/run $(BENCH_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(BENCH_DIR)
