@@ -4,7 +4,10 @@
 #include "recordstats.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace klb {
 
@@ -36,6 +39,7 @@ void HeatmapView::setRecord(const RecordTally& tally, QDate today)
     const QDate first = RecordStats::weekStart(today).addDays(qint64{-7} * (weeks - 1));
     m_first = first;
     std::vector<Cell> cells;
+    std::vector<qint64> days;
     qint64 total = 0;
     int active = 0;
     for (QDate day = first; day <= today; day = day.addDays(1)) {
@@ -43,18 +47,62 @@ void HeatmapView::setRecord(const RecordTally& tally, QDate today)
         total += knocks;
         active += knocks > 0;
         cells.push_back({day.toString(Qt::ISODate), knocks});
+        days.push_back(knocks);
     }
-    setCells(std::move(cells), QStringLiteral("从 %1 到 %2 共 %3 次，%4 天有记录")
-                                   .arg(first.toString(Qt::ISODate), today.toString(Qt::ISODate))
-                                   .arg(total)
-                                   .arg(active));
+    m_steps = stepsOf(std::move(days));
+    QStringList ranges;
+    for (int step = 1; step <= 4; ++step)
+        if (const QString range = rangeText(step, m_steps); !range.isEmpty())
+            ranges << range;
+    QString summary = QStringLiteral("从 %1 到 %2 共 %3 次，%4 天有记录")
+                          .arg(first.toString(Qt::ISODate), today.toString(Qt::ISODate))
+                          .arg(total)
+                          .arg(active);
+    // What a screen reader cannot see of the legend.
+    if (!ranges.isEmpty())
+        summary += QStringLiteral("；颜色由浅到深：%1 次").arg(ranges.join(QStringLiteral("、")));
+    setCells(std::move(cells), summary);
 }
 
-int HeatmapView::level(qint64 knocks, qint64 most)
+HeatmapView::Steps HeatmapView::stepsOf(std::vector<qint64> days)
 {
-    if (knocks <= 0 || most <= 0)
+    days.erase(std::remove_if(days.begin(), days.end(), [](qint64 knocks) { return knocks <= 0; }), days.end());
+    Steps steps;
+    if (days.empty())
+        return steps;
+    std::sort(days.begin(), days.end());
+    // The day at the end of each quarter of the days with knocks.
+    const std::size_t n = days.size();
+    for (std::size_t quarter = 1; quarter <= 3; ++quarter)
+        steps.upTo[quarter - 1] = days[(quarter * n + 3) / 4 - 1];
+    steps.most = days.back();
+    return steps;
+}
+
+int HeatmapView::level(qint64 knocks, const Steps& steps)
+{
+    if (knocks <= 0)
         return 0;
-    return 1 + int(std::min<qint64>(3, 4 * (knocks - 1) / most));
+    int step = 1;
+    while (step < 4 && knocks > steps.upTo[std::size_t(step - 1)])
+        ++step;
+    return step;
+}
+
+QString HeatmapView::rangeText(int step, const Steps& steps)
+{
+    if (step <= 0)
+        return QStringLiteral("无");
+    if (steps.most <= 0 || step > 4)
+        return {};
+    const qint64 from = step == 1 ? 1 : steps.upTo[std::size_t(step - 2)] + 1;
+    const qint64 to = step == 4 ? steps.most : steps.upTo[std::size_t(step - 1)];
+    if (from > to)
+        return {};
+    const QLocale numbers(QLocale::Chinese, QLocale::China);
+    if (from == to)
+        return numbers.toString(from);
+    return numbers.toString(from) + QStringLiteral("–") + numbers.toString(to);
 }
 
 QSize HeatmapView::sizeHint() const
@@ -119,18 +167,22 @@ QList<HeatmapView::Label> HeatmapView::legend() const
     const QFontMetricsF metrics(labelFont());
     const double swatch = std::max(6.0, pitch() - gap);
     const double top = area.bottom() + 3;
-    const double more = metrics.horizontalAdvance(QStringLiteral("多"));
-    const double less = metrics.horizontalAdvance(QStringLiteral("少"));
-    // Right-aligned under the grid: 少 ■■■■■ 多
-    double x = area.right() - more - 4 - 5 * (swatch + 2) - less - 2;
     QList<Label> out;
-    out.append({QStringLiteral("少"), -1, QRectF(x, top, less, bottomBand - 3)});
-    x += less + 4;
-    for (int step = 0; step < 5; ++step) {
+    double x = 0;
+    for (int step = 0; step <= 4; ++step) {
+        const QString text = rangeText(step, m_steps);
+        if (text.isEmpty())
+            continue;
         out.append({QString(), step, QRectF(x, top + (bottomBand - 3 - swatch) / 2, swatch, swatch)});
-        x += swatch + 2;
+        x += swatch + 3;
+        const double width = metrics.horizontalAdvance(text);
+        out.append({text, step, QRectF(x, top, width, bottomBand - 3)});
+        x += width + 8;
     }
-    out.append({QStringLiteral("多"), 5, QRectF(x + 2, top, more, bottomBand - 3)});
+    // Right-aligned under the grid: ■ 无  ■ 1–12  ■ 13–40 …
+    const double shift = area.right() - (x - 8);
+    for (Label& item : out)
+        item.rect.translate(shift, 0);
     return out;
 }
 
@@ -163,16 +215,17 @@ int HeatmapView::step(int key) const
 
 QColor HeatmapView::stepColour(int step) const
 {
+    // The first step starts well away from the colour of a day without knocks, which is of the same tone as
+    // the container colour.
     return step == 0 ? QColor(scheme().surfaceVariant)
-                     : mix(scheme().primaryContainer, scheme().primary, (step - 1) / 3.0);
+                     : mix(scheme().primaryContainer, scheme().primary, 0.4 + 0.6 * (step - 1) / 3.0);
 }
 
 void HeatmapView::paintCells(QPainter& p)
 {
-    const qint64 most = maximum();
     p.setPen(Qt::NoPen);
     for (int i = 0; i < int(cells().size()); ++i) {
-        p.setBrush(stepColour(level(cells()[std::size_t(i)].knocks, most)));
+        p.setBrush(stepColour(level(cells()[std::size_t(i)].knocks, m_steps)));
         p.drawRoundedRect(cellRect(i), 1, 1);
     }
     p.setFont(labelFont());

@@ -5,12 +5,16 @@
 
 #include <QList>
 
+#include <array>
+#include <vector>
+
 namespace klb {
 
 // The last year as a calendar: one column per week, Monday at the top, each
-// day in one of five steps of intensity; the months above their columns,
-// 一 三 五 beside their rows and a legend of the steps below. Left and right
-// walk by week, up and down by day.
+// day in one of five steps (none, then four by the year's own quartiles of
+// its days with knocks, so one great day cannot pale the rest); the months
+// above their columns, 一 三 五 beside their rows and a legend below that
+// gives each step's range. Left and right walk by week, up and down by day.
 class HeatmapView final : public ChartView {
     Q_OBJECT
 
@@ -25,16 +29,27 @@ public:
 
     explicit HeatmapView(const ColorScheme& scheme, QWidget* parent = nullptr);
 
+    // The highest count of steps 1 to 3 (step 4 runs to most); a step with no
+    // day in it has the bound of the one before.
+    struct Steps {
+        std::array<qint64, 3> upTo{};
+        qint64 most = 0;
+    };
+
     void setRecord(const RecordTally& tally, QDate today);
-    // 0 for a day without knocks, else 1 to 4 by its share of the busiest day.
-    static int level(qint64 knocks, qint64 most);
+    // From each day's knocks, the days without any included or not.
+    static Steps stepsOf(std::vector<qint64> days);
+    // 0 for a day without knocks, else 1 to 4.
+    static int level(qint64 knocks, const Steps& steps);
+    // "1–12", "13", "≥ 96": the knocks a step stands for; empty for a step no day is in.
+    static QString rangeText(int step, const Steps& steps);
 
     QSize sizeHint() const override;
 
     // As drawn at the present size.
     QList<Label> monthLabels() const;
     QList<Label> weekdayLabels() const;
-    // "少", the five steps, "多".
+    // Each step that holds a day: its swatch (no text) and its range, "无" for none.
     QList<Label> legend() const;
     QRectF dayRect(int index) const { return cellRect(index); }
 
@@ -49,6 +64,7 @@ private:
     QColor stepColour(int step) const;
 
     QDate m_first;
+    Steps m_steps;
 };
 
 } // namespace klb

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace klb;
 
 class TestHeatmapView final : public QObject {
@@ -12,6 +14,9 @@ private slots:
     void monthsOverTheirColumns_data();
     void monthsOverTheirColumns();
     void weekdaysAndLegend();
+    void stepsFollowTheYear_data();
+    void stepsFollowTheYear();
+    void noKnocksIsUnlikeAnyKnock();
     void hoverStillReadsTheDay();
 };
 
@@ -67,7 +72,10 @@ void TestHeatmapView::weekdaysAndLegend()
     const ColorScheme scheme = MyApp::theme();
     HeatmapView view(scheme);
     view.resize(368, view.sizeHint().height());
-    view.setRecord({}, QDate(2026, 12, 16));
+    RecordTally tally;
+    for (const auto& [day, knocks] : {std::pair{1, 3}, {2, 40}, {3, 41}, {4, 12345}})
+        tally.add(QDate(2026, 3, day), 9, knocks);
+    view.setRecord(tally, QDate(2026, 12, 16));
     const QList<HeatmapView::Label> days = view.weekdayLabels();
     QCOMPARE(days.size(), 3);
     const QList<std::pair<QString, int>> expected{{"一", 0}, {"三", 2}, {"五", 4}};
@@ -81,19 +89,70 @@ void TestHeatmapView::weekdaysAndLegend()
         QVERIFY(qAbs(days[i].rect.center().y() - cell.center().y()) < 0.01);
     }
     const QList<HeatmapView::Label> legend = view.legend();
-    QCOMPARE(legend.size(), 7);
-    QCOMPARE(legend.first().text, QStringLiteral("少"));
-    QCOMPARE(legend.last().text, QStringLiteral("多"));
-    for (int i = 1; i <= 5; ++i) {
-        QCOMPARE(legend[i].at, i - 1);
-        QVERIFY(legend[i].rect.left() > legend[i - 1].rect.right());
+    // A swatch, then what its step stands for.
+    QStringList texts;
+    for (int i = 0; i < legend.size(); i += 2) {
+        QVERIFY(legend[i].text.isEmpty());
+        QCOMPARE(legend[i + 1].at, legend[i].at);
+        QVERIFY(legend[i + 1].rect.left() > legend[i].rect.right());
+        if (i > 0)
+            QVERIFY(legend[i].rect.left() > legend[i - 1].rect.right());
+        texts << legend[i + 1].text;
     }
+    QCOMPARE(texts, (QStringList{"无", "1–3", "4–40", "41", "42–12,345"}));
     // Below the grid, inside the view.
     for (const HeatmapView::Label& item : legend) {
         QVERIFY(item.rect.top() >= view.dayRect(6).bottom());
         QVERIFY(item.rect.bottom() <= view.height());
         QVERIFY(item.rect.right() <= view.width());
     }
+}
+
+void TestHeatmapView::stepsFollowTheYear_data()
+{
+    QTest::addColumn<QList<qint64>>("days");
+    QTest::addColumn<QList<int>>("levels");
+    QTest::newRow("no knocks") << QList<qint64>{0, 0} << QList<int>{0, 0};
+    QTest::newRow("a single day") << QList<qint64>{0, 7} << QList<int>{0, 1};
+    QTest::newRow("four days, a step each") << QList<qint64>{4, 1, 3, 2} << QList<int>{4, 1, 3, 2};
+    // One day of 10 800 among days of 100 to 400: the rest keep their spread.
+    QTest::newRow("one great day") << QList<qint64>{100, 200, 300, 400, 10800, 150, 250, 350, 0}
+                                   << QList<int>{1, 2, 3, 4, 4, 1, 2, 3, 0};
+    QTest::newRow("every day alike") << QList<qint64>{5, 5, 5, 0} << QList<int>{1, 1, 1, 0};
+}
+
+void TestHeatmapView::stepsFollowTheYear()
+{
+    QFETCH(QList<qint64>, days);
+    QFETCH(QList<int>, levels);
+    const HeatmapView::Steps steps = HeatmapView::stepsOf({days.begin(), days.end()});
+    QList<int> got;
+    for (qint64 knocks : days)
+        got << HeatmapView::level(knocks, steps);
+    QCOMPARE(got, levels);
+}
+
+void TestHeatmapView::noKnocksIsUnlikeAnyKnock()
+{
+    const ColorScheme scheme = MyApp::theme();
+    HeatmapView view(scheme);
+    view.resize(368, view.sizeHint().height());
+    RecordTally tally;
+    tally.add(QDate(2026, 12, 14), 9, 1);
+    tally.add(QDate(2026, 12, 15), 9, 10800);
+    view.setRecord(tally, QDate(2026, 12, 16));
+    const QImage image = view.grab().toImage();
+    const auto luminance = [&](int index) {
+        const QColor c = image.pixelColor(view.dayRect(index).center().toPoint());
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    // The last column: Monday 14 has one knock, Tuesday 15 the year's most, Wednesday 16 none.
+    const int monday = (HeatmapView::weeks - 1) * 7;
+    const double none = luminance(monday + 2);
+    const double least = luminance(monday);
+    QVERIFY2((none + 0.05) / (least + 0.05) >= 1.5, qPrintable(QString::number((none + 0.05) / (least + 0.05))));
+    QVERIFY(luminance(monday + 1) < least);
 }
 
 void TestHeatmapView::hoverStillReadsTheDay()

@@ -58,8 +58,6 @@ private slots:
     void figures();
     void picturesWalkWithArrowKeys_data();
     void picturesWalkWithArrowKeys();
-    void heatmapSteps_data();
-    void heatmapSteps();
     void exportWritesCsv();
     void exportFailsWithoutTouchingAnything();
     void importKeepsTheLargerCount_data();
@@ -223,28 +221,6 @@ void TestStatsPage::picturesWalkWithArrowKeys()
     QCOMPARE(page()->findChild<QLabel*>(chart + QStringLiteral("Caption"))->text(), current);
     QVERIFY2(view->accessibleDescription().contains(summary), qPrintable(view->accessibleDescription()));
     QVERIFY(view->accessibleDescription().endsWith(current));
-}
-
-void TestStatsPage::heatmapSteps_data()
-{
-    QTest::addColumn<qint64>("knocks");
-    QTest::addColumn<qint64>("most");
-    QTest::addColumn<int>("level");
-    QTest::newRow("none") << qint64(0) << qint64(50) << 0;
-    QTest::newRow("one") << qint64(1) << qint64(50) << 1;
-    QTest::newRow("a quarter") << qint64(13) << qint64(50) << 1;
-    QTest::newRow("over a quarter") << qint64(14) << qint64(50) << 2;
-    QTest::newRow("half") << qint64(26) << qint64(50) << 3;
-    QTest::newRow("the busiest") << qint64(50) << qint64(50) << 4;
-    QTest::newRow("a single knock is the busiest") << qint64(1) << qint64(1) << 1;
-}
-
-void TestStatsPage::heatmapSteps()
-{
-    QFETCH(qint64, knocks);
-    QFETCH(qint64, most);
-    QFETCH(int, level);
-    QCOMPARE(HeatmapView::level(knocks, most), level);
 }
 
 void TestStatsPage::exportWritesCsv()
