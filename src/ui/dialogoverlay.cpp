@@ -14,11 +14,35 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace klb {
 
 namespace {
+
+// Room kept between the card and the window's edges.
+constexpr int edge = 16;
+
+// A run this long with nowhere to break (a version text from outside, say) would run off the card: it gets a
+// zero-width space, where lines may break, every so many characters. Chinese text breaks between any two
+// characters and never has such runs.
+QString breakable(const QString& text)
+{
+    constexpr int longRun = 32;
+    QString out;
+    out.reserve(text.size());
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;
+        if (run > longRun) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
 
 // Elevated surfaces are tinted with a little of the primary colour.
 QColor tinted(QRgb surface, QRgb tint, double amount)
@@ -81,7 +105,9 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
     , m_scheme(scheme)
     , m_card(new DialogCard(tinted(scheme.surface, scheme.primary, 0.11), this))
     , m_title(new QLabel(title, m_card))
-    , m_message(new QLabel(message, m_card))
+    , m_message(new QLabel(breakable(message)))
+    , m_messageArea(new QScrollArea(m_card))
+    , m_messageText(message)
     , m_buttons(new QHBoxLayout)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -109,7 +135,15 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addWidget(m_title);
-    layout->addWidget(m_message);
+    m_messageArea->setObjectName(QStringLiteral("dialogMessageArea"));
+    m_messageArea->setFrameShape(QFrame::NoFrame);
+    m_messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_messageArea->setWidgetResizable(true);
+    m_messageArea->setFocusPolicy(Qt::NoFocus);
+    m_messageArea->viewport()->setAutoFillBackground(false);
+    m_messageArea->setWidget(m_message);
+    m_message->setAutoFillBackground(false);
+    layout->addWidget(m_messageArea);
     m_buttons->setSpacing(8);
     m_buttons->addStretch(1);
     layout->addSpacing(8);
@@ -160,7 +194,7 @@ QCheckBox* DialogOverlay::addCheckBox(const QString& text)
                            .arg(QColor(m_scheme.primary).name()));
     auto* layout = static_cast<QVBoxLayout*>(m_card->layout());
     // Above the spacing and the row of buttons.
-    layout->insertWidget(layout->indexOf(m_message) + 1, box);
+    layout->insertWidget(layout->indexOf(m_messageArea) + 1, box);
     m_checkBoxes.append(box);
     placeCard();
     return box;
@@ -173,7 +207,7 @@ QString DialogOverlay::title() const
 
 QString DialogOverlay::message() const
 {
-    return m_message->text();
+    return m_messageText;
 }
 
 void DialogOverlay::dismiss()
@@ -240,12 +274,26 @@ void DialogOverlay::resizeEvent(QResizeEvent* event)
     placeCard();
 }
 
+int DialogOverlay::cardHeight(int width) const
+{
+    const int height = m_card->layout()->heightForWidth(width);
+    return height > 0 ? height : m_card->sizeHint().height();
+}
+
 void DialogOverlay::placeCard()
 {
     const int width = std::clamp(this->width() - 80, 280, 560);
-    const int height = m_card->layout()->heightForWidth(width) > 0 ? m_card->layout()->heightForWidth(width)
-                                                                   : m_card->sizeHint().height();
-    m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    const QMargins margins = m_card->layout()->contentsMargins();
+    const int natural = m_message->heightForWidth(width - margins.left() - margins.right());
+    m_messageArea->setFixedHeight(natural);
+    int height = cardHeight(width);
+    // The title and the buttons stay in the window; the message gives up the room, down to a line or two.
+    if (const int room = this->height() - 2 * edge; height > room) {
+        const int least = std::min(natural, 2 * m_message->fontMetrics().lineSpacing());
+        m_messageArea->setFixedHeight(std::max(least, natural - (height - room)));
+        height = cardHeight(width);
+    }
+    m_card->setGeometry((this->width() - width) / 2, std::max(edge, (this->height() - height) / 2), width, height);
 }
 
 } // namespace klb

@@ -11,6 +11,7 @@ class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace klb {
 
@@ -52,11 +53,15 @@ protected:
 
 private:
     void placeCard();
+    int cardHeight(int width) const;
 
     ColorScheme m_scheme;
     QWidget* m_card;
     QLabel* m_title;
     QLabel* m_message;
+    // The message scrolls inside it when the window is too short for all of it.
+    QScrollArea* m_messageArea;
+    QString m_messageText;
     QHBoxLayout* m_buttons;
     QList<QPushButton*> m_buttonList;
     QList<QCheckBox*> m_checkBoxes;

@@ -255,6 +255,39 @@ private slots:
         QVERIFY(!message->openExternalLinks());
     }
 
+    // A version text of tens of kilobytes, with spaces or without: the prompt stays inside the window, its
+    // title and 确认升级 on screen and the text wrapped to the card.
+    void longVersionStaysInside_data()
+    {
+        QTest::addColumn<QString>("latest");
+        QTest::newRow("one long word") << QString(55 * 1024, u'9');
+        QTest::newRow("many words") << QStringLiteral("1.0 ").repeated(14 * 1024);
+    }
+    void longVersionStaysInside()
+    {
+        QFETCH(QString, latest);
+        m_metadata.version = QStringLiteral("1.0.3");
+        m_latest = [latest] { return ready(latest); };
+        openPage();
+        QTRY_VERIFY(m_nav->currentDialog());
+        DialogOverlay* dialog = m_nav->currentDialog();
+        QCOMPARE(dialog->message(), QStringLiteral("有最新版本 v") + latest);
+        const QRect window = m_nav->rect();
+        const auto onScreen = [&](const QWidget* widget) {
+            return window.contains(QRect(widget->mapTo(m_nav.get(), QPoint()), widget->size()));
+        };
+        QVERIFY(onScreen(dialog->card()));
+        QVERIFY(onScreen(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))));
+        auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("确认升级"));
+        QVERIFY(confirm);
+        QVERIFY(onScreen(confirm));
+        auto* message = dialog->findChild<QLabel*>(QStringLiteral("dialogMessage"));
+        QVERIFY(message->width() <= dialog->card()->width());
+        // Wrapped, not cut: the label is as wide as the card gives it, and its lines fit it.
+        QVERIFY(message->sizeHint().width() <= dialog->card()->width() ||
+                message->heightForWidth(message->width()) > 10 * message->fontMetrics().lineSpacing());
+    }
+
 private:
     AboutPage* openPage()
     {
