@@ -69,7 +69,8 @@ void IconButton::paintEvent(QPaintEvent*)
         p.setBrush(QColor(brand.red(), brand.green(), brand.blue(), isDown() ? 46 : 18));
         p.drawRoundedRect(box, 5, 5);
     }
-    FocusRing::paintFor(*this, p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, brand);
+    // Inset, with white on both sides: at the edge it would run into the brand-coloured screen around it.
+    FocusRing::paintFor(*this, p, QRectF(rect()).adjusted(3, 3, -3, -3), 3, brand);
     const QPointF at((width() - iconBox) / 2.0, (height() - iconBox) / 2.0);
     m_icon.paint(p, QRectF(at, QSizeF(iconBox, iconBox)));
 }

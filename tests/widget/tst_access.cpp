@@ -26,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace klb;
 using namespace klb::test;
 
@@ -55,22 +58,60 @@ QString focusName()
 struct Crossing {
     double width = 0;
     int contrast = 0;
+    // The WCAG contrast ratio of the ring, at each crossing's strongest pixel, against the same pixel without
+    // focus and against what borders it on either side: the least of them.
+    double ratio = 0;
 };
+
+double luminance(QRgb c)
+{
+    const auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 Crossing across(const QImage& a, const QImage& b, bool row)
 {
     std::vector<int> diffs;
     const int length = row ? a.width() : a.height();
+    const auto at = [&](int i) { return row ? QPoint(i, a.height() / 2) : QPoint(a.width() / 2, i); };
     for (int i = 0; i < length; ++i) {
-        const QPoint at = row ? QPoint(i, a.height() / 2) : QPoint(a.width() / 2, i);
-        const QRgb p = a.pixel(at), q = b.pixel(at);
+        const QRgb p = a.pixel(at(i)), q = b.pixel(at(i));
         diffs.push_back(qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)));
     }
     Crossing c;
     c.contrast = *std::max_element(diffs.begin(), diffs.end());
-    if (c.contrast > 0) {
-        for (const int d : diffs)
-            c.width += double(d) / c.contrast;
+    if (c.contrast == 0)
+        return c;
+    for (const int d : diffs)
+        c.width += double(d) / c.contrast;
+    c.ratio = std::numeric_limits<double>::max();
+    // Each crossing: the run of ring pixels from one end, and from the other.
+    for (const int direction : {1, -1}) {
+        int i = direction > 0 ? 0 : length - 1;
+        while (diffs[std::size_t(i)] * 2 < c.contrast)
+            i += direction;
+        const int start = i;
+        int strongest = i;
+        while (i >= 0 && i < length && diffs[std::size_t(i)] * 2 >= c.contrast) {
+            if (diffs[std::size_t(i)] > diffs[std::size_t(strongest)])
+                strongest = i;
+            i += direction;
+        }
+        const QRgb ring = a.pixel(at(strongest));
+        c.ratio = std::min(c.ratio, contrast(ring, b.pixel(at(strongest))));
+        // The pixels a step beyond either edge of the run, where they lie in the picture.
+        for (const int beside : {start - 2 * direction, i + direction})
+            if (beside >= 0 && beside < length)
+                c.ratio = std::min(c.ratio, contrast(ring, a.pixel(at(beside))));
     }
     return c;
 }
@@ -348,20 +389,24 @@ void TestAccess::focusRings()
     QVERIFY(widget);
     QCOMPARE(focusName(), control);
     QVERIFY(FocusRing::shown(*widget));
-    const QRect area(widget->mapTo(m_nav.get(), QPoint()), widget->size());
+    // With a few pixels around it, what the ring must stand apart from.
+    const QRect area =
+        QRect(widget->mapTo(m_nav.get(), QPoint()), widget->size()).adjusted(-4, -4, 4, 4) & m_nav->rect();
     const QImage focused = m_nav->grab(area).toImage();
     widget->clearFocus();
     QTest::qWait(10);
     const QImage plain = m_nav->grab(area).toImage();
     // Two pixels wide where a line through the middle crosses it, on both sides, each clearly apart from
-    // what is under it.
+    // what is under it, and at least 3 : 1 against it and against what borders it (WCAG 2.2's focus
+    // appearance).
     for (const bool row : {true, false}) {
         const Crossing c = across(focused, plain, row);
-        QVERIFY2(c.width >= 3.8 && c.contrast >= 200,
-                 qPrintable(QStringLiteral("across the %1: %2 px of ring, contrast %3")
+        QVERIFY2(c.width >= 3.8 && c.contrast >= 200 && c.ratio >= 3,
+                 qPrintable(QStringLiteral("across the %1: %2 px of ring, contrast %3, ratio %4")
                                 .arg(row ? QStringLiteral("row") : QStringLiteral("column"))
                                 .arg(c.width)
-                                .arg(c.contrast)));
+                                .arg(c.contrast)
+                                .arg(c.ratio)));
     }
 }
 
