@@ -4,12 +4,13 @@
 
 namespace klb {
 
-// Opens web pages in the system's browser. Whether a browser started is not
-// reported.
+// Opens web pages in the system's browser, and folders in its file manager.
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    virtual void open(const QUrl& url) = 0;
+    // False when nothing on this desktop could be asked to open it (no browser, no xdg-open). Whether the
+    // page then showed is not known.
+    virtual bool open(const QUrl& url) = 0;
 };
 
 } // namespace klb

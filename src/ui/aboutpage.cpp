@@ -148,7 +148,7 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
     fish->setObjectName(QStringLiteral("fishButton"));
     topBar->addTrailing(fish);
     connect(back, &QAbstractButton::clicked, this, [this] { m_navigator.pop(); });
-    connect(fish, &QAbstractButton::clicked, this, [this] { m_urls.open(m_links.iconCredit); });
+    connect(fish, &QAbstractButton::clicked, this, [this] { openLink(m_links.iconCredit); });
 
     auto* body = new QWidget(this);
     auto* row = new QHBoxLayout(body);
@@ -160,7 +160,7 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
         if (url.isEmpty())
             entry->setClickable(false);
         else
-            connect(entry, &QAbstractButton::clicked, this, [this, url] { m_urls.open(url); });
+            connect(entry, &QAbstractButton::clicked, this, [this, url] { openLink(url); });
         row->addWidget(entry);
         return entry;
     };
@@ -210,10 +210,16 @@ void AboutPage::showUpdatePrompt(const QString& latest)
         new DialogOverlay(m_navigator.scheme(), QStringLiteral("升级提示"), QStringLiteral("有最新版本 v") + latest);
     dialog->setObjectName(QStringLiteral("updateDialog"));
     dialog->addButton(QStringLiteral("确认升级"), [this, dialog] {
-        m_urls.open(m_links.product);
         dialog->dismiss();
+        openLink(m_links.product);
     });
     m_navigator.showDialog(dialog);
+}
+
+void AboutPage::openLink(const QUrl& url)
+{
+    if (!m_urls.open(url))
+        m_navigator.showNotice(QStringLiteral("无法打开链接：没有找到浏览器"));
 }
 
 void AboutPage::paintEvent(QPaintEvent*)

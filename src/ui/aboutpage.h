@@ -43,6 +43,8 @@ private:
     void redraw();
     void latestVersionArrived(const QString& latest);
     void showUpdatePrompt(const QString& latest);
+    // Says in the window when nothing could open it.
+    void openLink(const QUrl& url);
 
     Navigator& m_navigator;
     UrlOpener& m_urls;

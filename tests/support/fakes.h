@@ -289,7 +289,7 @@ private:
 // Links that go nowhere.
 class NoUrls final : public UrlOpener {
 public:
-    void open(const QUrl&) override {}
+    bool open(const QUrl&) override { return true; }
 };
 
 // A global shortcut the test presses; it refuses what the test says is taken.
@@ -367,7 +367,11 @@ private:
 class RecordingUrls final : public UrlOpener {
 public:
     QList<QUrl> opened;
-    void open(const QUrl& url) override { opened << url; }
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
 };
 
 } // namespace klb::test

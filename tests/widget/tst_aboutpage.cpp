@@ -4,9 +4,11 @@
 #include "dialogoverlay.h"
 #include "myapp.h"
 #include "navigator.h"
+#include "noticeoverlay.h"
 #include "urlopener.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
@@ -286,6 +288,37 @@ private slots:
         // Wrapped, not cut: the label is as wide as the card gives it, and its lines fit it.
         QVERIFY(message->sizeHint().width() <= dialog->card()->width() ||
                 message->heightForWidth(message->width()) > 10 * message->fontMetrics().lineSpacing());
+    }
+
+    // With no browser to hand a link to, the window says so instead of nothing happening.
+    void noBrowserSaysSo_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("link entry") << "privacyEntry";
+        QTest::newRow("fish") << "fishButton";
+    }
+    void noBrowserSaysSo()
+    {
+        QFETCH(QString, link);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        // Neither xdg-open nor any browser can be found.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "");
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        openPage();
+        auto* button = m_nav->currentScreen()->findChild<QAbstractButton*>(link);
+        QVERIFY(button);
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        qputenv("PATH", path);
+        QVERIFY(m_nav->notice());
+        QTRY_VERIFY(m_nav->notice()->isVisible());
+        QCOMPARE(m_nav->notice()->text(), QStringLiteral("无法打开链接：没有找到浏览器"));
+        // The focus stays where the key was pressed, so Tab and Shift+Tab go on from there.
+        QCOMPARE(QApplication::focusWidget(), button);
     }
 
 private:
