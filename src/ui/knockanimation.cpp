@@ -6,6 +6,15 @@
 
 namespace klb {
 
+// The two console lines of the bob, v at each drawing of the block and "触发了。。。。" when a run ends, are the
+// app's intended output, kept exactly as they have always been printed (hence in Chinese, where the app's
+// diagnostic lines are English): whoever reads the console, a person or a script, relies on them.
+
+void KnockAnimation::sayDrawn() const
+{
+    Console::line(QString::number(m_value));
+}
+
 void KnockAnimation::apply(KnockInstruction instruction, qint64 nowMs)
 {
     if (instruction == KnockInstruction::hold) {

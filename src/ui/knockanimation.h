@@ -22,6 +22,8 @@ public:
     bool isRunning() const { return m_running; }
     // Vertical offset to draw the block at: at rest at either end of a run.
     double drawnOffset() const;
+    // The console line of each drawing of the block: v.
+    void sayDrawn() const;
 
 private:
     void finishRun();

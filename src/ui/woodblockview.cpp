@@ -1,6 +1,5 @@
 #include "woodblockview.h"
 
-#include "console.h"
 #include "focusring.h"
 #include "presskeys.h"
 
@@ -83,7 +82,7 @@ void WoodblockView::paintEvent(QPaintEvent*)
 {
     m_animation.advance(m_clock());
     runFrames();
-    Console::line(QString::number(m_animation.value()));
+    m_animation.sayDrawn();
 
     QPainter p(this);
     const QRect block = blockRect();
