@@ -100,10 +100,7 @@ void CompositionRoot::followAutostart()
             Console::line(QStringLiteral("autostart: cannot %1 the login entry: %2")
                               .arg(on ? QStringLiteral("write") : QStringLiteral("remove"), error));
     };
-    QObject::connect(&m_settings, &Settings::changed, &m_settings, [apply](const QString& key) {
-        if (key == Settings::autostartKey)
-            apply();
-    });
+    QObject::connect(&m_settings, &Settings::autostartChanged, &m_settings, apply);
     // Turned on in the file by hand (or by a packager) while the app was not running. An entry that
     // is there with the setting off is left alone: it may be the user's own.
     if (m_settings.autostart() && !m_autostart->isSet())
@@ -233,8 +230,9 @@ void CompositionRoot::shutDown()
 {
     if (m_window)
         WindowPlacement::save(*m_window, m_windowState);
-    // Everything counted is on disk before the process ends.
+    // Everything counted, and every setting changed, is on disk before the process ends.
     PreferenceFile::resetShared();
+    m_settingsFile.flush();
 }
 
 } // namespace klb

@@ -3,6 +3,8 @@
 #include "console.h"
 #include "settingsstore.h"
 
+#include <algorithm>
+
 namespace klb {
 
 Settings::Settings(SettingsStore& store, QObject* parent)
@@ -19,30 +21,30 @@ void Settings::reportBad(const QString& key, const QString& why) const
     Console::line(QStringLiteral("settings: %1 %2; using its default").arg(key, why));
 }
 
-int Settings::intValue(const QString& key, int fallback, int least, int most) const
+int Settings::read(const QString& key, const IntSetting& spec) const
 {
     const QVariant value = m_store.value(key);
     if (!value.isValid())
-        return fallback;
+        return spec.fallback;
     // The file holds text: a whole number in decimal, nothing else.
     bool ok = false;
     const qlonglong n = value.toString().trimmed().toLongLong(&ok);
     if (!ok) {
         reportBad(key, QStringLiteral("is not a whole number (\"%1\")").arg(value.toString()));
-        return fallback;
+        return spec.fallback;
     }
-    if (n < least || n > most) {
-        reportBad(key, QStringLiteral("is %1, outside %2–%3").arg(n).arg(least).arg(most));
-        return fallback;
+    if (n < spec.least || n > spec.most) {
+        reportBad(key, QStringLiteral("is %1, outside %2–%3").arg(n).arg(spec.least).arg(spec.most));
+        return spec.fallback;
     }
     return int(n);
 }
 
-bool Settings::boolValue(const QString& key, bool fallback) const
+bool Settings::read(const QString& key, const BoolSetting& spec) const
 {
     const QVariant value = m_store.value(key);
     if (!value.isValid())
-        return fallback;
+        return spec.fallback;
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     const QString text = value.toString().trimmed().toLower();
@@ -51,66 +53,61 @@ bool Settings::boolValue(const QString& key, bool fallback) const
     if (text == QLatin1String("false"))
         return false;
     reportBad(key, QStringLiteral("is neither true nor false (\"%1\")").arg(value.toString()));
-    return fallback;
+    return spec.fallback;
 }
 
-QString Settings::knockAnywhereShortcut() const
+QString Settings::read(const QString& key, const TextSetting& spec) const
 {
-    const QVariant value = m_store.value(knockAnywhereShortcutKey);
+    const QVariant value = m_store.value(key);
     const QString text = value.isValid() ? value.toString().trimmed() : QString();
-    return text.isEmpty() ? QStringLiteral("Ctrl+Alt+K") : text;
+    return text.isEmpty() ? QString::fromUtf8(spec.fallback) : text;
 }
 
-std::optional<QRect> Settings::miniWindowGeometry() const
+std::optional<QRect> Settings::read(const QString& key, const RectSetting&) const
 {
-    const QVariant value = m_store.value(miniWindowGeometryKey);
+    const QVariant value = m_store.value(key);
     if (!value.isValid())
         return std::nullopt;
     const QRect rect = value.toRect();
     if (!value.canConvert<QRect>() || !rect.isValid()) {
-        reportBad(miniWindowGeometryKey, QStringLiteral("is not a rectangle"));
+        reportBad(key, QStringLiteral("is not a rectangle"));
         return std::nullopt;
     }
     return rect;
 }
 
-void Settings::set(const QString& key, const QVariant& value)
+QVariant Settings::entry(const IntSetting& spec, int value)
 {
-    if (m_store.value(key) == value)
-        return;
-    m_store.setValue(key, value);
+    return std::clamp(value, spec.least, spec.most);
+}
+
+QVariant Settings::entry(const BoolSetting&, bool value)
+{
+    return value;
+}
+
+QVariant Settings::entry(const TextSetting&, const QString& value)
+{
+    const QString text = value.trimmed();
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant Settings::entry(const RectSetting&, const std::optional<QRect>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+void Settings::keep(const QString& key, const QVariant& entry)
+{
     // A value the user sets is good: a later bad one is said again.
     m_reported.remove(key);
-    emit changed(key);
-}
-
-void Settings::setInt(const QString& key, int value)
-{
-    set(key, value);
-}
-
-void Settings::setBool(const QString& key, bool value)
-{
-    set(key, value);
-}
-
-void Settings::setText(const QString& key, const QString& value)
-{
-    set(key, value);
-}
-
-void Settings::setRect(const QString& key, const QRect& value)
-{
-    set(key, value);
-}
-
-void Settings::reset(const QString& key)
-{
-    if (!m_store.value(key).isValid())
-        return;
-    m_store.remove(key);
-    m_reported.remove(key);
-    emit changed(key);
+    const QVariant stored = m_store.value(key);
+    if (!entry.isValid()) {
+        if (stored.isValid())
+            m_store.remove(key);
+    } else if (stored != entry) {
+        m_store.setValue(key, entry);
+    }
 }
 
 } // namespace klb

@@ -1,11 +1,51 @@
 #pragma once
 
+#include "settingkinds.h"
+
 #include <QObject>
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
+#include <type_traits>
+
+// Every setting, once: its type, its name (capitalised for its setter and reset), its key in
+// koulingban.conf, its kind with the default and range, and what the README's table says of it.
+// From each row come a getter name(), setName(), resetName(), a NOTIFY signal nameChanged(value),
+// nameKey and nameSpec.
+// clang-format off
+#define KLB_SETTINGS(X)                                                                                                \
+    X(int, knockVolume, KnockVolume, "sound/knockVolume", (IntSetting{100, 0, 100}),                                   \
+      "叩击音量, 0–100: the knocks' and the bell's stream volume on the sound server")                                 \
+    X(int, chantVolume, ChantVolume, "sound/chantVolume", (IntSetting{100, 0, 100}),                                   \
+      "诵经音量, 0–100: the chant's stream volume; 0 is silence, the stream keeps going")                              \
+    X(bool, roundBell, RoundBell, "sound/roundBell", (BoolSetting{true}),                                              \
+      "每轮圆满时鸣磬: a bell (`assets/music/bell.mp3`) with the knock that fills a round")                            \
+    X(int, roundSize, RoundSize, "count/roundSize", (IntSetting{0, 0, 10000}),                                         \
+      "每轮次数: 0 = 不分轮, else 1–10000 (27, 54 and 108 by name); shows \"第 R 轮 · n / 108\" under the merit")       \
+    X(int, dailyGoal, DailyGoal, "count/dailyGoal", (IntSetting{0, 0, 100000}),                                        \
+      "每日目标: 0 = 不设, else 1–100000; \"今日 n / goal\" on the knock and statistics screens")                      \
+    X(bool, floatingMerit, FloatingMerit, "display/floatingMerit", (BoolSetting{false}),                               \
+      "叩击时显示“功德 +1”: a \"功德 +1\" rising from the woodblock at each knock")                                    \
+    X(bool, trayIcon, TrayIcon, "desktop/trayIcon", (BoolSetting{true}),                                               \
+      "托盘图标: the tray icon, shown or hidden at once")                                                              \
+    X(bool, closeToTray, CloseToTray, "desktop/closeToTray", (BoolSetting{false}),                                     \
+      "关闭窗口时留在托盘: the desktop's close button hides the window in the tray, while a tray host shows the icon; "\
+      "greyed and unticked while 托盘图标 is off, its value kept")                                                     \
+    X(bool, knockAnywhere, KnockAnywhere, "desktop/knockAnywhere", (BoolSetting{false}),                               \
+      "任意处叩击: the combination below knocks whichever window has the focus")                                       \
+    X(QString, knockAnywhereShortcut, KnockAnywhereShortcut, "desktop/knockAnywhereShortcut",                          \
+      (TextSetting{"Ctrl+Alt+K"}),                                                                                     \
+      "its key combination, in `QKeySequence::PortableText`: one combination with a modifier (and a letter, digit, "   \
+      "F-key or Space)")                                                                                               \
+    X(std::optional<QRect>, miniWindowGeometry, MiniWindowGeometry, "desktop/miniWindowGeometry", (RectSetting{}),     \
+      "where 小木板 was last left")                                                                                    \
+    X(bool, autostart, Autostart, "desktop/autostart", (BoolSetting{false}),                                           \
+      "登录时启动: writes `~/.config/autostart/com.example.koulingban.desktop` (`$XDG_CONFIG_HOME`), removed when "    \
+      "off; set to `true` by hand, the entry is written at the next start")
+// clang-format on
 
 namespace klb {
 
@@ -13,72 +53,76 @@ class SettingsStore;
 
 // What the user has set, by the keys of koulingban.conf. Every value is
 // checked when read: one out of range or of the wrong type is read as its
-// default, and said once on the console. Changes are kept at once and
-// announced, so whatever follows a setting applies it live.
+// default and said once on the console, and the file keeps it as written
+// until the user sets that setting. Changes are kept at once and announced,
+// each by its own signal, so whatever follows a setting applies it live.
 class Settings final : public QObject {
     Q_OBJECT
+#define KLB_SETTING_PROPERTY(Type, name, Name, key, spec, row)                                                         \
+    Q_PROPERTY(Type name READ name WRITE set##Name RESET reset##Name NOTIFY name##Changed)
+    KLB_SETTINGS(KLB_SETTING_PROPERTY)
+#undef KLB_SETTING_PROPERTY
 
 public:
-    // The keys, as a packager or a user writes them in the file.
-    static inline const QString knockVolumeKey = QStringLiteral("sound/knockVolume");
-    static inline const QString chantVolumeKey = QStringLiteral("sound/chantVolume");
-    static inline const QString roundBellKey = QStringLiteral("sound/roundBell");
-    static inline const QString roundSizeKey = QStringLiteral("count/roundSize");
-    static inline const QString dailyGoalKey = QStringLiteral("count/dailyGoal");
-    static inline const QString floatingMeritKey = QStringLiteral("display/floatingMerit");
-    static inline const QString trayIconKey = QStringLiteral("desktop/trayIcon");
-    static inline const QString closeToTrayKey = QStringLiteral("desktop/closeToTray");
-    static inline const QString knockAnywhereKey = QStringLiteral("desktop/knockAnywhere");
-    static inline const QString knockAnywhereShortcutKey = QStringLiteral("desktop/knockAnywhereShortcut");
-    static inline const QString miniWindowGeometryKey = QStringLiteral("desktop/miniWindowGeometry");
-    static inline const QString autostartKey = QStringLiteral("desktop/autostart");
-
-    static constexpr int maxRoundSize = 10000;
-    static constexpr int maxDailyGoal = 100000;
-
     explicit Settings(SettingsStore& store, QObject* parent = nullptr);
 
-    // 0–100 %, default 100.
-    int knockVolume() const { return intValue(knockVolumeKey, 100, 0, 100); }
-    int chantVolume() const { return intValue(chantVolumeKey, 100, 0, 100); }
-    // Default on.
-    bool roundBell() const { return boolValue(roundBellKey, true); }
-    // 0: no rounds (the default); else 1–10 000 knocks a round.
-    int roundSize() const { return intValue(roundSizeKey, 0, 0, maxRoundSize); }
-    // 0: no goal (the default); else 1–100 000 knocks a day.
-    int dailyGoal() const { return intValue(dailyGoalKey, 0, 0, maxDailyGoal); }
-    // Default off.
-    bool floatingMerit() const { return boolValue(floatingMeritKey, false); }
-    bool trayIcon() const { return boolValue(trayIconKey, true); }
-    bool closeToTray() const { return boolValue(closeToTrayKey, false); }
-    bool knockAnywhere() const { return boolValue(knockAnywhereKey, false); }
-    // In QKeySequence::PortableText, default Ctrl+Alt+K; checked by whoever parses it.
-    QString knockAnywhereShortcut() const;
-    std::optional<QRect> miniWindowGeometry() const;
-    bool autostart() const { return boolValue(autostartKey, false); }
-
-    void setInt(const QString& key, int value);
-    void setBool(const QString& key, bool value);
-    void setText(const QString& key, const QString& value);
-    void setRect(const QString& key, const QRect& value);
-    // Back to its default: the entry leaves the file.
-    void reset(const QString& key);
+#define KLB_SETTING_MEMBERS(Type, name, Name, key, spec, row)                                                          \
+    static inline const QString name##Key = QStringLiteral(key);                                                       \
+    static constexpr auto name##Spec = spec;                                                                           \
+    Type name() const                                                                                                  \
+    {                                                                                                                  \
+        return read(name##Key, name##Spec);                                                                            \
+    }                                                                                                                  \
+    void set##Name(const Type& value)                                                                                  \
+    {                                                                                                                  \
+        write(name##Key, name##Spec, value, &Settings::name##Changed);                                                 \
+    }                                                                                                                  \
+    /* Back to its default: the entry leaves the file. */                                                              \
+    void reset##Name()                                                                                                 \
+    {                                                                                                                  \
+        write(name##Key, name##Spec, std::nullopt, &Settings::name##Changed);                                          \
+    }
+    KLB_SETTINGS(KLB_SETTING_MEMBERS)
+#undef KLB_SETTING_MEMBERS
 
     // For keys whose value needs more than a type check (a key sequence):
     // read as the default, said once.
     void reportBad(const QString& key, const QString& why) const;
 
 signals:
-    void changed(const QString& key);
+#define KLB_SETTING_SIGNAL(Type, name, Name, key, spec, row) void name##Changed(const Type& value);
+    KLB_SETTINGS(KLB_SETTING_SIGNAL)
+#undef KLB_SETTING_SIGNAL
 
 private:
-    int intValue(const QString& key, int fallback, int least, int most) const;
-    bool boolValue(const QString& key, bool fallback) const;
-    void set(const QString& key, const QVariant& value);
+    int read(const QString& key, const IntSetting& spec) const;
+    bool read(const QString& key, const BoolSetting& spec) const;
+    QString read(const QString& key, const TextSetting& spec) const;
+    std::optional<QRect> read(const QString& key, const RectSetting& spec) const;
+    // The entry a value is kept as; none for the default of a setting without one.
+    static QVariant entry(const IntSetting& spec, int value);
+    static QVariant entry(const BoolSetting& spec, bool value);
+    static QVariant entry(const TextSetting& spec, const QString& value);
+    static QVariant entry(const RectSetting& spec, const std::optional<QRect>& value);
+    // Keeps the value (none: removes the entry), and announces it if what is read changes.
+    template <typename Spec, typename Value>
+    void write(const QString& key, const Spec& spec, const std::optional<std::type_identity_t<Value>>& value,
+               void (Settings::*announce)(const Value&));
+    void keep(const QString& key, const QVariant& entry);
 
     SettingsStore& m_store;
     // The keys already said to be bad, so each is said once.
     mutable QSet<QString> m_reported;
 };
+
+template <typename Spec, typename Value>
+void Settings::write(const QString& key, const Spec& spec, const std::optional<std::type_identity_t<Value>>& value,
+                     void (Settings::*announce)(const Value&))
+{
+    const Value before = read(key, spec);
+    keep(key, value ? entry(spec, *value) : QVariant());
+    if (const Value after = read(key, spec); after != before)
+        emit(this->*announce)(after);
+}
 
 } // namespace klb

@@ -15,10 +15,8 @@ KnockAnywhere::KnockAnywhere(GlobalShortcut& shortcut, AppActions& actions, Sett
     , m_actions(actions)
     , m_settings(settings)
 {
-    connect(&settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == Settings::knockAnywhereKey || key == Settings::knockAnywhereShortcutKey)
-            apply();
-    });
+    connect(&settings, &Settings::knockAnywhereChanged, this, &KnockAnywhere::apply);
+    connect(&settings, &Settings::knockAnywhereShortcutChanged, this, &KnockAnywhere::apply);
     // A portal answers after bind(): the user may say no, or the desktop end the session.
     m_shortcut.onRefused([this](const QString& why) {
         if (!m_bound)

@@ -15,12 +15,13 @@ KnockSounds::KnockSounds(const SoundPlayerFactory& sounds, Settings* settings, Q
     m_mantra->setLooping(true);
     if (!m_settings)
         return;
-    connect(m_settings, &Settings::changed, this, &KnockSounds::applyVolume);
+    connect(m_settings, &Settings::knockVolumeChanged, this, &KnockSounds::applyKnockVolume);
+    connect(m_settings, &Settings::chantVolumeChanged, this, &KnockSounds::applyChantVolume);
     // At the normal level nothing needs saying to the engine before the first frame.
-    if (m_settings->knockVolume() != 100)
-        applyVolume(Settings::knockVolumeKey);
-    if (m_settings->chantVolume() != 100)
-        applyVolume(Settings::chantVolumeKey);
+    if (m_settings->knockVolume() != Settings::knockVolumeSpec.fallback)
+        applyKnockVolume();
+    if (m_settings->chantVolume() != Settings::chantVolumeSpec.fallback)
+        applyChantVolume();
 }
 
 KnockSounds::~KnockSounds() = default;
@@ -42,12 +43,14 @@ void KnockSounds::stop()
     m_mantraPlaying = false;
 }
 
-void KnockSounds::applyVolume(const QString& key)
+void KnockSounds::applyKnockVolume()
 {
-    if (key == Settings::knockVolumeKey)
-        m_knock->setVolume(m_settings->knockVolume());
-    else if (key == Settings::chantVolumeKey)
-        m_mantra->setVolume(m_settings->chantVolume());
+    m_knock->setVolume(m_settings->knockVolume());
+}
+
+void KnockSounds::applyChantVolume()
+{
+    m_mantra->setVolume(m_settings->chantVolume());
 }
 
 } // namespace klb

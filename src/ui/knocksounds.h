@@ -25,7 +25,8 @@ public:
     bool mantraPlaying() const { return m_mantraPlaying; }
 
 private:
-    void applyVolume(const QString& key);
+    void applyKnockVolume();
+    void applyChantVolume();
 
     Settings* m_settings;
     std::unique_ptr<SoundPlayer> m_knock;

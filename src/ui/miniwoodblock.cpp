@@ -100,7 +100,7 @@ void MiniWoodblock::mirror()
 
 void MiniWoodblock::savePlace()
 {
-    m_settings.setRect(Settings::miniWindowGeometryKey, geometry());
+    m_settings.setMiniWindowGeometry(geometry());
 }
 
 bool MiniWoodblock::eventFilter(QObject* watched, QEvent* event)

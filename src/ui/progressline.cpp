@@ -27,7 +27,10 @@ ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Setting
     QPalette ink = palette();
     ink.setColor(QPalette::WindowText, Palette::meritText());
     setPalette(ink);
-    connect(&m_settings, &Settings::changed, this, &ProgressLine::settingChanged);
+    connect(&m_settings, &Settings::roundSizeChanged, this, &ProgressLine::roundsChanged);
+    connect(&m_settings, &Settings::roundBellChanged, this, &ProgressLine::roundsChanged);
+    connect(&m_settings, &Settings::dailyGoalChanged, this, &ProgressLine::refresh);
+    connect(&m_settings, &Settings::knockVolumeChanged, this, &ProgressLine::applyBellVolume);
     // A record read at start, cleared, or past midnight.
     connect(&m_record, &PracticeRecord::changed, this, &ProgressLine::recordChanged);
     // An unreadable record will not say more: this run's knocks are all there is.
@@ -43,14 +46,16 @@ bool ProgressLine::bellWanted() const
     return m_settings.roundSize() > 0 && m_settings.roundBell();
 }
 
-void ProgressLine::settingChanged(const QString& key)
+void ProgressLine::roundsChanged()
 {
-    if (key == Settings::roundSizeKey || key == Settings::roundBellKey)
-        followBell();
-    if (key == Settings::knockVolumeKey && m_bell)
+    followBell();
+    refresh();
+}
+
+void ProgressLine::applyBellVolume()
+{
+    if (m_bell)
         m_bell->setVolume(m_settings.knockVolume());
-    if (key == Settings::roundSizeKey || key == Settings::dailyGoalKey || key == Settings::roundBellKey)
-        refresh();
 }
 
 void ProgressLine::followBell()
@@ -64,8 +69,8 @@ void ProgressLine::followBell()
     m_bell = m_sounds();
     m_bell->setSource(bellAsset);
     // The knocks' volume: both share one set of voices.
-    if (m_settings.knockVolume() != 100)
-        m_bell->setVolume(m_settings.knockVolume());
+    if (m_settings.knockVolume() != Settings::knockVolumeSpec.fallback)
+        applyBellVolume();
 }
 
 bool ProgressLine::todayKnown() const

@@ -37,7 +37,8 @@ public:
     SoundPlayer* bell() const { return m_bell.get(); }
 
 private:
-    void settingChanged(const QString& key);
+    void roundsChanged();
+    void applyBellVolume();
     void recordChanged();
     bool todayKnown() const;
     // The knocks that took today from before to after: the bell and the notice they earn.

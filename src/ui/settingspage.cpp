@@ -76,20 +76,26 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, QWidget* pa
     m_column->setSpacing(8);
 
     addHeading(QStringLiteral("声音"));
-    m_knockVolume = addVolume(QStringLiteral("叩击音量"), Settings::knockVolumeKey);
-    m_chantVolume = addVolume(QStringLiteral("诵经音量"), Settings::chantVolumeKey);
-    addCheck(QStringLiteral("每轮圆满时鸣磬"), Settings::roundBellKey);
+    m_knockVolume = addVolume(QStringLiteral("叩击音量"), Settings::knockVolumeKey, &Settings::knockVolume,
+                              &Settings::setKnockVolume);
+    m_chantVolume = addVolume(QStringLiteral("诵经音量"), Settings::chantVolumeKey, &Settings::chantVolume,
+                              &Settings::setChantVolume);
+    addCheck(QStringLiteral("每轮圆满时鸣磬"), Settings::roundBellKey, &Settings::roundBell, &Settings::setRoundBell);
     addHeading(QStringLiteral("计数"));
     addRoundSize();
     addDailyGoal();
     addHeading(QStringLiteral("显示"));
-    addCheck(QStringLiteral("叩击时显示“功德 +1”"), Settings::floatingMeritKey);
+    addCheck(QStringLiteral("叩击时显示“功德 +1”"), Settings::floatingMeritKey, &Settings::floatingMerit,
+             &Settings::setFloatingMerit);
     addHeading(QStringLiteral("桌面"));
-    addCheck(QStringLiteral("托盘图标"), Settings::trayIconKey);
-    addCheck(QStringLiteral("关闭窗口时留在托盘"), Settings::closeToTrayKey);
-    addCheck(QStringLiteral("任意处叩击"), Settings::knockAnywhereKey);
+    addCheck(QStringLiteral("托盘图标"), Settings::trayIconKey, &Settings::trayIcon, &Settings::setTrayIcon);
+    // Without the icon there is no tray to stay in: greyed and unticked, the choice kept for when it is back.
+    m_closeToTray =
+        addCheck(QStringLiteral("关闭窗口时留在托盘"), Settings::closeToTrayKey, nullptr, &Settings::setCloseToTray);
+    addCheck(QStringLiteral("任意处叩击"), Settings::knockAnywhereKey, &Settings::knockAnywhere,
+             &Settings::setKnockAnywhere);
     addShortcut();
-    addCheck(QStringLiteral("登录时启动"), Settings::autostartKey);
+    addCheck(QStringLiteral("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
     m_column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -103,7 +109,11 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, QWidget* pa
     page->addWidget(topBar);
     page->addWidget(scroll, 1);
 
-    connect(&m_settings, &Settings::changed, this, &SettingsPage::refresh);
+    // Whichever changes, here or elsewhere, every control shows what is set.
+#define KLB_FOLLOW(Type, name, Name, key, spec, row)                                                                   \
+    connect(&m_settings, &Settings::name##Changed, this, &SettingsPage::refresh);
+    KLB_SETTINGS(KLB_FOLLOW)
+#undef KLB_FOLLOW
     refresh();
 }
 
@@ -117,19 +127,20 @@ void SettingsPage::addHeading(const QString& text)
     m_column->addWidget(heading);
 }
 
-QCheckBox* SettingsPage::addCheck(const QString& text, const QString& key)
+QCheckBox* SettingsPage::addCheck(const QString& text, const QString& key, Flag flag, SetFlag setFlag)
 {
     auto* check = new QCheckBox(text);
     check->setObjectName(key.section(u'/', 1));
     check->setAccessibleName(text);
     check->setFocusPolicy(Qt::StrongFocus);
-    connect(check, &QCheckBox::toggled, this, [this, key](bool on) { m_settings.setBool(key, on); });
-    m_checks.append({check, key});
+    connect(check, &QCheckBox::toggled, this, [this, setFlag](bool on) { (m_settings.*setFlag)(on); });
+    if (flag)
+        m_checks.append({check, flag});
     m_column->addWidget(check);
     return check;
 }
 
-QSlider* SettingsPage::addVolume(const QString& text, const QString& key)
+QSlider* SettingsPage::addVolume(const QString& text, const QString& key, Level level, SetLevel setLevel)
 {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setObjectName(key.section(u'/', 1));
@@ -142,10 +153,12 @@ QSlider* SettingsPage::addVolume(const QString& text, const QString& key)
     percent->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     percent->setText(QStringLiteral("0 %"));
-    connect(slider, &QSlider::valueChanged, this, [this, key, percent](int value) {
+    // Only the user's moves: what refresh() shows is not written back.
+    connect(slider, &QSlider::valueChanged, this, [this, setLevel, percent](int value) {
         percent->setText(QStringLiteral("%1 %").arg(value));
-        m_settings.setInt(key, value);
+        (m_settings.*setLevel)(value);
     });
+    m_volumes.append({slider, percent, level});
     auto* row = new QHBoxLayout;
     row->addWidget(rowLabel(text, slider));
     row->addWidget(slider, 1);
@@ -166,12 +179,13 @@ void SettingsPage::addRoundSize()
     m_customRound = new QSpinBox;
     m_customRound->setObjectName(QStringLiteral("customRoundSize"));
     m_customRound->setAccessibleName(QStringLiteral("自定义每轮次数"));
-    m_customRound->setRange(1, Settings::maxRoundSize);
+    // 0 is no number yet: shown as a prompt, never taken.
+    m_customRound->setRange(0, Settings::roundSizeSpec.most);
+    m_customRound->setSpecialValueText(QStringLiteral("请输入"));
     // A number typed in is taken when it is done, not digit by digit.
     m_customRound->setKeyboardTracking(false);
     connect(m_roundChoice, &QComboBox::activated, this, &SettingsPage::roundChosen);
-    connect(m_customRound, &QSpinBox::valueChanged, this,
-            [this](int size) { m_settings.setInt(Settings::roundSizeKey, size); });
+    connect(m_customRound, &QSpinBox::valueChanged, this, &SettingsPage::customRoundTaken);
     auto* row = new QHBoxLayout;
     row->addWidget(rowLabel(QStringLiteral("每轮次数"), m_roundChoice));
     row->addWidget(m_roundChoice, 1);
@@ -182,16 +196,25 @@ void SettingsPage::addRoundSize()
 void SettingsPage::roundChosen(int index)
 {
     const int presets = int(std::size(presetRounds));
-    if (index == 0)
-        m_settings.setInt(Settings::roundSizeKey, 0);
-    else if (index <= presets)
-        m_settings.setInt(Settings::roundSizeKey, presetRounds[index - 1]);
-    else {
-        m_settings.setInt(Settings::roundSizeKey, m_customRound->value());
+    m_customChosen = index > presets;
+    if (index == 0) {
+        m_settings.setRoundSize(0);
+    } else if (index <= presets) {
+        m_settings.setRoundSize(presetRounds[index - 1]);
+    } else {
+        // The rounds set so far hold until a number is typed; the field starts from them, or empty.
+        const QSignalBlocker quiet(m_customRound);
+        m_customRound->setValue(m_settings.roundSize());
         m_customRound->setVisible(true);
         m_customRound->setFocus(Qt::TabFocusReason);
     }
     refresh();
+}
+
+void SettingsPage::customRoundTaken(int size)
+{
+    if (size > 0)
+        m_settings.setRoundSize(size);
 }
 
 void SettingsPage::addDailyGoal()
@@ -199,12 +222,11 @@ void SettingsPage::addDailyGoal()
     m_dailyGoal = new QSpinBox;
     m_dailyGoal->setObjectName(QStringLiteral("dailyGoal"));
     m_dailyGoal->setAccessibleName(QStringLiteral("每日目标"));
-    m_dailyGoal->setRange(0, Settings::maxDailyGoal);
+    m_dailyGoal->setRange(0, Settings::dailyGoalSpec.most);
     m_dailyGoal->setSpecialValueText(QStringLiteral("不设"));
     m_dailyGoal->setSingleStep(100);
     m_dailyGoal->setKeyboardTracking(false);
-    connect(m_dailyGoal, &QSpinBox::valueChanged, this,
-            [this](int goal) { m_settings.setInt(Settings::dailyGoalKey, goal); });
+    connect(m_dailyGoal, &QSpinBox::valueChanged, this, [this](int goal) { m_settings.setDailyGoal(goal); });
     auto* row = new QHBoxLayout;
     row->addWidget(rowLabel(QStringLiteral("每日目标"), m_dailyGoal));
     row->addWidget(m_dailyGoal, 1);
@@ -235,42 +257,35 @@ void SettingsPage::shortcutEdited()
     if (!usable)
         m_navigator.showNotice(QStringLiteral("组合键无效，请输入如 Ctrl+Alt+K"));
     else
-        m_settings.setText(Settings::knockAnywhereShortcutKey, keys.toString(QKeySequence::PortableText));
+        m_settings.setKnockAnywhereShortcut(keys.toString(QKeySequence::PortableText));
     m_shortcut->setText(m_settings.knockAnywhereShortcut());
 }
 
 void SettingsPage::refresh()
 {
-    for (const auto& [check, key] : std::as_const(m_checks)) {
+    for (const auto& [check, flag] : std::as_const(m_checks)) {
         const QSignalBlocker quiet(check);
-        bool on = false;
-        if (key == Settings::roundBellKey)
-            on = m_settings.roundBell();
-        else if (key == Settings::floatingMeritKey)
-            on = m_settings.floatingMerit();
-        else if (key == Settings::trayIconKey)
-            on = m_settings.trayIcon();
-        else if (key == Settings::closeToTrayKey)
-            on = m_settings.closeToTray();
-        else if (key == Settings::knockAnywhereKey)
-            on = m_settings.knockAnywhere();
-        else if (key == Settings::autostartKey)
-            on = m_settings.autostart();
-        check->setChecked(on);
+        check->setChecked((m_settings.*flag)());
     }
-    for (auto [slider, value] :
-         {std::pair{m_knockVolume, m_settings.knockVolume()}, std::pair{m_chantVolume, m_settings.chantVolume()}}) {
-        // The percent beside it follows; the setting already holds the value.
-        slider->setValue(value);
+    {
+        const QSignalBlocker quiet(m_closeToTray);
+        m_closeToTray->setEnabled(m_settings.trayIcon());
+        m_closeToTray->setChecked(m_settings.trayIcon() && m_settings.closeToTray());
+    }
+    for (const auto& [slider, percent, level] : std::as_const(m_volumes)) {
+        // A bad value in the file shows as the default and stays in the file until the user moves this.
+        const QSignalBlocker quiet(slider);
+        slider->setValue((m_settings.*level)());
+        percent->setText(QStringLiteral("%1 %").arg(slider->value()));
     }
     const int size = m_settings.roundSize();
-    const int choice = choiceOf(size);
+    const int custom = m_roundChoice->count() - 1;
+    const int choice = m_customChosen ? custom : choiceOf(size);
     {
         const QSignalBlocker quiet(m_customRound);
         m_roundChoice->setCurrentIndex(choice);
-        const bool custom = choice == m_roundChoice->count() - 1;
-        m_customRound->setVisible(custom);
-        if (custom && size > 0)
+        m_customRound->setVisible(choice == custom);
+        if (choice == custom && size > 0)
             m_customRound->setValue(size);
     }
     {

@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+#include <tuple>
+
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSlider;
 class QSpinBox;
@@ -37,14 +40,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    using Flag = bool (Settings::*)() const;
+    using SetFlag = void (Settings::*)(const bool&);
+    using Level = int (Settings::*)() const;
+    using SetLevel = void (Settings::*)(const int&);
+
     void addHeading(const QString& text);
-    QCheckBox* addCheck(const QString& text, const QString& key);
-    QSlider* addVolume(const QString& text, const QString& key);
+    QCheckBox* addCheck(const QString& text, const QString& key, Flag flag, SetFlag setFlag);
+    QSlider* addVolume(const QString& text, const QString& key, Level level, SetLevel setLevel);
     void addRoundSize();
     void addDailyGoal();
     void addShortcut();
     void roundChosen(int index);
     void shortcutEdited();
+    void customRoundTaken(int size);
     void refresh();
 
     Navigator& m_navigator;
@@ -57,7 +66,11 @@ private:
     QSpinBox* m_customRound = nullptr;
     QSpinBox* m_dailyGoal = nullptr;
     QLineEdit* m_shortcut = nullptr;
-    QList<std::pair<QCheckBox*, QString>> m_checks;
+    QCheckBox* m_closeToTray = nullptr;
+    QList<std::pair<QCheckBox*, Flag>> m_checks;
+    QList<std::tuple<QSlider*, QLabel*, Level>> m_volumes;
+    // 自定义 chosen, its number not yet typed: the rounds stay as they are meanwhile.
+    bool m_customChosen = false;
 };
 
 } // namespace klb

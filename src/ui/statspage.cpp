@@ -107,10 +107,7 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     column->addWidget(m_goalLine);
     column->addWidget(m_goalBar);
     if (m_settings)
-        connect(m_settings, &Settings::changed, this, [this](const QString& key) {
-            if (key == Settings::dailyGoalKey)
-                refresh();
-        });
+        connect(m_settings, &Settings::dailyGoalChanged, this, &StatsPage::refresh);
 
     m_figures = new StatsFigures(scheme);
     column->addWidget(m_figures);

@@ -47,11 +47,11 @@ TrayIcon::TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Set
         m_sound->setChecked(m_home.soundOn());
         refreshToolTip();
     });
-    connect(&settings, &Settings::changed, this, &TrayIcon::applySetting);
+    connect(&settings, &Settings::trayIconChanged, this, &TrayIcon::applyTrayIcon);
     window.installEventFilter(this);
     refreshMenu();
     showToolTip();
-    applySetting(Settings::trayIconKey);
+    applyTrayIcon();
 }
 
 TrayIcon::~TrayIcon()
@@ -149,10 +149,8 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TrayIcon::applySetting(const QString& key)
+void TrayIcon::applyTrayIcon()
 {
-    if (key != Settings::trayIconKey)
-        return;
     m_tray.setVisible(m_settings.trayIcon());
     // Without the icon, a hidden window would be lost.
     if (!hostPresent() && !m_window.isVisible())

@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applySetting(const QString& key);
+    void applyTrayIcon();
     void refreshMenu();
     void refreshToolTip();
     void showToolTip();

@@ -110,7 +110,7 @@ void TestStatsRecord::roundsOverTheRecordAndTheClock()
     clock.at = QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30), Qt::OffsetFromUTC, 8 * 3600);
     MemorySettingsStore file;
     Settings settings(file);
-    settings.setInt(Settings::roundSizeKey, 108);
+    settings.setRoundSize(108);
     auto sounds = std::make_shared<SoundLog>();
     const auto line = [this] { return m_nav->findChild<ProgressLine*>()->text(); };
     {

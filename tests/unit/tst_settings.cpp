@@ -1,6 +1,7 @@
 #include "console.h"
 #include "inisettingsstore.h"
 #include "settings.h"
+#include "settingsspy.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -163,16 +164,16 @@ private slots:
         {
             IniSettingsStore store(path);
             Settings settings(store);
-            QSignalSpy changed(&settings, &Settings::changed);
-            settings.setInt(Settings::roundSizeKey, 108);
-            settings.setInt(Settings::roundSizeKey, 108); // no change, no news
-            settings.setBool(Settings::roundBellKey, false);
-            settings.setText(Settings::knockAnywhereShortcutKey, QStringLiteral("Ctrl+Alt+J"));
-            settings.setRect(Settings::miniWindowGeometryKey, QRect(10, 20, 160, 180));
-            QCOMPARE(changed.size(), 4);
-            QCOMPARE(changed.first().first().toString(), Settings::roundSizeKey);
-            settings.reset(Settings::roundBellKey);
-            QCOMPARE(changed.size(), 5);
+            klb::test::SettingsSpy changed(settings);
+            settings.setRoundSize(108);
+            settings.setRoundSize(108); // no change, no news
+            settings.setRoundBell(false);
+            settings.setKnockAnywhereShortcut(QStringLiteral("Ctrl+Alt+J"));
+            settings.setMiniWindowGeometry(QRect(10, 20, 160, 180));
+            QCOMPARE(changed.keys.size(), 4);
+            QCOMPARE(changed.keys.first(), Settings::roundSizeKey);
+            settings.resetRoundBell();
+            QCOMPARE(changed.keys.size(), 5);
         }
         // The next run.
         IniSettingsStore store(path);

@@ -55,14 +55,14 @@ void TestKnockAnywhereSettings::offUntilTurnedOn()
     start();
     QCOMPARE(m_shortcut.binds, 0);
     QVERIFY(!m_knocker->bound());
-    m_desk.settings->setBool(Settings::knockAnywhereKey, true);
+    m_desk.settings->setKnockAnywhere(true);
     QVERIFY(m_knocker->bound());
     QCOMPARE(m_shortcut.bound, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
 }
 
 void TestKnockAnywhereSettings::pressKnocksAsAClick()
 {
-    m_desk.settings->setBool(Settings::knockAnywhereKey, true);
+    m_desk.settings->setKnockAnywhere(true);
     start();
     m_shortcut.press();
     QTRY_COMPARE(m_desk.home->credit(), 1);
@@ -73,11 +73,11 @@ void TestKnockAnywhereSettings::pressKnocksAsAClick()
 
 void TestKnockAnywhereSettings::followsTheSettingsLive()
 {
-    m_desk.settings->setBool(Settings::knockAnywhereKey, true);
+    m_desk.settings->setKnockAnywhere(true);
     start();
-    m_desk.settings->setText(Settings::knockAnywhereShortcutKey, QStringLiteral("Ctrl+Shift+F9"));
+    m_desk.settings->setKnockAnywhereShortcut(QStringLiteral("Ctrl+Shift+F9"));
     QCOMPARE(m_shortcut.bound, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F9));
-    m_desk.settings->setBool(Settings::knockAnywhereKey, false);
+    m_desk.settings->setKnockAnywhere(false);
     QVERIFY(m_shortcut.bound.isEmpty());
     QVERIFY(!m_knocker->bound());
     m_shortcut.press();
@@ -105,12 +105,12 @@ void TestKnockAnywhereSettings::badCombinationReadsAsTheDefault()
 void TestKnockAnywhereSettings::refusedIsSaidOnce()
 {
     m_shortcut.taken = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K);
-    m_desk.settings->setBool(Settings::knockAnywhereKey, true);
+    m_desk.settings->setKnockAnywhere(true);
     start();
     QVERIFY(!m_knocker->bound());
     QCOMPARE(m_knocker->problem(), QStringLiteral("Ctrl+Alt+K is taken"));
-    m_desk.settings->setBool(Settings::knockAnywhereKey, false);
-    m_desk.settings->setBool(Settings::knockAnywhereKey, true);
+    m_desk.settings->setKnockAnywhere(false);
+    m_desk.settings->setKnockAnywhere(true);
     QCOMPARE(m_lines.filter(QStringLiteral("knock anywhere")).size(), 1);
     // The window's own keys still knock.
     QTest::keyClick(m_desk.home->woodblock(), Qt::Key_Space);
@@ -121,7 +121,7 @@ void TestKnockAnywhereSettings::refusedIsSaidOnce()
 // combination knocks no more; a change of the settings asks again.
 void TestKnockAnywhereSettings::refusedLaterIsSaidOnce()
 {
-    m_desk.settings->setBool(Settings::knockAnywhereKey, true);
+    m_desk.settings->setKnockAnywhere(true);
     start();
     QVERIFY(m_knocker->bound());
     m_shortcut.refuse(QStringLiteral("the desktop refused CTRL+ALT+k"));
@@ -133,7 +133,7 @@ void TestKnockAnywhereSettings::refusedLaterIsSaidOnce()
     m_shortcut.press();
     QCOMPARE(m_desk.record.knocks, 1);
 
-    m_desk.settings->setText(Settings::knockAnywhereShortcutKey, QStringLiteral("Ctrl+Shift+F9"));
+    m_desk.settings->setKnockAnywhereShortcut(QStringLiteral("Ctrl+Shift+F9"));
     QVERIFY(m_knocker->bound());
     m_shortcut.press();
     QCOMPARE(m_desk.record.knocks, 2);

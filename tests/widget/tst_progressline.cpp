@@ -116,7 +116,7 @@ void TestProgressLine::rounds()
     QFETCH(QString, shown);
     QFETCH(int, bells);
     QFETCH(QString, notice);
-    m_settings->setInt(Settings::roundSizeKey, 108);
+    m_settings->setRoundSize(108);
     open();
     QVERIFY(m_home->progressLine()->isVisible());
     QCOMPARE(line(), QStringLiteral("第 1 轮 · 0 / 108"));
@@ -136,7 +136,7 @@ void TestProgressLine::rounds()
 // Knocks before midnight are yesterday's: after it the round starts again.
 void TestProgressLine::roundSpansMidnight()
 {
-    m_settings->setInt(Settings::roundSizeKey, 108);
+    m_settings->setRoundSize(108);
     open();
     knock(100);
     m_record.day = m_record.day.addDays(1);
@@ -153,7 +153,7 @@ void TestProgressLine::roundSpansMidnight()
 // A new run goes on from today's knocks in the record.
 void TestProgressLine::restartMidRound()
 {
-    m_settings->setInt(Settings::roundSizeKey, 108);
+    m_settings->setRoundSize(108);
     m_record.kept.add(m_record.day, 8, 100);
     m_record.kept.add(m_record.day.addDays(-1), 8, 50);
     open();
@@ -168,23 +168,23 @@ void TestProgressLine::restartMidRound()
 // The rounds are taken anew over today's knocks at the new size.
 void TestProgressLine::sizeChangedMidRound()
 {
-    m_settings->setInt(Settings::roundSizeKey, 108);
+    m_settings->setRoundSize(108);
     open();
     knock(100);
-    m_settings->setInt(Settings::roundSizeKey, 54);
+    m_settings->setRoundSize(54);
     QCOMPARE(line(), QStringLiteral("第 2 轮 · 46 / 54"));
     knock(7);
     QCOMPARE(bells(), 0);
     knock(1);
     QCOMPARE(bells(), 1);
     QCOMPARE(line(), QStringLiteral("第 2 轮 · 54 / 54"));
-    m_settings->setInt(Settings::roundSizeKey, 0);
+    m_settings->setRoundSize(0);
     QVERIFY(!m_home->progressLine()->isVisible());
 }
 
 void TestProgressLine::resetKeepsRounds()
 {
-    m_settings->setInt(Settings::roundSizeKey, 27);
+    m_settings->setRoundSize(27);
     open();
     knock(30);
     m_home->resetMerit();
@@ -194,7 +194,7 @@ void TestProgressLine::resetKeepsRounds()
 // Reached once a day, said once; counting goes past it.
 void TestProgressLine::dailyGoal()
 {
-    m_settings->setInt(Settings::dailyGoalKey, 10);
+    m_settings->setDailyGoal(10);
     m_record.kept.add(m_record.day, 9, 8);
     open();
     QVERIFY(m_home->progressLine()->isVisible());
@@ -208,11 +208,11 @@ void TestProgressLine::dailyGoal()
     QCOMPARE(line(), QStringLiteral("今日 15 / 10"));
     QCOMPARE(notice(), QString());
     // With rounds too, on one line.
-    m_settings->setInt(Settings::roundSizeKey, 108);
+    m_settings->setRoundSize(108);
     QCOMPARE(line(), QStringLiteral("第 1 轮 · 15 / 108 · 今日 15 / 10"));
     // The next day it is reached again.
     m_record.day = m_record.day.addDays(1);
-    m_settings->setInt(Settings::roundSizeKey, 0);
+    m_settings->setRoundSize(0);
     knock(10);
     QCOMPARE(notice(), QStringLiteral("今日目标已圆满"));
 }
@@ -252,8 +252,8 @@ void TestProgressLine::knocksBeforeTheRecordIsRead()
     QFETCH(int, early);
     QFETCH(int, bells);
     QFETCH(QString, notice);
-    m_settings->setInt(Settings::roundSizeKey, size);
-    m_settings->setInt(Settings::dailyGoalKey, goal);
+    m_settings->setRoundSize(size);
+    m_settings->setDailyGoal(goal);
     m_record.loaded = false;
     m_record.unread.add(m_record.day, 8, read);
     m_record.unread.add(m_record.day.addDays(-1), 8, 100);
@@ -282,14 +282,14 @@ void TestProgressLine::knocksBeforeTheRecordIsRead()
 
 void TestProgressLine::bellOnlyWhenWanted()
 {
-    m_settings->setInt(Settings::roundSizeKey, 3);
-    m_settings->setBool(Settings::roundBellKey, false);
+    m_settings->setRoundSize(3);
+    m_settings->setRoundBell(false);
     open();
     QCOMPARE(m_sounds->count(QStringLiteral("bell:source")), 0);
     knock(3);
     QCOMPARE(bells(), 0);
     QCOMPARE(notice(), QStringLiteral("圆满一轮"));
-    m_settings->setBool(Settings::roundBellKey, true);
+    m_settings->setRoundBell(true);
     knock(3);
     QCOMPARE(bells(), 1);
     // Sound off: silent, the round still said.
@@ -303,11 +303,11 @@ void TestProgressLine::bellOnlyWhenWanted()
 // The knocks and the bell follow 叩击音量, the mantra 诵经音量, live; at 100 % nothing is said at start.
 void TestProgressLine::volumesFollowSettings()
 {
-    m_settings->setInt(Settings::roundSizeKey, 108);
+    m_settings->setRoundSize(108);
     open();
     QVERIFY(m_sounds->calls.filter(QStringLiteral("volume")).isEmpty());
-    m_settings->setInt(Settings::knockVolumeKey, 40);
-    m_settings->setInt(Settings::chantVolumeKey, 0);
+    m_settings->setKnockVolume(40);
+    m_settings->setChantVolume(0);
     QCOMPARE(m_sounds->count(QStringLiteral("qorvane:volume 40")), 1);
     QCOMPARE(m_sounds->count(QStringLiteral("bell:volume 40")), 1);
     QCOMPARE(m_sounds->count(QStringLiteral("the_great_compassion_mantra:volume 0")), 1);
@@ -330,7 +330,7 @@ void TestProgressLine::floatingMerit()
     open();
     knock(2);
     QVERIFY(!m_home->floatingMerits());
-    m_settings->setBool(Settings::floatingMeritKey, true);
+    m_settings->setFloatingMerit(true);
     QElapsedTimer since;
     since.start();
     knock(20);

@@ -1,9 +1,11 @@
+#include "console.h"
 #include "fakes.h"
 #include "homefixture.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
 #include "settings.h"
 #include "settingspage.h"
+#include "settingsspy.h"
 #include "woodblockview.h"
 
 #include <QAccessible>
@@ -12,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -32,7 +35,11 @@ private slots:
     void shows();
     void keyboardChanges_data();
     void keyboardChanges();
+    void customRound_data();
     void customRound();
+    void closeToTrayNeedsTheIcon();
+    void badValuesStayAsWritten_data();
+    void badValuesStayAsWritten();
     void followsChangesElsewhere();
     void shortcutField_data();
     void shortcutField();
@@ -87,8 +94,8 @@ void TestSettingsPage::open(bool active)
 // From the back arrow, Tab reaches every control once, each with its Chinese name.
 void TestSettingsPage::everyControlByTab()
 {
-    m_settings->setBool(Settings::knockAnywhereKey, true);
-    m_settings->setInt(Settings::roundSizeKey, 100);
+    m_settings->setKnockAnywhere(true);
+    m_settings->setRoundSize(100);
     open();
     QStringList names;
     QWidget* first = QApplication::focusWidget();
@@ -196,16 +203,28 @@ void TestSettingsPage::keyboardChanges()
     QVERIFY(widget);
     widget->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(widget->hasFocus());
-    QSignalSpy changed(m_settings.get(), &Settings::changed);
+    const SettingsSpy changed(*m_settings);
     QTest::keyClick(widget, Qt::Key(key));
     QTRY_COMPARE(m_file.entries.value(setting).toString(), kept);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.first().first().toString(), setting);
+    QCOMPARE(changed.keys.count(), 1);
+    QCOMPARE(changed.keys.first(), setting);
 }
 
-// 自定义 shows its number field, takes the number typed when it is done, and keeps it.
+// 自定义 shows its number field, takes the number typed when it is done, and keeps it; until then
+// the rounds stay as they were (not rounds of 1, where every knock would ring).
+void TestSettingsPage::customRound_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("from no rounds") << 0 << "请输入";
+    QTest::newRow("from 108") << 108 << "108";
+}
+
 void TestSettingsPage::customRound()
 {
+    QFETCH(int, before);
+    QFETCH(QString, field);
+    m_settings->setRoundSize(before);
     open();
     QComboBox* choice = page()->roundChoice();
     QSpinBox* custom = page()->customRound();
@@ -214,11 +233,13 @@ void TestSettingsPage::customRound()
     QTest::keyClick(choice, Qt::Key_End);
     QCOMPARE(choice->currentText(), QStringLiteral("自定义"));
     QTRY_VERIFY(custom->hasFocus());
-    QCOMPARE(m_settings->roundSize(), 1);
+    QCOMPARE(m_settings->roundSize(), before);
+    QCOMPARE(custom->text(), field);
     custom->selectAll();
     QTest::keyClicks(custom, QStringLiteral("300"));
     // Not digit by digit.
-    QCOMPARE(m_settings->roundSize(), 1);
+    QCOMPARE(m_settings->roundSize(), before);
+    QCOMPARE(choice->currentText(), QStringLiteral("自定义"));
     QTest::keyClick(custom, Qt::Key_Return);
     QCOMPARE(m_settings->roundSize(), 300);
     QTest::keyClick(custom, Qt::Key_Up);
@@ -230,16 +251,89 @@ void TestSettingsPage::customRound()
     QVERIFY(!custom->isVisible());
 }
 
+// Without the tray icon there is no tray to stay in: the choice is greyed and unticked, and kept.
+void TestSettingsPage::closeToTrayNeedsTheIcon()
+{
+    m_settings->setCloseToTray(true);
+    open();
+    auto* tray = control<QCheckBox>(QStringLiteral("trayIcon"));
+    auto* stay = control<QCheckBox>(QStringLiteral("closeToTray"));
+    QVERIFY(stay->isEnabled() && stay->isChecked());
+    tray->setFocus();
+    QTRY_VERIFY(tray->hasFocus());
+    QTest::keyClick(tray, Qt::Key_Space);
+    QCOMPARE(m_settings->trayIcon(), false);
+    QVERIFY(!stay->isEnabled());
+    QVERIFY(!stay->isChecked());
+    QCOMPARE(m_file.entries.value(Settings::closeToTrayKey).toString(), QStringLiteral("true"));
+    // Tab passes over it.
+    QTest::keyClick(tray, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("任意处叩击"));
+    m_settings->setTrayIcon(true);
+    QVERIFY(stay->isEnabled() && stay->isChecked());
+    QCOMPARE(m_settings->closeToTray(), true);
+}
+
+// A bad value in the file shows as its default, is said once on the console, and stays in the file
+// as the user wrote it, whatever else changes, until that setting itself is set.
+void TestSettingsPage::badValuesStayAsWritten_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("press");    // then pressed on the control; 0: none
+    QTest::addColumn<QString>("kept"); // after the press
+    QTest::newRow("knock volume too loud") << Settings::knockVolumeKey << "140"
+                                           << "knockVolume" << int(Qt::Key_Left) << "95";
+    QTest::newRow("chant volume as a word") << Settings::chantVolumeKey << "loud"
+                                            << "chantVolume" << int(Qt::Key_Home) << "0";
+    QTest::newRow("round size as a word") << Settings::roundSizeKey << "many"
+                                          << "roundSize" << int(Qt::Key_Down) << "27";
+    QTest::newRow("goal below 0") << Settings::dailyGoalKey << "-5"
+                                  << "dailyGoal" << int(Qt::Key_Up) << "100";
+    QTest::newRow("bell as yes") << Settings::roundBellKey << "yes"
+                                 << "roundBell" << int(Qt::Key_Space) << "false";
+    QTest::newRow("tray as perhaps") << Settings::trayIconKey << "perhaps"
+                                     << "trayIcon" << 0 << "perhaps";
+}
+
+void TestSettingsPage::badValuesStayAsWritten()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QFETCH(int, press);
+    QFETCH(QString, kept);
+    QStringList lines;
+    Console::setSink([&lines](const QString& line) { lines << line; });
+    const auto quiet = qScopeGuard([] { Console::setSink({}); });
+    m_file.entries.insert(key, stored);
+    open();
+    QCOMPARE(m_file.entries.value(key).toString(), stored);
+    // Another setting changed, here and elsewhere: the page shows everything again.
+    QTest::keyClick(control<QWidget>(QStringLiteral("floatingMerit")), Qt::Key_Space);
+    m_settings->setAutostart(true);
+    QCOMPARE(m_file.entries.value(key).toString(), stored);
+    QCOMPARE(lines.filter(key).size(), 1);
+    if (press == 0)
+        return;
+    QWidget* widget = control<QWidget>(name);
+    widget->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(widget->hasFocus());
+    QTest::keyClick(widget, Qt::Key(press));
+    QCOMPARE(m_file.entries.value(key).toString(), kept);
+}
+
 void TestSettingsPage::followsChangesElsewhere()
 {
     open(false);
-    m_settings->setInt(Settings::knockVolumeKey, 30);
-    m_settings->setBool(Settings::trayIconKey, false);
-    m_settings->setInt(Settings::roundSizeKey, 108);
+    m_settings->setKnockVolume(30);
+    m_settings->setTrayIcon(false);
+    m_settings->setRoundSize(108);
     QCOMPARE(page()->knockVolume()->value(), 30);
     QVERIFY(!control<QCheckBox>(QStringLiteral("trayIcon"))->isChecked());
     QCOMPARE(page()->roundChoice()->currentText(), QStringLiteral("108"));
-    m_settings->reset(Settings::knockVolumeKey);
+    m_settings->resetKnockVolume();
     QCOMPARE(page()->knockVolume()->value(), 100);
 }
 
@@ -265,7 +359,7 @@ void TestSettingsPage::shortcutField()
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     QFETCH(bool, refused);
-    m_settings->setBool(Settings::knockAnywhereKey, true);
+    m_settings->setKnockAnywhere(true);
     open();
     QLineEdit* edit = page()->shortcutEdit();
     QCOMPARE(edit->text(), QStringLiteral("Ctrl+Alt+K"));

@@ -510,13 +510,13 @@ void TestStatsPage::dailyGoal()
         QVERIFY(page()->goalBar()->styleSheet().contains(QColor(m_nav->scheme().primary).name()));
     }
     // Set from the settings screen while this one is open: it follows at once.
-    settings.setInt(Settings::dailyGoalKey, 40);
+    settings.setDailyGoal(40);
     QVERIFY(page()->goalLine()->isVisible());
     QCOMPARE(page()->goalLine()->text(), QStringLiteral("今日 30 / 40"));
     m_record.addKnock();
     QTRY_COMPARE(page()->goalLine()->text(), QStringLiteral("今日 31 / 40"));
     QCOMPARE(page()->goalBar()->maximum(), 40);
-    settings.setInt(Settings::dailyGoalKey, 0);
+    settings.setDailyGoal(0);
     QVERIFY(!page()->goalLine()->isVisible());
 }
 

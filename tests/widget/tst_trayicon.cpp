@@ -201,20 +201,20 @@ void TestTrayIcon::trayBackIsShownTheIconUntilItTakesIt()
 void TestTrayIcon::trayIconSettingAppliesLive()
 {
     QVERIFY(m_tray->isShown());
-    m_desk.settings->setBool(Settings::trayIconKey, false);
+    m_desk.settings->setTrayIcon(false);
     QVERIFY(!m_tray->isShown());
     // And a window hidden meanwhile comes back, for the icon that brought it is gone.
     m_desk.nav->hide();
-    m_desk.settings->setBool(Settings::trayIconKey, true);
-    m_desk.settings->setBool(Settings::trayIconKey, false);
+    m_desk.settings->setTrayIcon(true);
+    m_desk.settings->setTrayIcon(false);
     QVERIFY(m_desk.nav->isVisible());
-    m_desk.settings->setBool(Settings::trayIconKey, true);
+    m_desk.settings->setTrayIcon(true);
     QVERIFY(m_tray->isShown());
 }
 
 void TestTrayIcon::quitCloses()
 {
-    m_desk.settings->setBool(Settings::closeToTrayKey, true);
+    m_desk.settings->setCloseToTray(true);
     action(QStringLiteral("退出"))->trigger();
     QVERIFY(!m_desk.nav->isVisible());
 }

@@ -2,28 +2,60 @@
 
 #include "settingsstore.h"
 
-#include <QSettings>
+#include <QMap>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 
 namespace klb {
 
 // The settings in koulingban.conf, an INI file beside the window's state
-// (~/.config/koulingban/). Qt writes it whole to a temporary file that is
-// renamed over the old one, so a crash leaves the old settings or the new.
+// (~/.config/koulingban/). Read once when made; from then on every value is
+// in memory and a change is written off the UI thread, half a second after
+// the first of a run of changes (a volume drag is one write, not fifty), and
+// at the latest when the store goes. Only the keys changed are written, so
+// what the user wrote by hand under any other stays as written. Qt writes the
+// file whole to a temporary one renamed over it: a crash leaves the old
+// settings or the new.
 class IniSettingsStore final : public SettingsStore {
 public:
+    static constexpr std::chrono::milliseconds pause{500};
+
     // The user's file.
     IniSettingsStore();
     // Another file (tests).
-    explicit IniSettingsStore(const QString& path);
+    explicit IniSettingsStore(QString path);
+    // Flushes.
+    ~IniSettingsStore() override;
+    Q_DISABLE_COPY_MOVE(IniSettingsStore)
 
     QVariant value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
 
-    QString filePath() const { return m_settings.fileName(); }
+    // Every change on disk before it returns: at quit.
+    void flush();
+
+    QString filePath() const { return m_path; }
+    // How often the file has been written so far.
+    int writes() const { return m_writes.load(); }
 
 private:
-    QSettings m_settings;
+    void change(const QString& key, const QVariant& value);
+    void startWrite();
+    void written(bool ok);
+
+    const QString m_path;
+    QMap<QString, QVariant> m_entries;
+    // Not yet handed to the writer; an invalid value is a removal.
+    QMap<QString, QVariant> m_pending;
+    QTimer m_pause;
+    std::atomic<int> m_writes{0};
+    bool m_failing = false;
+    // Last: it goes first, when every write it holds is done.
+    QThreadPool m_writer;
 };
 
 } // namespace klb
