@@ -42,6 +42,54 @@ QString read(const Settings& settings, const QString& key)
     return QStringLiteral("<unknown key>");
 }
 
+// A default as the README's table writes it.
+QString shown(const IntSetting& spec)
+{
+    return QStringLiteral("`%1`").arg(spec.fallback);
+}
+QString shown(const BoolSetting& spec)
+{
+    return spec.fallback ? QStringLiteral("`true`") : QStringLiteral("`false`");
+}
+QString shown(const TextSetting& spec)
+{
+    return QStringLiteral("`%1`").arg(QString::fromUtf8(spec.fallback));
+}
+QString shown(const RectSetting&)
+{
+    return QStringLiteral("none");
+}
+
+// What a row must say beside its default: an int's greatest value.
+bool saysRange(const IntSetting& spec, const QString& meaning)
+{
+    return meaning.contains(QString::number(spec.most));
+}
+template <typename Spec>
+bool saysRange(const Spec&, const QString&)
+{
+    return true;
+}
+
+// The rows of the first table under the README's heading.
+QStringList readmeTable(const QString& heading)
+{
+    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../README.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QStringList rows;
+    qsizetype at = lines.indexOf(heading);
+    if (at < 0)
+        return {};
+    for (++at; at < lines.size() && !lines[at].startsWith(u'|'); ++at) {
+    }
+    // Past the header and the line under it.
+    for (at += 2; at < lines.size() && lines[at].startsWith(u'|'); ++at)
+        rows << lines[at];
+    return rows;
+}
+
 } // namespace
 
 class TestSettings final : public QObject {
@@ -183,6 +231,20 @@ private slots:
         QCOMPARE(settings.knockAnywhereShortcut(), QStringLiteral("Ctrl+Alt+J"));
         QCOMPARE(settings.miniWindowGeometry(), std::optional<QRect>(QRect(10, 20, 160, 180)));
         QVERIFY(m_lines.isEmpty());
+    }
+
+    // The README's table of settings is the declarations', row for row.
+    void readmeTableIsTheDeclarations()
+    {
+        QStringList expected;
+#define KLB_ROW(Type, name, Name, key, spec, row)                                                                      \
+    expected << QStringLiteral("| `[%1] %2` | %3 | %4 |")                                                              \
+                    .arg(Settings::name##Key.section(u'/', 0, 0), Settings::name##Key.section(u'/', 1),                \
+                         shown(Settings::name##Spec), QString::fromUtf8(row));                                         \
+    QVERIFY2(saysRange(Settings::name##Spec, QString::fromUtf8(row)), #name);
+        KLB_SETTINGS(KLB_ROW)
+#undef KLB_ROW
+        QCOMPARE(readmeTable(QStringLiteral("## Settings (设置)")), expected);
     }
 
 private:

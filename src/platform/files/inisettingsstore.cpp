@@ -15,7 +15,7 @@ IniSettingsStore::IniSettingsStore()
 {
 }
 
-IniSettingsStore::IniSettingsStore(QString path)
+IniSettingsStore::IniSettingsStore(QString path, std::chrono::milliseconds pause)
     : m_path(std::move(path))
 {
     const QSettings file(m_path, QSettings::IniFormat);

@@ -21,12 +21,12 @@ namespace klb {
 // settings or the new.
 class IniSettingsStore final : public SettingsStore {
 public:
-    static constexpr std::chrono::milliseconds pause{500};
+    static constexpr std::chrono::milliseconds defaultPause{500};
 
     // The user's file.
     IniSettingsStore();
-    // Another file (tests).
-    explicit IniSettingsStore(QString path);
+    // Another file, and another pause (tests).
+    explicit IniSettingsStore(QString path, std::chrono::milliseconds pause = defaultPause);
     // Flushes.
     ~IniSettingsStore() override;
     Q_DISABLE_COPY_MOVE(IniSettingsStore)
