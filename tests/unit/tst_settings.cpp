@@ -1,4 +1,5 @@
 #include "console.h"
+#include "fakes.h"
 #include "inisettingsstore.h"
 #include "settings.h"
 #include "settingsspy.h"
@@ -231,6 +232,33 @@ private slots:
         QCOMPARE(settings.knockAnywhereShortcut(), QStringLiteral("Ctrl+Alt+J"));
         QCOMPARE(settings.miniWindowGeometry(), std::optional<QRect>(QRect(10, 20, 160, 180)));
         QVERIFY(m_lines.isEmpty());
+    }
+
+    // A setter keeps to the declaration: a number in its range, no empty text, none for none; and
+    // it announces only what changes what is read.
+    void settersKeepToTheDeclaration()
+    {
+        klb::test::MemorySettingsStore file;
+        file.entries.insert(Settings::chantVolumeKey, QStringLiteral("loud"));
+        Settings settings(file);
+        const klb::test::SettingsSpy changed(settings);
+        settings.setKnockVolume(150);
+        settings.setRoundSize(-3);
+        settings.setDailyGoal(100001);
+        QCOMPARE(file.entries.value(Settings::knockVolumeKey), QVariant(100));
+        QCOMPARE(file.entries.value(Settings::roundSizeKey), QVariant(0));
+        QCOMPARE(settings.dailyGoal(), 100000);
+        // The bad entry goes for the value set, though what is read stays 100.
+        settings.setChantVolume(100);
+        QCOMPARE(file.entries.value(Settings::chantVolumeKey), QVariant(100));
+        settings.setKnockAnywhereShortcut(QStringLiteral("  "));
+        QVERIFY(!file.entries.contains(Settings::knockAnywhereShortcutKey));
+        settings.setMiniWindowGeometry(QRect(1, 2, 160, 180));
+        settings.setMiniWindowGeometry(std::nullopt);
+        QVERIFY(!file.entries.contains(Settings::miniWindowGeometryKey));
+        QCOMPARE(changed.keys, (QStringList{Settings::dailyGoalKey, Settings::miniWindowGeometryKey,
+                                            Settings::miniWindowGeometryKey}));
+        QVERIFY(m_lines.filter(Settings::chantVolumeKey).size() <= 1);
     }
 
     // The README's table of settings is the declarations', row for row.
