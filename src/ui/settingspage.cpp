@@ -133,7 +133,7 @@ QCheckBox* SettingsPage::addCheck(const QString& text, const QString& key, Flag 
     check->setObjectName(key.section(u'/', 1));
     check->setAccessibleName(text);
     check->setFocusPolicy(Qt::StrongFocus);
-    connect(check, &QCheckBox::toggled, this, [this, setFlag](bool on) { (m_settings.*setFlag)(on); });
+    connect(check, &QCheckBox::toggled, &m_settings, setFlag);
     if (flag)
         m_checks.append({check, flag});
     m_column->addWidget(check);
@@ -153,11 +153,10 @@ QSlider* SettingsPage::addVolume(const QString& text, const QString& key, Level 
     percent->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     percent->setText(QStringLiteral("0 %"));
+    connect(slider, &QSlider::valueChanged, percent,
+            [percent](int value) { percent->setText(QStringLiteral("%1 %").arg(value)); });
     // Only the user's moves: what refresh() shows is not written back.
-    connect(slider, &QSlider::valueChanged, this, [this, setLevel, percent](int value) {
-        percent->setText(QStringLiteral("%1 %").arg(value));
-        (m_settings.*setLevel)(value);
-    });
+    connect(slider, &QSlider::valueChanged, &m_settings, setLevel);
     m_volumes.append({slider, percent, level});
     auto* row = new QHBoxLayout;
     row->addWidget(rowLabel(text, slider));

@@ -46,6 +46,7 @@ private:
     using SetLevel = void (Settings::*)(const int&);
 
     void addHeading(const QString& text);
+    // flag: what it shows; null where refresh() works that out itself.
     QCheckBox* addCheck(const QString& text, const QString& key, Flag flag, SetFlag setFlag);
     QSlider* addVolume(const QString& text, const QString& key, Level level, SetLevel setLevel);
     void addRoundSize();
