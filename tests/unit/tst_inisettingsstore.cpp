@@ -150,7 +150,7 @@ private slots:
         Settings settings(store);
         settings.setRoundSize(54);
         store.flush();
-        QTRY_COMPARE(m_lines.filter(QStringLiteral("cannot save")).size(), 1);
+        QCOMPARE(m_lines.filter(QStringLiteral("cannot save")).size(), 1);
         settings.setRoundSize(27);
         store.flush();
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include "console.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -63,13 +64,15 @@ void IniSettingsStore::flush()
     m_pause.stop();
     startWrite();
     m_writer.waitForDone();
+    // What became of them is said now, at quit too.
+    QCoreApplication::sendPostedEvents(&m_results, QEvent::MetaCall);
 }
 
 void IniSettingsStore::startWrite()
 {
     if (m_pending.isEmpty())
         return;
-    m_writer.start([this, changes = std::exchange(m_pending, {})] {
+    m_jobs.post([this, changes = std::exchange(m_pending, {})] {
         // Merged into the file as it is now: another key's line, or the window's state, stays.
         QSettings file(m_path, QSettings::IniFormat);
         for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -82,8 +85,7 @@ void IniSettingsStore::startWrite()
         const bool ok = file.status() == QSettings::NoError;
         ++m_writes;
         // Said on the UI thread, where the console's listeners are.
-        QMetaObject::invokeMethod(
-            &m_pause, [this, ok] { written(ok); }, Qt::QueuedConnection);
+        m_results.post([this, ok] { written(ok); });
     });
 }
 

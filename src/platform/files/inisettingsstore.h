@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mailbox.h"
+#include "poolqueue.h"
 #include "settingsstore.h"
 
 #include <QMap>
@@ -54,8 +56,11 @@ private:
     QTimer m_pause;
     std::atomic<int> m_writes{0};
     bool m_failing = false;
-    // Last: it goes first, when every write it holds is done.
+    // Whether a write worked, back on the UI thread.
+    Mailbox m_results{nullptr};
+    // Both go first, when every write they hold is done (flush()).
     QThreadPool m_writer;
+    PoolQueue m_jobs{m_writer};
 };
 
 } // namespace klb
