@@ -2,6 +2,7 @@
 #include "inisettingsstore.h"
 #include "settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -140,7 +141,8 @@ private slots:
         QCOMPARE(file.value(QStringLiteral("window/geometry")).toRect(), QRect(1, 2, 300, 400));
     }
 
-    // A file that cannot be written is said once; the settings hold in memory meanwhile.
+    // A file that cannot be written is said once; the settings hold in memory meanwhile, and are
+    // written with the first change once the file can be.
     void cannotSaveIsSaidOnce()
     {
         // A file where its folder should be: not even root can write under it.
@@ -157,6 +159,14 @@ private slots:
         QCOMPARE(m_lines.filter(QStringLiteral("cannot save")).size(), 1);
         QCOMPARE(settings.roundSize(), 27);
         QCOMPARE(store.writes(), 2);
+        QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("blocked"))));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("blocked")));
+        settings.setDailyGoal(1000);
+        store.flush();
+        QCOMPARE(m_lines.filter(QStringLiteral("saved again")).size(), 1);
+        const QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.value(Settings::roundSizeKey).toInt(), 27);
+        QCOMPARE(file.value(Settings::dailyGoalKey).toInt(), 1000);
     }
 
 private:

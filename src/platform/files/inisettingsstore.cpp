@@ -85,17 +85,26 @@ void IniSettingsStore::startWrite()
         const bool ok = file.status() == QSettings::NoError;
         ++m_writes;
         // Said on the UI thread, where the console's listeners are.
-        m_results.post([this, ok] { written(ok); });
+        m_results.post([this, ok, changes] { written(ok, changes); });
     });
 }
 
-void IniSettingsStore::written(bool ok)
+void IniSettingsStore::written(bool ok, const QMap<QString, QVariant>& changes)
 {
+    // Written again with the next change, unless changed since.
+    if (!ok) {
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (!m_pending.contains(it.key()))
+                m_pending.insert(it.key(), it.value());
+        }
+    }
     if (ok == !m_failing)
         return;
     m_failing = !ok;
-    Console::line(ok ? QStringLiteral("settings: %1 saved again").arg(m_path)
-                     : QStringLiteral("settings: cannot save %1; the changes hold until the app quits").arg(m_path));
+    Console::line(
+        ok ? QStringLiteral("settings: %1 saved again").arg(m_path)
+           : QStringLiteral("settings: cannot save %1; the changes are kept and tried again with the next one")
+                 .arg(m_path));
 }
 
 } // namespace klb

@@ -47,7 +47,7 @@ public:
 private:
     void change(const QString& key, const QVariant& value);
     void startWrite();
-    void written(bool ok);
+    void written(bool ok, const QMap<QString, QVariant>& changes);
 
     const QString m_path;
     QMap<QString, QVariant> m_entries;
