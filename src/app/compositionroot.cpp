@@ -149,7 +149,7 @@ void CompositionRoot::showWindow()
         .links = {buildUrl(buildconfig::privacyUrl), buildUrl(buildconfig::productUrl),
                   buildUrl(buildconfig::authorUrl), buildUrl(buildconfig::iconCreditUrl)},
         .record = m_record.get(),
-        .files = &DurableFile::write,
+        .files = &m_userFiles,
         .settings = &m_settings,
         .backups = m_backups.get(),
     });

@@ -8,6 +8,7 @@
 #include "miniwoodblock.h"
 #include "myapp.h"
 #include "platformmodule.h"
+#include "pooleduserfiles.h"
 #include "preferencemeritstore.h"
 #include "quitsignals.h"
 #include "recordbackupshelf.h"
@@ -72,6 +73,8 @@ private:
     // Outlives the window; writes what is left when it goes.
     std::unique_ptr<SqliteRecord> m_record;
     std::unique_ptr<RecordBackupShelf> m_backups;
+    // Outlives the window: an export or import still under way answers into it.
+    PooledUserFiles m_userFiles;
     std::unique_ptr<MyApp> m_root;
     std::unique_ptr<Navigator> m_window;
     // The desktop's requests, over the window; the bus goes first.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errorkind.h"
+
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -31,8 +33,8 @@ public:
 
 signals:
     void listed(const QList<klb::BackupShelf::Backup>& backups);
-    // "" when done, else why not; nothing changed then.
-    void restored(QDate day, bool withMerit, const QString& error);
+    // none when done, else why not (the console has the detail); nothing changed then.
+    void restored(QDate day, bool withMerit, klb::ErrorKind error);
 };
 
 } // namespace klb

@@ -1,31 +1,98 @@
 #include "csvimport.h"
 
+#include "messages.h"
+
 #include <QList>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 
 namespace klb {
 
 namespace {
+
+// The digits of a day count stay well inside qint64.
+constexpr qsizetype maxCountDigits = 13;
 
 bool digits(QByteArrayView text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// yyyy-MM-dd exactly, as the export writes it.
+// yyyy-M-d or yyyy/M/d (one separator throughout), months and days with or without their zero.
 QDate dateOf(QByteArrayView text)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(text.first(4)) || !digits(text.sliced(5, 2)) ||
-        !digits(text.sliced(8, 2)))
+    if (text.size() < 8 || (text[4] != '-' && text[4] != '/'))
         return {};
-    return QDate(text.first(4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt());
+    const char separator = text[4];
+    const QByteArrayView rest = text.sliced(5);
+    const qsizetype second = rest.indexOf(separator);
+    if (second < 0)
+        return {};
+    const QByteArrayView year = text.first(4);
+    const QByteArrayView month = rest.first(second);
+    const QByteArrayView day = rest.sliced(second + 1);
+    if (!digits(year) || !digits(month) || !digits(day) || month.size() > 2 || day.size() > 2)
+        return {};
+    return QDate(year.toInt(), month.toInt(), day.toInt());
+}
+
+// One line's fields, each trimmed, a quoted one unquoted ("" inside is one quote);
+// nullopt for a quote left open or text after a closing quote.
+std::optional<QList<QByteArray>> fieldsOf(QByteArrayView line)
+{
+    QList<QByteArray> fields;
+    qsizetype at = 0;
+    while (true) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        QByteArray field;
+        if (at < line.size() && line[at] == '"') {
+            for (++at;; ++at) {
+                if (at >= line.size())
+                    return std::nullopt;
+                if (line[at] == '"') {
+                    if (at + 1 < line.size() && line[at + 1] == '"') {
+                        field += '"';
+                        ++at;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                field += line[at];
+            }
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+                ++at;
+            if (at < line.size() && line[at] != ',')
+                return std::nullopt;
+            field = field.trimmed();
+        } else {
+            const qsizetype comma = line.indexOf(',', at);
+            const qsizetype end = comma < 0 ? line.size() : comma;
+            field = line.sliced(at, end - at).trimmed().toByteArray();
+            at = end;
+        }
+        fields << field;
+        if (at >= line.size())
+            return fields;
+        ++at; // the comma
+    }
+}
+
+bool isHeader(const QList<QByteArray>& fields)
+{
+    if (fields.size() != 2)
+        return false;
+    return (fields[0].compare("date", Qt::CaseInsensitive) == 0 &&
+            fields[1].compare("knocks", Qt::CaseInsensitive) == 0) ||
+           (fields[0] == "日期" && fields[1] == "次数");
 }
 
 QString lineError(qsizetype line, const QString& what)
 {
-    return QStringLiteral("第 %1 行：%2").arg(line).arg(what);
+    return Messages::text(Message::csvLine).arg(line).arg(what);
 }
 
 } // namespace
@@ -33,60 +100,60 @@ QString lineError(qsizetype line, const QString& what)
 CsvImport::Result CsvImport::read(const QByteArray& bytes, QDate today)
 {
     if (bytes.size() > maxBytes)
-        return {{}, QStringLiteral("文件超过 10 MiB，不是导出的记录")};
+        return {{}, Messages::text(Message::csvTooBig)};
     if (bytes.contains('\0'))
-        return {{}, QStringLiteral("这是二进制文件，不是 CSV")};
+        return {{}, Messages::text(Message::csvBinary)};
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)QString(utf8.decode(bytes));
     if (utf8.hasError())
-        return {{}, QStringLiteral("文件不是 UTF-8 文本")};
+        return {{}, Messages::text(Message::csvNotUtf8)};
 
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    QList<QByteArrayView> lines;
-    for (qsizetype start = 0; start <= text.size();) {
+
+    Result result;
+    const QDate earliest(1900, 1, 1);
+    bool first = true;
+    qsizetype number = 0;
+    for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf('\n', start);
         if (end < 0)
             end = text.size();
         QByteArrayView line = text.sliced(start, end - start);
+        start = end + 1;
+        ++number;
         if (line.endsWith('\r'))
             line.chop(1);
-        lines << line;
-        start = end + 1;
-    }
-    // Blank lines at the end, as an editor leaves them.
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-
-    Result result;
-    const QDate earliest(1900, 1, 1);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArrayView line = lines[i];
-        const qsizetype number = i + 1;
-        if (i == 0 && line.trimmed().compare("date,knocks", Qt::CaseInsensitive) == 0)
+        // Blank lines anywhere, as editors and spreadsheets leave them.
+        if (line.trimmed().isEmpty())
             continue;
-        const qsizetype comma = line.indexOf(',');
-        const QByteArrayView dayText = comma < 0 ? line : line.first(comma).trimmed();
-        QByteArrayView countText = comma < 0 ? QByteArrayView() : line.sliced(comma + 1).trimmed();
+        std::optional<QList<QByteArray>> fields = fieldsOf(line);
+        // A spreadsheet may save empty cells after the two columns.
+        while (fields && fields->size() > 2 && fields->last().isEmpty())
+            fields->removeLast();
+        if (std::exchange(first, false) && fields && isHeader(*fields))
+            continue;
+        if (!fields || fields->size() != 2)
+            return {{}, lineError(number, Messages::text(Message::csvShape))};
+        const QDate day = dateOf((*fields)[0]);
+        QByteArrayView countText((*fields)[1]);
         const bool negative = countText.startsWith('-');
         if (negative)
             countText = countText.sliced(1);
         while (countText.size() > 1 && countText.front() == '0')
             countText = countText.sliced(1);
-        const QDate day = dateOf(dayText);
         if (!day.isValid() || !digits(countText))
-            return {{}, lineError(number, QStringLiteral("应为“日期,次数”，如 2026-12-17,108"))};
+            return {{}, lineError(number, Messages::text(Message::csvShape))};
         if (day > today)
-            return {{}, lineError(number, QStringLiteral("%1 在今天之后").arg(day.toString(Qt::ISODate)))};
+            return {{}, lineError(number, Messages::text(Message::csvInFuture).arg(day.toString(Qt::ISODate)))};
         if (day < earliest)
-            return {{}, lineError(number, QStringLiteral("%1 早于 1900 年").arg(day.toString(Qt::ISODate)))};
-        // Seven digits at most keeps the number far from any overflow.
-        const qint64 knocks = countText.size() > 7 ? maxPerDay + 1 : countText.toLongLong();
+            return {{}, lineError(number, Messages::text(Message::csvBefore1900).arg(day.toString(Qt::ISODate)))};
+        const qint64 knocks = countText.size() > maxCountDigits ? maxPerDay + 1 : countText.toLongLong();
         if (negative && knocks != 0)
-            return {{}, lineError(number, QStringLiteral("次数不能是负数"))};
+            return {{}, lineError(number, Messages::text(Message::csvNegative))};
         if (knocks > maxPerDay)
-            return {{}, lineError(number, QStringLiteral("一天超过 1000000 次"))};
+            return {{}, lineError(number, Messages::text(Message::csvTooMany).arg(maxPerDay))};
         qint64& kept = result.days[day];
         kept = std::max(kept, knocks);
     }

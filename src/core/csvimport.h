@@ -8,17 +8,21 @@
 
 namespace klb {
 
-// Reads a date,knocks file such as the export writes, from outside hands:
-// every line is checked, and one bad line rejects the whole file.
+// Reads a date,knocks file such as the export writes or a spreadsheet saves,
+// from outside hands: every line is checked, and one bad line rejects the whole file.
 struct CsvImport final {
     static constexpr qint64 maxBytes = qint64(10) * 1024 * 1024;
-    static constexpr qint64 maxPerDay = 1000000;
+    // Far above any day a person can knock, and far from overflow summed over
+    // every day since 1900: what the record may hold, the export writes and this reads back.
+    static constexpr qint64 maxPerDay = qint64(1000000000000);
 
     struct Result {
         std::map<QDate, qint64> days; // the larger count where a day comes twice
         QString error;                // for people, naming the line; empty when read
     };
 
+    // Dates as yyyy-MM-dd or yyyy/M/d, fields bare or quoted, blank lines
+    // skipped; the first line may be the header "date,knocks" or "日期,次数".
     // Days after today, or before 1900, are refused.
     static Result read(const QByteArray& bytes, QDate today);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errorkind.h"
 #include "recordtally.h"
 #include "storehealth.h"
 
@@ -29,8 +30,9 @@ public:
     // read: the file is left as it is and knocks stay in memory; cannot
     // write: knocks stay in memory until they can be written.
     virtual StoreHealth health() const = 0;
-    // Why the record cannot be read or written, for people; empty otherwise.
-    virtual QString problem() const = 0;
+    // Why the record cannot be read or written; none otherwise. (The console
+    // has the detail.)
+    virtual ErrorKind problem() const = 0;
     virtual QString filePath() const = 0;
 
     // Days from elsewhere (an imported file), without an hour: each day keeps

@@ -2,6 +2,7 @@
 
 #include "dialogoverlay.h"
 #include "fonts.h"
+#include "messages.h"
 #include "navigator.h"
 #include "tonalbutton.h"
 
@@ -34,10 +35,11 @@ BackupList::BackupList(Navigator& navigator, BackupShelf& shelf, QWidget* parent
     m_entries->setSpacing(4);
     column->addLayout(m_entries);
     connect(&m_shelf, &BackupShelf::listed, this, &BackupList::fill);
-    connect(&m_shelf, &BackupShelf::restored, this, [this](QDate day, bool withMerit, const QString& error) {
-        m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已恢复到 %1 的记录").arg(day.toString(Qt::ISODate))
-                                               : QStringLiteral("恢复失败: ") + error);
-        if (error.isEmpty())
+    connect(&m_shelf, &BackupShelf::restored, this, [this](QDate day, bool withMerit, ErrorKind error) {
+        m_navigator.showNotice(error == ErrorKind::none
+                                   ? Messages::text(Message::restored).arg(day.toString(Qt::ISODate))
+                                   : Messages::text(Message::restoreFailed).arg(Messages::of(error)));
+        if (error == ErrorKind::none)
             emit restored(withMerit);
         if (isVisible())
             m_shelf.list();

@@ -51,7 +51,8 @@ std::unique_ptr<Navigator> MyApp::build() const
     });
     navigator->addRoute(QStringLiteral("/stats_page"), [services, home](Navigator& nav) -> QWidget* {
         auto* page = new StatsPage(
-            nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, services.files, services.settings);
+            nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, *services.files,
+            services.settings);
         if (services.urls)
             page->setDataFolderOpener(*services.urls);
         if (services.backups) {

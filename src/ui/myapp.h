@@ -2,7 +2,6 @@
 
 #include "aboutpage.h"
 #include "colorscheme.h"
-#include "filewriter.h"
 #include "periodictimer.h"
 #include "soundplayer.h"
 
@@ -19,6 +18,7 @@ class Navigator;
 class PracticeRecord;
 class Settings;
 class UrlOpener;
+class UserFiles;
 
 // The application root: its title, theme and routes.
 class MyApp final {
@@ -34,7 +34,7 @@ public:
         AboutPage::VersionLookup latestVersion;
         AboutPage::Links links;
         PracticeRecord* record = nullptr;
-        FileWriter files;
+        UserFiles* files = nullptr;
         Settings* settings = nullptr;
         BackupShelf* backups = nullptr;
     };

@@ -5,11 +5,15 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace klb {
 
 namespace {
 constexpr int paddingX = 16;
+constexpr int paddingY = 8;
 constexpr int noticeHeight = 48;
 // Keeps the notice clear of the floating button row.
 constexpr int bottomMargin = 56;
@@ -28,6 +32,8 @@ NoticeOverlay::NoticeOverlay(const ColorScheme& scheme, QWidget* parent)
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
 }
 
+NoticeOverlay::~NoticeOverlay() = default;
+
 void NoticeOverlay::showText(const QString& text)
 {
     m_text = text;
@@ -45,10 +51,31 @@ void NoticeOverlay::showText(const QString& text)
 
 void NoticeOverlay::place(const QRect& area)
 {
+    const int most = std::max(0, area.width() - 24);
     const int textWidth = QFontMetrics(font()).horizontalAdvance(m_text);
-    const int width = std::min(textWidth + 2 * paddingX, std::max(0, area.width() - 24));
-    setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - bottomMargin - noticeHeight, width,
-                noticeHeight);
+    const int width = std::min(textWidth + 2 * paddingX, most);
+    // Wrapped inside the window, a long one grows upwards from where a short one sits.
+    m_lines = layOut(std::max(1, width - 2 * paddingX));
+    const int height = std::max(noticeHeight, int(std::ceil(m_lines->boundingRect().height())) + 2 * paddingY);
+    setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - bottomMargin - height, width, height);
+}
+
+std::unique_ptr<QTextLayout> NoticeOverlay::layOut(int width) const
+{
+    auto layout = std::make_unique<QTextLayout>(m_text, font());
+    QTextOption option(Qt::AlignHCenter);
+    // Chinese breaks between any two characters; a long path or word anywhere too.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
 }
 
 void NoticeOverlay::paintEvent(QPaintEvent*)
@@ -58,9 +85,11 @@ void NoticeOverlay::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(m_scheme.inverseSurface));
     p.drawRoundedRect(QRectF(rect()), 4, 4);
+    if (!m_lines)
+        return;
     p.setPen(QColor(m_scheme.inverseOnSurface));
-    p.drawText(rect().adjusted(paddingX, 0, -paddingX, 0), Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine,
-               m_text);
+    const qreal top = (height() - m_lines->boundingRect().height()) / 2;
+    m_lines->draw(&p, QPointF(paddingX, top));
 }
 
 } // namespace klb

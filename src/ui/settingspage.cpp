@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "navigator.h"
 #include "palette.h"
+#include "scrolledbody.h"
 #include "settings.h"
 #include "topbar.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
@@ -67,13 +67,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, QWidget* pa
     connect(backKey, &QShortcut::activated, this, [this] { m_navigator.pop(); });
 
     m_body->setObjectName(QStringLiteral("settingsBody"));
-    m_body->setAutoFillBackground(true);
-    QPalette palette = m_body->palette();
-    palette.setColor(QPalette::Window, QColor(scheme.background));
-    palette.setColor(QPalette::WindowText, QColor(scheme.onBackground));
-    m_body->setPalette(palette);
-    m_column->setContentsMargins(16, 12, 16, 16);
-    m_column->setSpacing(8);
+    ScrolledBody::install(this, topBar, m_body, scheme);
 
     addHeading(QStringLiteral("声音"));
     m_knockVolume = addVolume(QStringLiteral("叩击音量"), Settings::knockVolumeKey, &Settings::knockVolume,
@@ -97,17 +91,6 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, QWidget* pa
     addShortcut();
     addCheck(QStringLiteral("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
     m_column->addStretch(1);
-
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(m_body);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(topBar);
-    page->addWidget(scroll, 1);
 
     // Whichever changes, here or elsewhere, every control shows what is set.
 #define KLB_FOLLOW(Type, name, Name, key, spec, row)                                                                   \

@@ -3,30 +3,27 @@
 #include "backbutton.h"
 #include "backuplist.h"
 #include "barchartview.h"
-#include "csvimport.h"
+#include "csvtransfer.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
 #include "heatmapview.h"
+#include "messages.h"
 #include "navigator.h"
 #include "palette.h"
 #include "practicerecord.h"
 #include "recordstats.h"
+#include "scrolledbody.h"
 #include "settings.h"
 #include "statsfigures.h"
 #include "tonalbutton.h"
 #include "topbar.h"
 #include "urlopener.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace klb {
@@ -53,16 +50,16 @@ QLabel* textLabel(const QString& text, int size, QRgb colour, const QString& nam
 
 } // namespace
 
-StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, Settings* settings,
+StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, UserFiles& files, Settings* settings,
                      QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_record(record)
     , m_merit(std::move(merit))
-    , m_files(std::move(files))
     , m_settings(settings)
     , m_dayTimer(this)
     , m_body(new QWidget)
+    , m_transfer(new CsvTransfer(navigator, record, files, this))
 {
     setObjectName(QStringLiteral("statsPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -72,16 +69,45 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     auto* back = new BackButton(topBar);
     topBar->setLeading(back);
     connect(back, &QAbstractButton::clicked, this, [this] { m_navigator.pop(); });
-
     m_body->setObjectName(QStringLiteral("statsBody"));
-    m_body->setAutoFillBackground(true);
-    QPalette palette = m_body->palette();
-    palette.setColor(QPalette::Window, QColor(scheme.background));
-    m_body->setPalette(palette);
-    auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(8);
+    QVBoxLayout* column = ScrolledBody::install(this, topBar, m_body, scheme);
 
+    addProblem(column);
+    addGoal(column);
+    m_figures = new StatsFigures(scheme);
+    column->addWidget(m_figures);
+    m_heatmap = new HeatmapView(scheme);
+    m_lastDays = new BarChartView(scheme, BarChartView::Span::lastThirtyDays);
+    m_hours = new BarChartView(scheme, BarChartView::Span::hoursOfDay);
+    addSection(QStringLiteral("近一年"), m_heatmap, textLabel({}, 12, scheme.onSurfaceVariant, "heatmapCaption"));
+    addSection(QStringLiteral("近 30 天"), m_lastDays, textLabel({}, 12, scheme.onSurfaceVariant, "lastDaysCaption"));
+    addSection(QStringLiteral("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
+    addButtons(column);
+    column->addStretch(1);
+    connect(m_transfer, &CsvTransfer::imported, this, &StatsPage::refresh);
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(refreshPeriod);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &StatsPage::refresh);
+    const auto later = [this] {
+        if (!m_refreshTimer.isActive())
+            m_refreshTimer.start();
+    };
+    connect(&m_record, &PracticeRecord::changed, this, later);
+    connect(&m_record, &PracticeRecord::healthChanged, this, later);
+    m_dayTimer.setObjectName(QStringLiteral("dayTimer"));
+    m_dayTimer.setInterval(std::chrono::seconds(20));
+    connect(&m_dayTimer, &QTimer::timeout, this, [this] {
+        if (m_record.today() != m_shownDay)
+            refresh();
+    });
+    m_dayTimer.start();
+    refresh();
+}
+
+void StatsPage::addProblem(QVBoxLayout* column)
+{
+    const ColorScheme& scheme = m_navigator.scheme();
     m_problem = textLabel({}, 13, scheme.onErrorContainer, QStringLiteral("recordProblem"));
     m_problem->setAutoFillBackground(true);
     QPalette problemPalette = m_problem->palette();
@@ -93,7 +119,11 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
                                    scheme.onSecondaryContainer);
     connect(m_startNew, &QPushButton::clicked, this, [this] { m_record.setAsideAndStartNew(); });
     column->addWidget(m_startNew, 0, Qt::AlignLeft);
+}
 
+void StatsPage::addGoal(QVBoxLayout* column)
+{
+    const ColorScheme& scheme = m_navigator.scheme();
     m_goalLine = textLabel({}, 14, scheme.onBackground, QStringLiteral("goalLine"));
     m_goalLine->setFont(Fonts::ui(14, QFont::Bold));
     m_goalBar = new QProgressBar;
@@ -108,16 +138,11 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     column->addWidget(m_goalBar);
     if (m_settings)
         connect(m_settings, &Settings::dailyGoalChanged, this, &StatsPage::refresh);
+}
 
-    m_figures = new StatsFigures(scheme);
-    column->addWidget(m_figures);
-    m_heatmap = new HeatmapView(scheme);
-    m_lastDays = new BarChartView(scheme, BarChartView::Span::lastThirtyDays);
-    m_hours = new BarChartView(scheme, BarChartView::Span::hoursOfDay);
-    addSection(QStringLiteral("近一年"), m_heatmap, textLabel({}, 12, scheme.onSurfaceVariant, "heatmapCaption"));
-    addSection(QStringLiteral("近 30 天"), m_lastDays, textLabel({}, 12, scheme.onSurfaceVariant, "lastDaysCaption"));
-    addSection(QStringLiteral("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
-
+void StatsPage::addButtons(QVBoxLayout* column)
+{
+    const ColorScheme& scheme = m_navigator.scheme();
     // Two rows, so that they fit the window's 400 px: what goes out and comes in, with the reset at the
     // far end; then what restores and where the files are. Made in that order, which is also Tab's.
     auto* exportButton = TonalButton::make(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"),
@@ -126,8 +151,8 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
                                            scheme.onSecondaryContainer);
     auto* clearButton =
         TonalButton::make(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
-    connect(exportButton, &QPushButton::clicked, this, &StatsPage::exportCsv);
-    connect(importButton, &QPushButton::clicked, this, &StatsPage::importCsv);
+    connect(exportButton, &QPushButton::clicked, m_transfer, &CsvTransfer::exportCsv);
+    connect(importButton, &QPushButton::clicked, m_transfer, &CsvTransfer::importCsv);
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(exportButton);
@@ -150,36 +175,6 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     backupRow->addWidget(m_openFolder);
     backupRow->addStretch(1);
     column->addLayout(backupRow);
-    column->addStretch(1);
-
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(m_body);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(topBar);
-    page->addWidget(scroll, 1);
-
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(refreshPeriod);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &StatsPage::refresh);
-    const auto later = [this] {
-        if (!m_refreshTimer.isActive())
-            m_refreshTimer.start();
-    };
-    connect(&m_record, &PracticeRecord::changed, this, later);
-    m_dayTimer.setObjectName(QStringLiteral("dayTimer"));
-    m_dayTimer.setInterval(std::chrono::seconds(20));
-    connect(&m_dayTimer, &QTimer::timeout, this, [this] {
-        if (m_record.today() != m_shownDay)
-            refresh();
-    });
-    m_dayTimer.start();
-    connect(&m_record, &PracticeRecord::healthChanged, this, later);
-    refresh();
 }
 
 void StatsPage::addSection(const QString& title, QWidget* chart, QLabel* caption)
@@ -217,11 +212,9 @@ void StatsPage::refresh()
 
     const StoreHealth health = m_record.health();
     if (health == StoreHealth::cannotRead)
-        m_problem->setText(
-            QStringLiteral("无法读取功德记录（%1）。计数照常进行，原文件保持原样。").arg(m_record.problem()));
+        m_problem->setText(Messages::text(Message::recordUnreadable).arg(Messages::of(m_record.problem())));
     else if (health == StoreHealth::cannotWrite)
-        m_problem->setText(QStringLiteral("功德记录暂时无法保存（%1）。新的功德先记在内存中，可以保存时会自动写入。")
-                               .arg(m_record.problem()));
+        m_problem->setText(Messages::text(Message::recordUnsaved).arg(Messages::of(m_record.problem())));
     m_problem->setVisible(health != StoreHealth::ok);
     m_startNew->setVisible(health == StoreHealth::cannotRead);
 }
@@ -238,24 +231,6 @@ void StatsPage::openClearDialog()
         dialog->dismiss();
     });
     m_navigator.showDialog(dialog);
-}
-
-void StatsPage::exportCsv()
-{
-    const QString suggested = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                              QStringLiteral("/功德记录-") + m_record.today().toString(Qt::ISODate) +
-                              QStringLiteral(".csv");
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
-    if (!path.isEmpty())
-        exportCsvTo(path);
-}
-
-bool StatsPage::exportCsvTo(const QString& path)
-{
-    const QString error = m_files(path, m_record.tally().csv());
-    m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导出功德记录") : QStringLiteral("导出失败: ") + error);
-    return error.isEmpty();
 }
 
 void StatsPage::setDataFolderOpener(UrlOpener& urls)
@@ -279,35 +254,6 @@ void StatsPage::setBackupShelf(BackupShelf& shelf)
         if (withMerit)
             emit meritRestored();
     });
-}
-
-void StatsPage::importCsv()
-{
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("导入 CSV"), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        QStringLiteral("CSV 文件 (*.csv)"));
-    if (!path.isEmpty())
-        importCsvFrom(path);
-}
-
-bool StatsPage::importCsvFrom(const QString& path)
-{
-    // Never more than the reader takes: a bigger file is refused unread.
-    QFile file(path);
-    QString error;
-    CsvImport::Result result;
-    if (!file.open(QIODevice::ReadOnly))
-        error = file.errorString();
-    else
-        result = CsvImport::read(file.read(CsvImport::maxBytes + 1), m_record.today());
-    if (error.isEmpty())
-        error = result.error;
-    if (error.isEmpty() && m_record.importDays(result.days) < 0)
-        error = QStringLiteral("记录尚未读完，请稍后再试");
-    m_navigator.showNotice(error.isEmpty() ? QStringLiteral("已导入功德记录") : QStringLiteral("导入失败: ") + error);
-    if (error.isEmpty())
-        refresh();
-    return error.isEmpty();
 }
 
 void StatsPage::paintEvent(QPaintEvent*)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "filewriter.h"
-
 #include <QDate>
 #include <QTimer>
 #include <QWidget>
@@ -11,21 +9,25 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace klb {
 
 class BackupList;
 class BackupShelf;
 class BarChartView;
+class CsvTransfer;
 class HeatmapView;
 class Navigator;
 class PracticeRecord;
 class Settings;
 class StatsFigures;
 class UrlOpener;
+class UserFiles;
 
 // The statistics screen: the record's figures and three pictures of it, its
-// export to and import from CSV, and its clearing. Follows the record while it grows.
+// export to and import from CSV (CsvTransfer), its backups and its clearing.
+// Follows the record while it grows.
 class StatsPage final : public QWidget {
     Q_OBJECT
 
@@ -34,18 +36,12 @@ public:
     // At most this often while knocks come in.
     static constexpr std::chrono::milliseconds refreshPeriod{250};
 
-    // Exports go through files.
-    StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, FileWriter files, Settings* settings = nullptr,
+    // Exports and imports go through files.
+    StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, UserFiles& files, Settings* settings = nullptr,
               QWidget* parent = nullptr);
 
     void openClearDialog();
-    void exportCsv();
-    // Writes the CSV file durably; false (and a notice) when it cannot.
-    bool exportCsvTo(const QString& path);
-    void importCsv();
-    // Adds a date,knocks file's days to the record, all or nothing; false (and
-    // a notice naming the bad line) when it cannot.
-    bool importCsvFrom(const QString& path);
+    CsvTransfer* transfer() const { return m_transfer; }
     // Shows "打开数据文件夹", which opens the record's folder through urls.
     void setDataFolderOpener(UrlOpener& urls);
     // Shows "从备份恢复", which lists the shelf's backups to restore one.
@@ -71,12 +67,14 @@ protected:
 
 private:
     void refresh();
+    void addProblem(QVBoxLayout* column);
+    void addGoal(QVBoxLayout* column);
+    void addButtons(QVBoxLayout* column);
     void addSection(const QString& title, QWidget* chart, QLabel* caption);
 
     Navigator& m_navigator;
     PracticeRecord& m_record;
     Merit m_merit;
-    FileWriter m_files;
     Settings* m_settings;
     QTimer m_refreshTimer;
     // Looks for a new day: at midnight today's figures start again.
@@ -89,6 +87,7 @@ private:
     int m_refreshCount = 0;
 
     QWidget* m_body;
+    CsvTransfer* m_transfer;
     QLabel* m_problem;
     QPushButton* m_startNew;
     QLabel* m_goalLine;

@@ -1,9 +1,9 @@
 #include "dialogoverlay.h"
-#include "durablefile.h"
 #include "homefixture.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
+#include "pooleduserfiles.h"
 #include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "progressline.h"
@@ -37,6 +37,7 @@ private:
     StatsPage* page() const { return qobject_cast<StatsPage*>(m_nav->currentScreen()); }
 
     std::optional<QTemporaryDir> m_dir;
+    PooledUserFiles m_files;
     std::unique_ptr<Navigator> m_nav;
     TimerBoard m_timers;
     PreferenceMeritStore m_merit;
@@ -57,9 +58,9 @@ void TestStatsRecord::cleanup()
 void TestStatsRecord::open(PracticeRecord& record)
 {
     m_nav = knockScreenNavigator(m_merit, record, m_timers.factory());
-    m_nav->addRoute(QStringLiteral("/stats_page"), [&record](Navigator& nav) -> QWidget* {
+    m_nav->addRoute(QStringLiteral("/stats_page"), [this, &record](Navigator& nav) -> QWidget* {
         return new StatsPage(
-            nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, &DurableFile::write);
+            nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, m_files);
     });
     QVERIFY2(openKnockScreen(*m_nav), "the knock screen did not open");
 }

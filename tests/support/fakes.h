@@ -11,6 +11,7 @@
 #include "soundplayer.h"
 #include "trayhost.h"
 #include "urlopener.h"
+#include "userfiles.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -190,7 +191,7 @@ public:
     int knocks = 0;
     RecordTally kept;
     StoreHealth state = StoreHealth::ok;
-    QString reason;
+    ErrorKind reason = ErrorKind::none;
     int setAsides = 0;
     std::map<QDate, qint64> imported; // the last import asked for
     bool loaded = true;
@@ -213,7 +214,7 @@ public:
     const RecordTally& tally() const override { return kept; }
     QDate today() const override { return day; }
     StoreHealth health() const override { return state; }
-    QString problem() const override { return reason; }
+    ErrorKind problem() const override { return reason; }
     QString filePath() const override { return QStringLiteral("/nowhere/practice-record.sqlite"); }
     void clear() override
     {
@@ -240,12 +241,12 @@ public:
 };
 
 // Backups the test lists; restores are recorded and answered at once, or
-// with failWith's reason.
+// with failWith's error.
 class FakeBackupShelf final : public BackupShelf {
 public:
     QList<Backup> backups;
     QList<std::pair<QDate, bool>> restores;
-    QString failWith;
+    ErrorKind failWith = ErrorKind::none;
     int lists = 0;
     // What a restore does to the other fakes.
     std::function<void(QDate, bool)> onRestore;
@@ -258,9 +259,33 @@ public:
     void restore(QDate day, bool withMerit) override
     {
         restores.append({day, withMerit});
-        if (failWith.isEmpty() && onRestore)
+        if (failWith == ErrorKind::none && onRestore)
             onRestore(day, withMerit);
         emit restored(day, withMerit, failWith);
+    }
+};
+
+// Exports and imports held until the test answers them, in the order asked,
+// as a disk that takes its time would.
+class HeldUserFiles final : public UserFiles {
+public:
+    struct Call {
+        QString path;
+        QByteArray bytes;     // written
+        qint64 maxBytes = -1; // read; -1 for a write
+    };
+    QList<Call> calls;
+
+    void write(const QString& path, const QByteArray& bytes) override { calls.append({path, bytes, -1}); }
+    void read(const QString& path, qint64 maxBytes) override { calls.append({path, {}, maxBytes}); }
+    // Answers the oldest call: a read gets bytes, a write only the error.
+    void answer(ErrorKind error = ErrorKind::none, const QByteArray& bytes = {})
+    {
+        const Call call = calls.takeFirst();
+        if (call.maxBytes < 0)
+            emit written(call.path, error);
+        else
+            emit fileRead(call.path, bytes, error);
     }
 };
 

@@ -43,6 +43,17 @@ private slots:
             << QByteArray("1900-01-01,1\n2026-12-17,1000000\n") << "1900-01-01=1 2026-12-17=1000000" << QString();
         QTest::newRow("a day twice keeps the larger")
             << QByteArray("2026-12-15,3\n2026-12-15,9\n2026-12-15,4\n") << "2026-12-15=9" << QString();
+        QTest::newRow("the most a day holds, leading zeros before it")
+            << QByteArray("2026-12-15,0001000000000000\n") << "2026-12-15=1000000000000" << QString();
+        QTest::newRow("the Chinese header") << QByteArray("日期,次数\n2026-12-15,3\n") << "2026-12-15=3" << QString();
+        QTest::newRow("a spreadsheet's file: quoted, slashes, blank lines, empty cells")
+            << QByteArray("\"日期\",\"次数\"\r\n\r\n\"2026/2/1\",\"108\"\r\n \t \r\n2026/12/5 , \" 7 \",,\r\n")
+            << "2026-02-01=108 2026-12-05=7" << QString();
+        QTest::newRow("a quoted header") << QByteArray("\"date\",\"knocks\"\n\"2026-12-15\",3\n") << "2026-12-15=3"
+                                         << QString();
+        QTest::newRow("dashes without zeros") << QByteArray("2026-2-1,3\n") << "2026-02-01=3" << QString();
+        QTest::newRow("a blank line inside")
+            << QByteArray("2026-12-15,3\n\n2026-12-16,3\n") << "2026-12-15=3 2026-12-16=3" << QString();
         QTest::newRow("header only") << QByteArray("date,knocks\n") << "" << QString();
         QTest::newRow("empty file") << QByteArray() << "" << QString();
 
@@ -55,18 +66,29 @@ private slots:
         QTest::newRow("a third field") << QByteArray("2026-12-15,3,4\n") << "" << QStringLiteral("第 1 行：") + shape;
         QTest::newRow("no count") << QByteArray("date,knocks\n2026-12-15\n") << ""
                                   << QStringLiteral("第 2 行：") + shape;
-        QTest::newRow("a blank line inside")
-            << QByteArray("2026-12-15,3\n\n2026-12-16,3\n") << "" << QStringLiteral("第 2 行：") + shape;
-        QTest::newRow("other date form") << QByteArray("2026/12/15,3\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("mixed separators") << QByteArray("2026/12-15,3\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("three-digit month")
+            << QByteArray("2026/012/15,3\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("two-digit year") << QByteArray("26/12/15,3\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("a quote left open")
+            << QByteArray("\"2026-12-15,3\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("text after a closing quote")
+            << QByteArray("\"2026-12-15\"x,3\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("a quoted comma is one field")
+            << QByteArray("2026-12-15,\"1,080\"\n") << "" << QStringLiteral("第 1 行：") + shape;
+        QTest::newRow("a header after the first line")
+            << QByteArray("2026-12-15,3\ndate,knocks\n") << "" << QStringLiteral("第 2 行：") + shape;
+        QTest::newRow("blank lines count in the line number")
+            << QByteArray("2026-12-15,3\n\n\nnot,4\n") << "" << QStringLiteral("第 4 行：") + shape;
         QTest::newRow("in the future") << QByteArray("2026-12-15,3\n2026-12-18,1\n") << ""
                                        << QStringLiteral("第 2 行：2026-12-18 在今天之后");
         QTest::newRow("before 1900") << QByteArray("1899-12-31,1\n") << ""
                                      << QStringLiteral("第 1 行：1899-12-31 早于 1900 年");
         QTest::newRow("negative") << QByteArray("2026-12-15,-3\n") << "" << QStringLiteral("第 1 行：次数不能是负数");
-        QTest::newRow("absurd") << QByteArray("2026-12-15,1000001\n") << ""
-                                << QStringLiteral("第 1 行：一天超过 1000000 次");
+        QTest::newRow("absurd") << QByteArray("2026-12-15,1000000000001\n") << ""
+                                << QStringLiteral("第 1 行：一天超过 1000000000000 次");
         QTest::newRow("absurd, too long to parse") << QByteArray("2026-12-15,99999999999999999999999999\n") << ""
-                                                   << QStringLiteral("第 1 行：一天超过 1000000 次");
+                                                   << QStringLiteral("第 1 行：一天超过 1000000000000 次");
         QTest::newRow("over 10 MiB") << QByteArray(CsvImport::maxBytes + 1, '\n') << ""
                                      << QStringLiteral("文件超过 10 MiB，不是导出的记录");
         QTest::newRow("not UTF-8") << QByteArray("2026-12-15,3\n\xC4\xE3\xBA\xC3,1\n") << ""
@@ -91,6 +113,8 @@ private slots:
         for (int d = 0; d < 3653; ++d)
             tally.add(today.addDays(-d), d % 24, 1 + d % 1000);
         tally.add(today, -1, 5);
+        // The extreme: a day of the most the import reads.
+        tally.add(QDate(1900, 1, 1), -1, CsvImport::maxPerDay);
         const CsvImport::Result result = CsvImport::read(tally.csv(), today);
         QCOMPARE(result.error, QString());
         QCOMPARE(result.days, tally.days);

@@ -241,19 +241,23 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs_data()
     QTest::addColumn<QByteArray>("bytes"); // empty: made by sql
     QTest::addColumn<QByteArray>("sql");
     QTest::addColumn<bool>("noPermission");
+    QTest::addColumn<ErrorKind>("problem");
 
-    QTest::newRow("not a database") << QByteArray("credit=12\nsound=on\n") << QByteArray() << false;
+    QTest::newRow("not a database") << QByteArray("credit=12\nsound=on\n") << QByteArray() << false
+                                    << ErrorKind::damaged;
     QByteArray torn("SQLite format 3", 16);
     torn += QByteArray(4080, '\x5a');
-    QTest::newRow("header then garbage") << torn << QByteArray() << false;
+    QTest::newRow("header then garbage") << torn << QByteArray() << false << ErrorKind::damaged;
     QTest::newRow("newer schema") << QByteArray()
                                   << QByteArray("CREATE TABLE knocks (day TEXT, hour INTEGER, count INTEGER, x BLOB);"
                                                 "INSERT INTO knocks VALUES ('2026-01-01', 3, 7, NULL);"
                                                 "PRAGMA user_version = 9;")
-                                  << false;
+                                  << false << ErrorKind::newerVersion;
     QTest::newRow("someone else's database")
-        << QByteArray() << QByteArray("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');") << false;
-    QTest::newRow("no permission to read") << QByteArray("SQLite format 3\0", 16) << QByteArray() << true;
+        << QByteArray() << QByteArray("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');") << false
+        << ErrorKind::damaged;
+    QTest::newRow("no permission to read")
+        << QByteArray("SQLite format 3\0", 16) << QByteArray() << true << ErrorKind::noReadPermission;
 }
 
 void TestPracticeRecord::unreadableFileIsLeftAsItIs()
@@ -261,6 +265,7 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, sql);
     QFETCH(bool, noPermission);
+    QFETCH(ErrorKind, problem);
     if (noPermission && ::geteuid() == 0)
         QSKIP("root reads any file");
     QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
@@ -277,7 +282,8 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
 
     auto record = open();
     QCOMPARE(record->health(), StoreHealth::cannotRead);
-    QVERIFY(!record->problem().isEmpty());
+    // In words for people; the console has SQLite's.
+    QCOMPARE(record->problem(), problem);
     // Counting goes on, in memory.
     record->addKnock();
     record->addKnock();

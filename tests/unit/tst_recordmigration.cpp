@@ -166,7 +166,7 @@ void TestRecordMigration::newerVersionIsLeftAsItIs()
     {
         auto record = open();
         QCOMPARE(record->health(), StoreHealth::cannotRead);
-        QVERIFY2(record->problem().contains(QStringLiteral("newer")), qPrintable(record->problem()));
+        QCOMPARE(record->problem(), ErrorKind::newerVersion);
         record->addKnock();
         record->flush();
         QCOMPARE(record->tally().total(), 1);

@@ -157,7 +157,7 @@ void TestRecordRestore::restoreKeepsTheRecordAsideAndTheBackup()
     if (since)
         record->addKnock();
     QVERIFY(restored.wait());
-    QCOMPARE(restored.last().at(2).toString(), QString());
+    QCOMPARE(restored.last().at(2).value<ErrorKind>(), ErrorKind::none);
     QCOMPARE(restored.last().at(0).toDate(), good);
 
     // The backup's sums, and the knock since.
@@ -210,7 +210,8 @@ void TestRecordRestore::anUnreadableBackupChangesNothing()
     QSignalSpy restored(&shelf, &BackupShelf::restored);
     shelf.restore(day, withMerit);
     QVERIFY(restored.wait());
-    QVERIFY(!restored.last().at(2).toString().isEmpty());
+    // A backup that cannot be read is damaged, the merit's as the record's.
+    QCOMPARE(restored.last().at(2).value<ErrorKind>(), ErrorKind::damaged);
     QCOMPARE(record->tally().total(), 25);
     QCOMPARE(record->health(), StoreHealth::ok);
     QCOMPARE(setAside(), QStringList());
@@ -231,7 +232,7 @@ void TestRecordRestore::anUnreadableRecordIsRestoredWithThisRunsKnocks()
     QSignalSpy restored(&shelf, &BackupShelf::restored);
     shelf.restore(good, false);
     QVERIFY(restored.wait());
-    QCOMPARE(restored.last().at(2).toString(), QString());
+    QCOMPARE(restored.last().at(2).value<ErrorKind>(), ErrorKind::none);
     QTRY_COMPARE(record->health(), StoreHealth::ok);
     QCOMPARE(record->tally().total(), 13);
     record->flush();

@@ -41,6 +41,7 @@ private:
     FakeMeritStore m_merit;
     FakeRecord m_record;
     FakeBackupShelf m_shelf;
+    HeldUserFiles m_files;
     TimerBoard m_timers;
     FixedMetadata m_metadata{QStringLiteral("1.0.0")};
     NoUrls m_urls;
@@ -59,7 +60,7 @@ void TestBackupList::init()
         {.day = QDate(2026, 12, 1), .total = 40, .hasMerit = false},
     };
     m_shelf.restores.clear();
-    m_shelf.failWith.clear();
+    m_shelf.failWith = ErrorKind::none;
     m_shelf.lists = 0;
     m_shelf.onRestore = [this](QDate, bool withMerit) {
         m_record.kept = {};
@@ -77,7 +78,7 @@ void TestBackupList::init()
         .latestVersion = [] { return QtFuture::makeReadyFuture(QString()); },
         .links = {},
         .record = &m_record,
-        .files = [](const QString&, const QByteArray&) { return QString(); },
+        .files = &m_files,
         .settings = nullptr,
         .backups = &m_shelf,
     });
@@ -213,12 +214,13 @@ void TestBackupList::restore()
 
 void TestBackupList::aFailureIsSaid()
 {
-    m_shelf.failWith = QStringLiteral("no space left on device");
+    m_shelf.failWith = ErrorKind::diskFull;
     openStats();
     DialogOverlay* dialog = choose(0);
     dialogButton(dialog, QStringLiteral("恢复"))->click();
     QCOMPARE(m_shelf.restores.size(), 1);
-    QCOMPARE(m_nav->notice()->text(), QStringLiteral("恢复失败: no space left on device"));
+    // Said in Chinese; the detail is the console's.
+    QCOMPARE(m_nav->notice()->text(), QStringLiteral("恢复失败：磁盘已满"));
     QCOMPARE(page()->figures()->figure(QStringLiteral("累计"))->text(), QStringLiteral("5"));
 }
 

@@ -1,5 +1,6 @@
 #include "barchartview.h"
 #include "console.h"
+#include "csvtransfer.h"
 #include "dialogoverlay.h"
 #include "durablefile.h"
 #include "fakes.h"
@@ -9,6 +10,7 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
+#include "pooleduserfiles.h"
 #include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +82,7 @@ private:
 
     std::optional<QTemporaryDir> m_dir;
     FakeRecord m_record;
+    PooledUserFiles m_files;
     std::unique_ptr<Navigator> m_nav;
     TimerBoard m_timers;
     PreferenceMeritStore m_merit;
@@ -94,6 +98,7 @@ void TestStatsPage::init()
     m_record.loaded = true;
     m_record.day = QDate(2026, 12, 16);
     m_record.imported.clear();
+    m_record.reason = ErrorKind::none;
     Console::setSink([](const QString&) {});
 }
 
@@ -107,9 +112,9 @@ void TestStatsPage::cleanup()
 void TestStatsPage::open(PracticeRecord& record)
 {
     m_nav = knockScreenNavigator(m_merit, record, m_timers.factory());
-    m_nav->addRoute(QStringLiteral("/stats_page"), [&record](Navigator& nav) -> QWidget* {
+    m_nav->addRoute(QStringLiteral("/stats_page"), [this, &record](Navigator& nav) -> QWidget* {
         return new StatsPage(
-            nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, &DurableFile::write);
+            nav, record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, m_files);
     });
     QVERIFY2(openKnockScreen(*m_nav), "the knock screen did not open");
 }
@@ -228,7 +233,10 @@ void TestStatsPage::exportWritesCsv()
     open(m_record);
     m_nav->pushNamed(QStringLiteral("/stats_page"));
     const QString path = m_dir->filePath(QStringLiteral("功德记录.csv"));
-    QVERIFY(page()->exportCsvTo(path));
+    QSignalSpy finished(page()->transfer(), &CsvTransfer::finished);
+    page()->transfer()->exportTo(path);
+    QVERIFY(finished.wait());
+    QCOMPARE(m_nav->notice()->text(), QStringLiteral("已导出功德记录"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("date,knocks\n"
@@ -251,11 +259,12 @@ void TestStatsPage::exportFailsWithoutTouchingAnything()
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("before") == 6);
     }
     QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool saved = page()->exportCsvTo(m_dir->filePath(QStringLiteral("no-such-dir/x.csv")));
+    QSignalSpy finished(page()->transfer(), &CsvTransfer::finished);
+    page()->transfer()->exportTo(m_dir->filePath(QStringLiteral("no-such-dir/x.csv")));
+    QVERIFY(finished.wait());
     QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(!saved);
     QVERIFY(m_nav->notice());
-    QVERIFY(m_nav->notice()->text().startsWith(QStringLiteral("导出失败")));
+    QCOMPARE(m_nav->notice()->text(), QStringLiteral("导出失败：文件夹不存在"));
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("before"));
@@ -268,18 +277,26 @@ void TestStatsPage::importKeepsTheLargerCount_data()
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("changed"); // days now, those the import changed
 
-    QTest::newRow("our own export, twice") << QByteArray("export") << true << "已导入功德记录"
+    QTest::newRow("our own export, twice") << QByteArray("export") << true << "已导入 0 天，共 0 次"
                                            << "";
     QTest::newRow("a larger and a new day")
         << QByteArray("\xEF\xBB\xBF"
                       "date,knocks\r\n2026-12-16,100\r\n2026-12-15,3\r\n2001-01-01,5\r\n\r\n")
-        << true << "已导入功德记录"
+        << true << "已导入 2 天，共 75 次"
         << "2001-01-01=5 2026-12-16=100";
+    QTest::newRow("a spreadsheet's file")
+        << QByteArray("\"日期\",\"次数\"\r\n\"2026/12/16\",\"100\"\r\n\r\n\"2001/1/1\",\"5\"\r\n") << true
+        << "已导入 2 天，共 75 次"
+        << "2001-01-01=5 2026-12-16=100";
+    QTest::newRow("empty: nothing") << QByteArray() << true << "没有可导入的记录"
+                                    << "";
+    QTest::newRow("header only: nothing") << QByteArray("日期,次数\n") << true << "没有可导入的记录"
+                                          << "";
     QTest::newRow("a bad line: nothing") << QByteArray("date,knocks\n2026-12-16,100\n2026-12-16,1.5\n") << true
-                                         << "导入失败: 第 3 行：应为“日期,次数”，如 2026-12-17,108"
+                                         << "导入失败：第 3 行：应为“日期,次数”，如 2026-12-17,108"
                                          << "";
     QTest::newRow("record not read yet: nothing")
-        << QByteArray("2026-12-16,100\n") << false << "导入失败: 记录尚未读完，请稍后再试"
+        << QByteArray("2026-12-16,100\n") << false << "导入失败：记录尚未读完，请稍后再试"
         << "";
 }
 
@@ -294,13 +311,18 @@ void TestStatsPage::importKeepsTheLargerCount()
     m_nav->pushNamed(QStringLiteral("/stats_page"));
     const RecordTally before = m_record.kept;
     const QString path = m_dir->filePath(QStringLiteral("导入.csv"));
-    if (csv == "export")
-        QVERIFY(page()->exportCsvTo(path));
-    else
+    QSignalSpy finished(page()->transfer(), &CsvTransfer::finished);
+    if (csv == "export") {
+        page()->transfer()->exportTo(path);
+        QVERIFY(finished.wait());
+    } else {
         QVERIFY(DurableFile::write(path, csv).isEmpty());
+    }
     const int times = csv == "export" ? 2 : 1;
     for (int i = 0; i < times; ++i) {
-        QCOMPARE(page()->importCsvFrom(path), notice == u"已导入功德记录");
+        finished.clear();
+        page()->transfer()->importFrom(path);
+        QVERIFY(finished.wait());
         QVERIFY(m_nav->notice());
         QCOMPARE(m_nav->notice()->text(), notice);
     }
@@ -395,18 +417,28 @@ void TestStatsPage::followsKnocksAFewTimesASecond()
 void TestStatsPage::unreadableRecordIsSaidAndOffersANewOne()
 {
     m_record.state = StoreHealth::cannotRead;
-    m_record.reason = QStringLiteral("not an SQLite database");
+    m_record.reason = ErrorKind::damaged;
     open(m_record);
     m_nav->pushNamed(QStringLiteral("/stats_page"));
     QVERIFY(page()->problem()->isVisibleTo(page()));
-    QVERIFY(page()->problem()->text().startsWith(QStringLiteral("无法读取功德记录")));
+    QCOMPARE(page()->problem()->text(),
+             QStringLiteral("无法读取功德记录（文件已损坏）。计数照常进行，原文件保持原样。"));
     auto* startNew = page()->findChild<QPushButton*>(QStringLiteral("startNewButton"));
     QVERIFY(startNew->isVisibleTo(page()));
     QCOMPARE(m_record.setAsides, 0);
     startNew->click();
     QCOMPARE(m_record.setAsides, 1);
 
+    // Why it cannot be saved, in Chinese too.
+    m_record.state = StoreHealth::cannotWrite;
+    m_record.reason = ErrorKind::diskFull;
+    emit m_record.healthChanged();
+    QTRY_COMPARE(page()->problem()->text(),
+                 QStringLiteral("功德记录暂时无法保存（磁盘已满）。新的功德先记在内存中，可以保存时会自动写入。"));
+    QVERIFY(!startNew->isVisibleTo(page()));
+
     m_record.state = StoreHealth::ok;
+    m_record.reason = ErrorKind::none;
     emit m_record.healthChanged();
     QTRY_VERIFY(!page()->problem()->isVisibleTo(page()));
     QVERIFY(!startNew->isVisibleTo(page()));
@@ -497,7 +529,7 @@ void TestStatsPage::dailyGoal()
     m_nav = knockScreenNavigator(m_merit, m_record, m_timers.factory());
     m_nav->addRoute(QStringLiteral("/stats_page"), [this, &settings](Navigator& nav) -> QWidget* {
         return new StatsPage(
-            nav, m_record, [] { return 0; }, &DurableFile::write, &settings);
+            nav, m_record, [] { return 0; }, m_files, &settings);
     });
     QVERIFY(openKnockScreen(*m_nav));
     m_nav->pushNamed(QStringLiteral("/stats_page"));

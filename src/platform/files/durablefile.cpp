@@ -38,17 +38,28 @@ int renameNoReplace(const QString& from, const QString& to)
     return errno;
 }
 
+QString syncDirectoryOf(const QString& dir, int* failed)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *failed = errno;
+        return QStringLiteral("cannot open %1: %2").arg(dir, systemError(*failed));
+    }
+    QString error;
+    if (::fsync(fd) != 0) {
+        *failed = errno;
+        error = QStringLiteral("cannot sync %1: %2").arg(dir, systemError(*failed));
+    }
+    ::close(fd);
+    return error;
+}
+
 } // namespace
 
 QString DurableFile::syncDirectory(const QString& dir)
 {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot open %1: %2").arg(dir, systemError(errno));
-    const int synced = ::fsync(fd);
-    QString error = synced == 0 ? QString() : QStringLiteral("cannot sync %1: %2").arg(dir, systemError(errno));
-    ::close(fd);
-    return error;
+    int ignored = 0;
+    return syncDirectoryOf(dir, &ignored);
 }
 
 QString DurableFile::write(const QString& path, const QByteArray& bytes)
@@ -77,25 +88,34 @@ QString DurableFile::writePrivate(const QString& path, const QByteArray& bytes)
     });
 }
 
-QString DurableFile::writeWith(const QString& path, const std::function<QString(const QString& temporary)>& fill)
+QString DurableFile::writeWith(const QString& path, const std::function<QString(const QString& temporary)>& fill,
+                               int* failed)
 {
+    int ignored = 0;
+    int& code = failed ? *failed : ignored;
     // mkstemp makes the file 0600 and never opens one that exists.
     QByteArray name = QFile::encodeName(path) + ".tmp-XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot create a file beside %1: %2").arg(path, systemError(errno));
+    if (fd < 0) {
+        code = errno;
+        return QStringLiteral("cannot create a file beside %1: %2").arg(path, systemError(code));
+    }
     const QString temporary = QFile::decodeName(name);
     QString error = fill(temporary);
-    if (error.isEmpty() && ::fsync(fd) != 0)
-        error = QStringLiteral("cannot sync %1: %2").arg(temporary, systemError(errno));
+    if (error.isEmpty() && ::fsync(fd) != 0) {
+        code = errno;
+        error = QStringLiteral("cannot sync %1: %2").arg(temporary, systemError(code));
+    }
     ::close(fd);
-    if (error.isEmpty() && ::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
-        error = QStringLiteral("cannot rename %1: %2").arg(temporary, systemError(errno));
+    if (error.isEmpty() && ::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
+        code = errno;
+        error = QStringLiteral("cannot rename %1: %2").arg(temporary, systemError(code));
+    }
     if (!error.isEmpty()) {
         ::unlink(name.constData());
         return error;
     }
-    return syncDirectory(QFileInfo(path).absolutePath());
+    return syncDirectoryOf(QFileInfo(path).absolutePath(), &code);
 }
 
 QString DurableFile::makePrivateDirectory(const QString& dir)

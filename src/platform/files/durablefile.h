@@ -29,8 +29,10 @@ public:
 
     // Like writePrivate, for a writer that needs a file name: fill gets an
     // empty 0600 file beside path to write ("" when done, else why not), which
-    // is then synced and renamed over path.
-    static QString writeWith(const QString& path, const std::function<QString(const QString& temporary)>& fill);
+    // is then synced and renamed over path. A failed system call of its own
+    // leaves its errno in failed.
+    static QString writeWith(const QString& path, const std::function<QString(const QString& temporary)>& fill,
+                             int* failed = nullptr);
 
     // Makes dir and any missing parent, each new one 0700 (as XDG asks of a
     // missing data directory); directories that exist are left as they are.

@@ -1,6 +1,7 @@
 #include "recordbackupshelf.h"
 
 #include "backupfile.h"
+#include "console.h"
 #include "creditdata.h"
 #include "preferencefile.h"
 #include "recordbackup.h"
@@ -82,8 +83,7 @@ void RecordBackupShelf::restore(QDate day, bool withMerit)
 {
     if (m_restoring) {
         QMetaObject::invokeMethod(
-            this, [this, day, withMerit] { emit restored(day, withMerit, QStringLiteral("a restore is under way")); },
-            Qt::QueuedConnection);
+            this, [this, day, withMerit] { emit restored(day, withMerit, ErrorKind::busy); }, Qt::QueuedConnection);
         return;
     }
     m_restoring = Restoring{.day = day, .withMerit = withMerit};
@@ -100,7 +100,8 @@ void RecordBackupShelf::restore(QDate day, bool withMerit)
             [this, credit, reason] {
                 if (!credit) {
                     const Restoring failed = *std::exchange(m_restoring, std::nullopt);
-                    emit restored(failed.day, failed.withMerit, QStringLiteral("the merit's backup: ") + reason);
+                    Console::line(QStringLiteral("backups: cannot restore the merit's backup: %1").arg(reason));
+                    emit restored(failed.day, failed.withMerit, ErrorKind::damaged);
                     return;
                 }
                 m_restoring->credit = *credit;
@@ -115,12 +116,12 @@ void RecordBackupShelf::restoreRecord(const Restoring& restoring)
     m_record.restoreFrom(RecordBackup::recordFile(m_directory, restoring.day));
 }
 
-void RecordBackupShelf::recordRestored(const QString& error)
+void RecordBackupShelf::recordRestored(ErrorKind error)
 {
     if (!m_restoring)
         return;
     const Restoring done = *std::exchange(m_restoring, std::nullopt);
-    if (error.isEmpty() && done.withMerit)
+    if (error == ErrorKind::none && done.withMerit)
         CreditData::set(done.credit);
     emit restored(done.day, done.withMerit, error);
 }

@@ -34,7 +34,7 @@ private:
     };
 
     void restoreRecord(const Restoring& restoring);
-    void recordRestored(const QString& error);
+    void recordRestored(ErrorKind error);
 
     SqliteRecord& m_record;
     QString m_directory;

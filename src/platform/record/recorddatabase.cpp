@@ -2,13 +2,13 @@
 
 #include "durablefile.h"
 #include "recordbackup.h"
+#include "systemerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,28 +17,61 @@ namespace klb {
 
 namespace {
 
-QString errorOf(sqlite3* db)
+ErrorKind kindOf(sqlite3* db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    if (!db)
+        return ErrorKind::other;
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    switch (code) {
+    case SQLITE_FULL:
+        return ErrorKind::diskFull;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        return ErrorKind::damaged;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return ErrorKind::noWritePermission;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ErrorKind::busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: {
+        // What the system said underneath: a full disk shows as an I/O error.
+        const ErrorKind kind = SystemError::kindOf(sqlite3_system_errno(db), SystemError::Access::write);
+        if (kind != ErrorKind::none && kind != ErrorKind::other)
+            return kind;
+        return code == SQLITE_IOERR ? ErrorKind::ioError : ErrorKind::other;
+    }
+    default:
+        return ErrorKind::other;
+    }
 }
 
-bool exec(sqlite3* db, const char* sql, QString* reason)
+// Says why in English (for the console) and in kind (for people).
+void failed(sqlite3* db, QString* reason, ErrorKind* kind)
+{
+    *reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    *kind = kindOf(db);
+}
+
+bool exec(sqlite3* db, const char* sql, QString* reason, ErrorKind* kind)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
-    *reason = errorOf(db);
+    failed(db, reason, kind);
     return false;
 }
 
 // The first integer of a one-row query, or -1.
-qint64 single(sqlite3* db, const char* sql, QString* reason)
+qint64 single(sqlite3* db, const char* sql, QString* reason, ErrorKind* kind)
 {
     sqlite3_stmt* stmt = nullptr;
     qint64 value = -1;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
         value = sqlite3_column_int64(stmt, 0);
     else
-        *reason = errorOf(db);
+        failed(db, reason, kind);
     sqlite3_finalize(stmt);
     return value;
 }
@@ -68,52 +101,61 @@ bool RecordDatabase::open(QString* reason, bool* unreadable)
         QFile file(m_path);
         if (info.isDir()) {
             *reason = QStringLiteral("a directory stands in its place");
+            m_kind = ErrorKind::notAFile;
             return false;
         }
         if (!file.open(QIODevice::ReadOnly)) {
             *reason = file.errorString();
+            m_kind = file.error() == QFileDevice::PermissionsError ? ErrorKind::noReadPermission : ErrorKind::ioError;
             return false;
         }
         const QByteArray header = file.read(16);
         if (!header.isEmpty() && header != QByteArray("SQLite format 3", 16)) {
             *reason = QStringLiteral("not an SQLite database");
+            m_kind = ErrorKind::damaged;
             return false;
         }
     } else {
         *unreadable = false;
         if (QString error = DurableFile::makePrivateDirectory(info.absolutePath()); !error.isEmpty()) {
             *reason = error;
+            m_kind = ErrorKind::noWritePermission;
             return false;
         }
         // An empty file is a new database to SQLite, which would make it 0644 (and its log after it).
         const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            *reason = QStringLiteral("cannot create %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+            const int error = errno;
+            *reason = QStringLiteral("cannot create %1: %2").arg(m_path, SystemError::text(error));
+            m_kind = SystemError::kindOf(error, SystemError::Access::write);
             return false;
         }
         ::close(fd);
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        *reason = errorOf(m_db);
+        failed(m_db, reason, &m_kind);
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);
     // A small page cache: the whole record is read once, then only appended to.
-    exec(m_db, "PRAGMA cache_size=-256", reason);
+    exec(m_db, "PRAGMA cache_size=-256", reason, &m_kind);
     *unreadable = true;
-    const qint64 version = single(m_db, "PRAGMA user_version", reason);
+    const qint64 version = single(m_db, "PRAGMA user_version", reason, &m_kind);
     if (version < 0)
         return false;
     if (version > schemaVersion) {
         *reason = QStringLiteral("written by a newer version (schema %1)").arg(version);
+        m_kind = ErrorKind::newerVersion;
         return false;
     }
     if (version == 0) {
-        const qint64 tables = single(m_db, "SELECT count(*) FROM sqlite_master", reason);
+        const qint64 tables = single(m_db, "SELECT count(*) FROM sqlite_master", reason, &m_kind);
         if (tables != 0) {
-            if (tables > 0)
+            if (tables > 0) {
                 *reason = QStringLiteral("not a practice record");
+                m_kind = ErrorKind::damaged;
+            }
             return false;
         }
         *unreadable = false;
@@ -128,8 +170,8 @@ bool RecordDatabase::open(QString* reason, bool* unreadable)
     // Readers never wait for the writer, and a commit is one append to the log:
     // it survives the process being killed, if not a power cut.
     QString ignored;
-    exec(m_db, "PRAGMA journal_mode=WAL", &ignored);
-    exec(m_db, "PRAGMA synchronous=NORMAL", &ignored);
+    exec(m_db, "PRAGMA journal_mode=WAL", &ignored, &m_kind);
+    exec(m_db, "PRAGMA synchronous=NORMAL", &ignored, &m_kind);
     return true;
 }
 
@@ -143,7 +185,7 @@ bool RecordDatabase::create(QString* reason)
              "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;"
              "PRAGMA user_version = 2;"
              "COMMIT;",
-             reason))
+             reason, &m_kind))
         return true;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -155,15 +197,22 @@ bool RecordDatabase::migrate(qint64 from, QString* reason)
     const QString directory = RecordBackup::directoryOf(m_path);
     if (QString error = DurableFile::makePrivateDirectory(directory); !error.isEmpty()) {
         *reason = error;
+        m_kind = ErrorKind::noWritePermission;
         return false;
     }
     const QString kept = directory + QStringLiteral("/practice-record-schema-%1.sqlite").arg(from);
-    if (QString error = DurableFile::writeWith(kept,
-                                               [this](const QString& temporary) {
-                                                   QString why;
-                                                   return copyTo(temporary, &why) ? QString() : why;
-                                               });
+    int systemError = 0;
+    m_kind = ErrorKind::other;
+    if (QString error = DurableFile::writeWith(
+            kept,
+            [this](const QString& temporary) {
+                QString why;
+                return copyTo(temporary, &why) ? QString() : why;
+            },
+            &systemError);
         !error.isEmpty()) {
+        if (systemError != 0)
+            m_kind = SystemError::kindOf(systemError, SystemError::Access::write);
         *reason = QStringLiteral("cannot keep the schema %1 file before upgrading it: %2").arg(from).arg(error);
         return false;
     }
@@ -172,7 +221,7 @@ bool RecordDatabase::migrate(qint64 from, QString* reason)
     if (from < 2)
         steps += "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;";
     steps += "PRAGMA user_version = 2; COMMIT;";
-    if (exec(m_db, steps.constData(), reason))
+    if (exec(m_db, steps.constData(), reason, &m_kind))
         return true;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -186,7 +235,7 @@ bool RecordDatabase::copyTo(const QString& path, QString* reason)
               sqlite3_bind_text(stmt, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
               sqlite3_step(stmt) == SQLITE_DONE;
     if (!ok)
-        *reason = errorOf(m_db);
+        failed(m_db, reason, &m_kind);
     sqlite3_finalize(stmt);
     return ok;
 }
@@ -195,7 +244,7 @@ bool RecordDatabase::read(RecordTally* tally, QString* reason)
 {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT day, hour, count FROM knocks", -1, &stmt, nullptr) != SQLITE_OK) {
-        *reason = errorOf(m_db);
+        failed(m_db, reason, &m_kind);
         return false;
     }
     int rc;
@@ -214,7 +263,7 @@ bool RecordDatabase::read(RecordTally* tally, QString* reason)
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        *reason = errorOf(m_db);
+        failed(m_db, reason, &m_kind);
         return false;
     }
     return readDays(tally, reason);
@@ -224,7 +273,7 @@ bool RecordDatabase::readDays(RecordTally* tally, QString* reason)
 {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT day, count FROM days", -1, &stmt, nullptr) != SQLITE_OK) {
-        *reason = errorOf(m_db);
+        failed(m_db, reason, &m_kind);
         return false;
     }
     int rc;
@@ -236,7 +285,7 @@ bool RecordDatabase::readDays(RecordTally* tally, QString* reason)
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        *reason = errorOf(m_db);
+        failed(m_db, reason, &m_kind);
         return false;
     }
     return true;
@@ -244,9 +293,9 @@ bool RecordDatabase::readDays(RecordTally* tally, QString* reason)
 
 bool RecordDatabase::write(const Knocks& knocks, bool clear, QString* reason)
 {
-    if (!exec(m_db, "BEGIN IMMEDIATE", reason))
+    if (!exec(m_db, "BEGIN IMMEDIATE", reason, &m_kind))
         return false;
-    bool ok = !clear || exec(m_db, "DELETE FROM knocks; DELETE FROM days", reason);
+    bool ok = !clear || exec(m_db, "DELETE FROM knocks; DELETE FROM days", reason, &m_kind);
     sqlite3_stmt* hourly = nullptr;
     sqlite3_stmt* daily = nullptr;
     if (ok && !knocks.empty()) {
@@ -269,11 +318,11 @@ bool RecordDatabase::write(const Knocks& knocks, bool clear, QString* reason)
             sqlite3_reset(stmt);
         }
         if (!ok)
-            *reason = errorOf(m_db);
+            failed(m_db, reason, &m_kind);
     }
     sqlite3_finalize(hourly);
     sqlite3_finalize(daily);
-    if (ok && exec(m_db, "COMMIT", reason))
+    if (ok && exec(m_db, "COMMIT", reason, &m_kind))
         return true;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -294,8 +343,10 @@ bool RecordDatabase::setAside(QString* reason)
 {
     // Its log belongs with it.
     const DurableFile::SetAside aside = DurableFile::setAside(m_path, {QStringLiteral("-wal"), QStringLiteral("-shm")});
-    if (aside.path.isEmpty())
+    if (aside.path.isEmpty()) {
         *reason = aside.error;
+        m_kind = ErrorKind::other;
+    }
     return !aside.path.isEmpty();
 }
 

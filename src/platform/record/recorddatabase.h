@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errorkind.h"
 #include "recordtally.h"
 
 #include <QString>
@@ -42,6 +43,8 @@ public:
     bool copyTo(const QString& path, QString* reason);
     // Renames the file, and its log, to a new name beside it.
     bool setAside(QString* reason);
+    // Why the last call that failed did, for people (its reason is for the console).
+    ErrorKind errorKind() const { return m_kind; }
 
 private:
     bool create(QString* reason);
@@ -50,6 +53,7 @@ private:
 
     const QString m_path;
     sqlite3* m_db = nullptr;
+    ErrorKind m_kind = ErrorKind::none;
 };
 
 } // namespace klb

@@ -149,7 +149,7 @@ void RecordWriter::run()
                 m_db.close(outcome == Outcome::unreadable);
             else if (m_callbacks.loaded)
                 m_callbacks.loaded(std::move(tally));
-            report(outcome, reason);
+            report(outcome, reason, outcome == Outcome::read ? ErrorKind::none : m_db.errorKind());
             lock.lock();
             m_busy = false;
             m_opened = true;
@@ -199,7 +199,7 @@ void RecordWriter::run()
             if (m_failing) {
                 m_failing = false;
                 lock.unlock();
-                report(Outcome::writing, {});
+                report(Outcome::writing, {}, ErrorKind::none);
                 lock.lock();
             }
         } else {
@@ -213,7 +213,7 @@ void RecordWriter::run()
             m_failing = true;
             if (first) {
                 lock.unlock();
-                report(Outcome::unwritable, reason);
+                report(Outcome::unwritable, reason, m_db.errorKind());
                 lock.lock();
             }
         }
@@ -235,16 +235,22 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
     // The old file, while it is ours, gets every knock up to the restore; else they go to the new one.
     const bool written =
         !wasOpen || (before.knocks.empty() && !before.clear) || m_db.write(before.knocks, before.clear, &reason);
+    ErrorKind kind = written ? ErrorKind::none : m_db.errorKind();
     QString aside;
-    if (written && BackupFile::total(from, &reason) >= 0) {
+    if (written && BackupFile::total(from, &reason) < 0)
+        kind = ErrorKind::damaged;
+    else if (written) {
         m_db.close(!wasOpen);
         aside = BackupFile::putInPlace(from, m_db.path(), &reason);
+        if (aside.isEmpty())
+            kind = ErrorKind::other;
     }
     bool unreadable = false;
     bool opened = false;
     if (!aside.isEmpty()) {
         reason.clear();
         opened = m_db.open(&reason, &unreadable) && m_db.read(&tally, &reason);
+        kind = opened ? ErrorKind::none : m_db.errorKind();
         if (!opened) {
             unreadable = true;
             m_db.close(true);
@@ -268,15 +274,16 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
         }
     }
     if (m_callbacks.restored)
-        m_callbacks.restored(opened ? std::move(tally) : RecordTally(), aside, opened ? QString() : reason);
+        m_callbacks.restored(opened ? std::move(tally) : RecordTally(), aside, opened ? QString() : reason,
+                             opened ? ErrorKind::none : kind);
     if (!aside.isEmpty())
-        report(opened ? Outcome::read : Outcome::unreadable, reason);
+        report(opened ? Outcome::read : Outcome::unreadable, reason, kind);
 }
 
-void RecordWriter::report(Outcome outcome, const QString& reason)
+void RecordWriter::report(Outcome outcome, const QString& reason, ErrorKind kind)
 {
     if (m_callbacks.outcome)
-        m_callbacks.outcome(outcome, reason);
+        m_callbacks.outcome(outcome, reason, kind);
 }
 
 } // namespace klb

@@ -20,11 +20,12 @@ public:
     enum class Outcome { read, unreadable, unwritable, writing };
     struct Callbacks {
         std::function<void(RecordTally&&)> loaded;
-        std::function<void(Outcome, const QString& reason)> outcome;
+        // The reason for the console, the kind for people.
+        std::function<void(Outcome, const QString& reason, ErrorKind kind)> outcome;
         // The day's backup, between two batches, once the file is open.
         std::function<void(RecordDatabase&, QDate)> backUp;
         // A restore's record as read, and the old file's new name; or why it was not restored.
-        std::function<void(RecordTally&&, const QString& setAside, const QString& error)> restored;
+        std::function<void(RecordTally&&, const QString& setAside, const QString& error, ErrorKind kind)> restored;
     };
 
     RecordWriter(QString path, Callbacks callbacks);
@@ -57,7 +58,7 @@ private:
 
     void run();
     void restoreNow(const Work& before, const QString& from);
-    void report(Outcome outcome, const QString& reason);
+    void report(Outcome outcome, const QString& reason, ErrorKind kind);
 
     RecordDatabase m_db;
     const Callbacks m_callbacks;

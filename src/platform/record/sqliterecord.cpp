@@ -23,9 +23,10 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                                        this, [this, history] { loaded(std::move(*history)); }, Qt::QueuedConnection);
                                },
                            .outcome =
-                               [this](RecordWriter::Outcome result, const QString& reason) {
+                               [this](RecordWriter::Outcome result, const QString& reason, ErrorKind kind) {
                                    QMetaObject::invokeMethod(
-                                       this, [this, result, reason] { outcome(result, reason); }, Qt::QueuedConnection);
+                                       this, [this, result, reason, kind] { outcome(result, reason, kind); },
+                                       Qt::QueuedConnection);
                                },
                            .backUp =
                                [this](RecordDatabase& db, QDate day) {
@@ -34,14 +35,14 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                                        this, [this, day, error] { backedUp(day, error); }, Qt::QueuedConnection);
                                },
                            .restored =
-                               [this](RecordTally&& read, const QString& aside, const QString& error) {
+                               [this](RecordTally&& read, const QString& aside, const QString& error, ErrorKind kind) {
                                    if (!aside.isEmpty())
                                        Console::line(QStringLiteral("practice record: restored from a backup; the "
                                                                     "record before it is kept as %1")
                                                          .arg(aside));
                                    auto tally = std::make_shared<RecordTally>(std::move(read));
                                    QMetaObject::invokeMethod(
-                                       this, [this, tally, error] { restored(std::move(*tally), error); },
+                                       this, [this, tally, error, kind] { restored(std::move(*tally), error, kind); },
                                        Qt::QueuedConnection);
                                },
                        })
@@ -154,14 +155,14 @@ void SqliteRecord::setAsideAndStartNew()
 
 void SqliteRecord::restoreFrom(const QString& path)
 {
-    QString refused;
+    ErrorKind refused = ErrorKind::none;
     if (m_restoring)
-        refused = QStringLiteral("a restore is under way");
+        refused = ErrorKind::busy;
     else if (!m_writer.isStarted() || (!m_loaded && m_health != StoreHealth::cannotRead))
-        refused = QStringLiteral("the record is not read yet");
+        refused = ErrorKind::notReadYet;
     else if (m_health == StoreHealth::cannotWrite)
-        refused = QStringLiteral("the record cannot be saved just now");
-    if (!refused.isEmpty()) {
+        refused = m_problem; // why it cannot be saved just now
+    if (refused != ErrorKind::none) {
         QMetaObject::invokeMethod(
             this, [this, refused] { emit restoreDone(refused); }, Qt::QueuedConnection);
         return;
@@ -172,10 +173,12 @@ void SqliteRecord::restoreFrom(const QString& path)
     m_writer.restore(path);
 }
 
-void SqliteRecord::restored(RecordTally&& tally, const QString& error)
+void SqliteRecord::restored(RecordTally&& tally, const QString& error, ErrorKind kind)
 {
     m_restoring = false;
-    if (error.isEmpty()) {
+    if (kind != ErrorKind::none)
+        Console::line(QStringLiteral("practice record: cannot restore a backup: %1").arg(error));
+    if (kind == ErrorKind::none) {
         m_tally = std::move(tally);
         m_tally.add(m_sinceRestore);
         m_loaded = true;
@@ -183,7 +186,7 @@ void SqliteRecord::restored(RecordTally&& tally, const QString& error)
         emit changed();
     }
     m_sinceRestore = {};
-    emit restoreDone(error);
+    emit restoreDone(kind);
 }
 
 void SqliteRecord::loaded(RecordTally&& history)
@@ -197,31 +200,31 @@ void SqliteRecord::loaded(RecordTally&& history)
     emit changed();
 }
 
-void SqliteRecord::outcome(RecordWriter::Outcome result, const QString& reason)
+void SqliteRecord::outcome(RecordWriter::Outcome result, const QString& reason, ErrorKind kind)
 {
     switch (result) {
     case RecordWriter::Outcome::read:
     case RecordWriter::Outcome::writing:
         if (m_health == StoreHealth::cannotWrite)
             Console::line(QStringLiteral("practice record: saving %1 works again").arg(m_path));
-        setHealth(StoreHealth::ok, {});
+        setHealth(StoreHealth::ok, ErrorKind::none);
         break;
     case RecordWriter::Outcome::unreadable:
         if (m_health != StoreHealth::cannotRead)
             Console::line(QStringLiteral("practice record: cannot read %1: %2; it is left as it is, counting goes on")
                               .arg(m_path, reason));
-        setHealth(StoreHealth::cannotRead, reason);
+        setHealth(StoreHealth::cannotRead, kind);
         break;
     case RecordWriter::Outcome::unwritable:
         if (m_health != StoreHealth::cannotWrite)
             Console::line(
                 QStringLiteral("practice record: cannot save %1: %2; knocks are kept in memory").arg(m_path, reason));
-        setHealth(StoreHealth::cannotWrite, reason);
+        setHealth(StoreHealth::cannotWrite, kind);
         break;
     }
 }
 
-void SqliteRecord::setHealth(StoreHealth health, const QString& problem)
+void SqliteRecord::setHealth(StoreHealth health, ErrorKind problem)
 {
     m_opened = true;
     m_problem = problem;

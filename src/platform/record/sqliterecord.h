@@ -33,7 +33,7 @@ public:
     const RecordTally& tally() const override { return m_tally; }
     QDate today() const override;
     StoreHealth health() const override { return m_health; }
-    QString problem() const override { return m_problem; }
+    ErrorKind problem() const override { return m_problem; }
     QString filePath() const override { return m_path; }
     qint64 importDays(const std::map<QDate, qint64>& days) override;
     void clear() override;
@@ -45,25 +45,25 @@ public:
     void restoreFrom(const QString& path);
 
 signals:
-    // "" when done, else why not; on the UI thread.
-    void restoreDone(const QString& error);
+    // none when done, else why not (the console has the detail); on the UI thread.
+    void restoreDone(klb::ErrorKind error);
     // A day's backup is done ("") or failed (why), on the UI thread.
     void backupMade(QDate day, const QString& error);
 
 private:
     void loaded(RecordTally&& history);
-    void outcome(RecordWriter::Outcome outcome, const QString& reason);
-    void setHealth(StoreHealth health, const QString& problem);
+    void outcome(RecordWriter::Outcome outcome, const QString& reason, ErrorKind kind);
+    void setHealth(StoreHealth health, ErrorKind problem);
     void backUp(QDate day);
     void backedUp(QDate day, const QString& error);
-    void restored(RecordTally&& tally, const QString& error);
+    void restored(RecordTally&& tally, const QString& error, ErrorKind kind);
 
     const QString m_path;
     const Clock& m_clock;
     RecordTally m_tally;
     StoreHealth m_health = StoreHealth::ok;
     bool m_opened = false;
-    QString m_problem;
+    ErrorKind m_problem = ErrorKind::none;
     bool m_loaded = false;
     bool m_cleared = false;
     // Set before the writer starts, read on its thread after.

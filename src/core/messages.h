@@ -1,0 +1,53 @@
+#pragma once
+
+#include "errorkind.h"
+
+#include <QString>
+
+#include <span>
+
+namespace klb {
+
+// Every message the app shows a person (notices, problems, refusals), in one
+// table, so that each is written once and a test can read them all.
+enum class Message {
+    exported,
+    exportFailed,
+    imported,
+    importEmpty,
+    importFailed,
+    importBusy,
+    restored,
+    restoreFailed,
+    recordUnreadable,
+    recordUnsaved,
+    csvLine,
+    csvShape,
+    csvInFuture,
+    csvBefore1900,
+    csvNegative,
+    csvTooMany,
+    csvTooBig,
+    csvBinary,
+    csvNotUtf8,
+};
+
+struct Messages final {
+    struct Entry {
+        Message message;
+        const char16_t* text; // %1, %2: what the message names
+    };
+    struct KindEntry {
+        ErrorKind kind;
+        const char16_t* text;
+    };
+
+    static QString text(Message message);
+    // ErrorKind::none has no text.
+    static QString of(ErrorKind kind);
+
+    static std::span<const Entry> all();
+    static std::span<const KindEntry> kinds();
+};
+
+} // namespace klb

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "errorkind.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace klb {
+
+// The files a person picks to export to or import from. Both calls return at
+// once, the disk is used elsewhere, and each answer comes as a signal on the
+// UI thread, in the order asked.
+class UserFiles : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Puts bytes at path for good: path holds the old bytes or the new ones.
+    virtual void write(const QString& path, const QByteArray& bytes) = 0;
+    // Reads a regular file of at most maxBytes, never waiting on one whose
+    // open would block (a FIFO, a device): those are notAFile, bigger ones tooBig.
+    virtual void read(const QString& path, qint64 maxBytes) = 0;
+
+signals:
+    void written(const QString& path, klb::ErrorKind error);
+    void fileRead(const QString& path, const QByteArray& bytes, klb::ErrorKind error);
+};
+
+} // namespace klb

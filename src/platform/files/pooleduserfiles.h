@@ -1,0 +1,40 @@
+#pragma once
+
+#include "userfiles.h"
+
+#include <QThreadPool>
+
+#include <functional>
+
+namespace klb {
+
+// The exports and imports on a thread of their own, one at a time: a write is
+// durable (DurableFile), a read opens without blocking and takes regular files only.
+class PooledUserFiles final : public UserFiles {
+    Q_OBJECT
+
+public:
+    // Runs on the pool's thread before each call's work; tests hold it there.
+    using Gate = std::function<void()>;
+
+    explicit PooledUserFiles(QObject* parent = nullptr, Gate gate = {});
+    ~PooledUserFiles() override;
+    Q_DISABLE_COPY_MOVE(PooledUserFiles)
+
+    void write(const QString& path, const QByteArray& bytes) override;
+    void read(const QString& path, qint64 maxBytes) override;
+
+    struct Read {
+        QByteArray bytes;
+        ErrorKind error = ErrorKind::none;
+    };
+    // What the pool's thread does, said on the console when it fails.
+    static ErrorKind writeNow(const QString& path, const QByteArray& bytes);
+    static Read readNow(const QString& path, qint64 maxBytes);
+
+private:
+    Gate m_gate;
+    QThreadPool m_pool;
+};
+
+} // namespace klb
