@@ -28,6 +28,14 @@ constexpr std::array entries{
     Messages::Entry{Message::csvTooBig, u"文件超过 10 MiB，不是导出的记录"},
     Messages::Entry{Message::csvBinary, u"这是二进制文件，不是 CSV"},
     Messages::Entry{Message::csvNotUtf8, u"文件不是 UTF-8 文本"},
+    Messages::Entry{Message::autoKnockOn, u"已开启自动叩灵板"},
+    Messages::Entry{Message::autoKnockOff, u"已关闭自动叩灵板"},
+    Messages::Entry{Message::goalMet, u"今日目标已圆满"},
+    Messages::Entry{Message::roundDone, u"圆满一轮"},
+    Messages::Entry{Message::shortcutInvalid, u"组合键无效，请输入如 Ctrl+Alt+K"},
+    Messages::Entry{Message::meritUnreadable, u"未能读取已保存的功德，文件未作任何改动。"},
+    Messages::Entry{Message::meritSetAsideFailed, u"未能另存无法读取的文件，未作任何改动。"},
+    Messages::Entry{Message::meritNotSaving, u"功德照常计数，但暂时无法保存。"},
 };
 
 constexpr std::array kindEntries{

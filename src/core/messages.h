@@ -30,6 +30,14 @@ enum class Message {
     csvTooBig,
     csvBinary,
     csvNotUtf8,
+    autoKnockOn,
+    autoKnockOff,
+    goalMet,
+    roundDone,
+    shortcutInvalid,
+    meritUnreadable,
+    meritSetAsideFailed,
+    meritNotSaving,
 };
 
 struct Messages final {

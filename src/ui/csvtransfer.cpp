@@ -28,7 +28,7 @@ QString CsvTransfer::startFolder(const QString& lastUsed)
 {
     if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir())
         return lastUsed;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // A fresh home may have no Documents: a dialog given a missing folder opens the working directory.
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;

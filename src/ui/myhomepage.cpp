@@ -8,6 +8,7 @@
 #include "homebuttons.h"
 #include "homemenu.h"
 #include "knocksounds.h"
+#include "messages.h"
 #include "navigator.h"
 #include "palette.h"
 #include "practicerecord.h"
@@ -167,7 +168,7 @@ void MyHomePage::setMiniWindowOpener(std::function<void()> open)
 void MyHomePage::toggleAutoKnock()
 {
     if (!m_autoKnockTimer) {
-        m_navigator.showNotice(QStringLiteral("已开启自动叩灵板"));
+        m_navigator.showNotice(Messages::text(Message::autoKnockOn));
         m_autoKnockTimer = m_timers(autoKnockPeriod, [this] {
             m_knockControl = KnockInstruction::restart;
             redraw();
@@ -177,7 +178,7 @@ void MyHomePage::toggleAutoKnock()
         emit stateChanged();
         return;
     }
-    m_navigator.showNotice(QStringLiteral("已关闭自动叩灵板"));
+    m_navigator.showNotice(Messages::text(Message::autoKnockOff));
     stop();
     m_autoKnockTimer.reset();
     m_buttons->setAutoKnockOn(false);

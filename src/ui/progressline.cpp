@@ -1,6 +1,7 @@
 #include "progressline.h"
 
 #include "fonts.h"
+#include "messages.h"
 #include "navigator.h"
 #include "palette.h"
 #include "practicerecord.h"
@@ -114,9 +115,9 @@ void ProgressLine::tell(qint64 before, qint64 after, bool soundOn)
     if (goalMet) {
         m_goalMetOn = today;
         // One notice at a time: the goal is the greater news when both come with one knock.
-        m_navigator.showNotice(QStringLiteral("今日目标已圆满"));
+        m_navigator.showNotice(Messages::text(Message::goalMet));
     } else if (round) {
-        m_navigator.showNotice(QStringLiteral("圆满一轮"));
+        m_navigator.showNotice(Messages::text(Message::roundDone));
     }
     refresh();
 }

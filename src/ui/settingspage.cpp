@@ -2,6 +2,7 @@
 
 #include "backbutton.h"
 #include "fonts.h"
+#include "messages.h"
 #include "navigator.h"
 #include "palette.h"
 #include "scrolledbody.h"
@@ -237,7 +238,7 @@ void SettingsPage::shortcutEdited()
     const bool usable = keys.count() == 1 && (keys[0].keyboardModifiers() & ~Qt::KeypadModifier) != 0 &&
                         keys[0].key() != Qt::Key_unknown;
     if (!usable)
-        m_navigator.showNotice(QStringLiteral("组合键无效，请输入如 Ctrl+Alt+K"));
+        m_navigator.showNotice(Messages::text(Message::shortcutInvalid));
     else
         m_settings.setKnockAnywhereShortcut(keys.toString(QKeySequence::PortableText));
     m_shortcut->setText(m_settings.knockAnywhereShortcut());

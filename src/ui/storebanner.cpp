@@ -1,6 +1,7 @@
 #include "storebanner.h"
 
 #include "fonts.h"
+#include "messages.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -13,9 +14,9 @@ namespace klb {
 
 namespace {
 
-const QString unreadableText = QStringLiteral("未能读取已保存的功德，文件未作任何改动。");
-const QString setAsideFailedText = QStringLiteral("未能另存无法读取的文件，未作任何改动。");
-const QString notSavingText = QStringLiteral("功德照常计数，但暂时无法保存。");
+const QString unreadableText = Messages::text(Message::meritUnreadable);
+const QString setAsideFailedText = Messages::text(Message::meritSetAsideFailed);
+const QString notSavingText = Messages::text(Message::meritNotSaving);
 
 QString css(QRgb colour, int alpha = 255)
 {

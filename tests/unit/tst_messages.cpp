@@ -8,8 +8,9 @@ using namespace klb;
 
 namespace {
 
-// The names a Chinese reader meets as they are: a file format, an encoding, a size.
-const QStringList terms{QStringLiteral("CSV"), QStringLiteral("UTF-8"), QStringLiteral("MiB")};
+// The names a Chinese reader meets as they are: a file format, an encoding, a size, the keys' names.
+const QStringList terms{QStringLiteral("CSV"), QStringLiteral("UTF-8"), QStringLiteral("MiB"),
+                        QStringLiteral("Ctrl+Alt+K")};
 
 // Chinese, and no English besides the names above.
 QString whyNotChinese(QString text)
@@ -45,7 +46,7 @@ private slots:
             QCOMPARE(Messages::text(entry.message), text);
         }
         // Every message named in code has its entry.
-        for (int m = 0; m <= int(Message::csvNotUtf8); ++m)
+        for (int m = 0; m <= int(Message::meritNotSaving); ++m)
             QVERIFY2(seen.contains(m), qPrintable(QString::number(m)));
     }
 
