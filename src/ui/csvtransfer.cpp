@@ -21,7 +21,7 @@ CsvTransfer::CsvTransfer(Navigator& navigator, PracticeRecord& record, UserFiles
     , m_dialogParent(dialogParent)
 {
     connect(&m_files, &UserFiles::written, this, &CsvTransfer::written);
-    connect(&m_files, &UserFiles::fileRead, this, &CsvTransfer::read);
+    connect(&m_files, &UserFiles::daysRead, this, &CsvTransfer::read);
 }
 
 QString CsvTransfer::startFolder(const QString& lastUsed)
@@ -65,9 +65,8 @@ void CsvTransfer::importCsv()
 
 void CsvTransfer::importFrom(const QString& path)
 {
-    // Never more than the reader takes: a bigger file is refused unread.
     if (claim(path))
-        m_files.read(path, CsvImport::maxBytes);
+        m_files.readDays(path, m_record.today());
 }
 
 bool CsvTransfer::claim(const QString& path)
@@ -90,7 +89,7 @@ void CsvTransfer::written(const QString& path, ErrorKind error)
     emit finished();
 }
 
-void CsvTransfer::read(const QString& path, const QByteArray& bytes, ErrorKind error)
+void CsvTransfer::read(const QString& path, const CsvImport::Result& result, ErrorKind error)
 {
     if (path != m_pending)
         return;
@@ -100,7 +99,6 @@ void CsvTransfer::read(const QString& path, const QByteArray& bytes, ErrorKind e
         emit finished();
         return;
     }
-    const CsvImport::Result result = CsvImport::read(bytes, m_record.today());
     if (!result.error.isEmpty())
         m_navigator.showNotice(Messages::text(Message::importFailed).arg(result.error));
     else if (result.days.empty())

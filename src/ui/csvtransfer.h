@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csvimport.h"
 #include "errorkind.h"
 
 #include <QDate>
@@ -46,7 +47,7 @@ signals:
 private:
     bool claim(const QString& path);
     void written(const QString& path, ErrorKind error);
-    void read(const QString& path, const QByteArray& bytes, ErrorKind error);
+    void read(const QString& path, const CsvImport::Result& days, ErrorKind error);
     void take(const std::map<QDate, qint64>& days);
 
     Navigator& m_navigator;

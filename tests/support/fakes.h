@@ -271,21 +271,22 @@ class HeldUserFiles final : public UserFiles {
 public:
     struct Call {
         QString path;
-        QByteArray bytes;     // written
-        qint64 maxBytes = -1; // read; -1 for a write
+        QByteArray bytes; // written
+        QDate today;      // read; invalid for a write
     };
     QList<Call> calls;
 
-    void write(const QString& path, const QByteArray& bytes) override { calls.append({path, bytes, -1}); }
-    void read(const QString& path, qint64 maxBytes) override { calls.append({path, {}, maxBytes}); }
-    // Answers the oldest call: a read gets bytes, a write only the error.
+    void write(const QString& path, const QByteArray& bytes) override { calls.append({path, bytes, {}}); }
+    void readDays(const QString& path, QDate today) override { calls.append({path, {}, today}); }
+    // Answers the oldest call: a read gets the days in bytes, a write only the error.
     void answer(ErrorKind error = ErrorKind::none, const QByteArray& bytes = {})
     {
         const Call call = calls.takeFirst();
-        if (call.maxBytes < 0)
+        if (!call.today.isValid())
             emit written(call.path, error);
         else
-            emit fileRead(call.path, bytes, error);
+            emit daysRead(call.path,
+                          error == ErrorKind::none ? CsvImport::read(bytes, call.today) : CsvImport::Result(), error);
     }
 };
 

@@ -51,50 +51,66 @@ private slots:
     void read_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::addColumn<qint64>("maxBytes");
-        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("days");
         QTest::addColumn<ErrorKind>("error");
 
-        QTest::newRow("a file") << "file" << qint64(100) << QByteArray("date,knocks\n") << ErrorKind::none;
-        QTest::newRow("empty") << "empty" << qint64(100) << QByteArray() << ErrorKind::none;
-        QTest::newRow("just the most") << "file" << qint64(12) << QByteArray("date,knocks\n") << ErrorKind::none;
-        QTest::newRow("one byte over") << "file" << qint64(11) << QByteArray() << ErrorKind::tooBig;
-        QTest::newRow("missing") << "missing" << qint64(100) << QByteArray() << ErrorKind::notFound;
-        QTest::newRow("a folder") << "folder" << qint64(100) << QByteArray() << ErrorKind::notAFile;
+        QTest::newRow("a file") << "file"
+                                << "2026-12-15=3" << ErrorKind::none;
+        QTest::newRow("empty") << "empty"
+                               << "" << ErrorKind::none;
+        QTest::newRow("just the most") << "most"
+                                       << "" << ErrorKind::none;
+        QTest::newRow("one byte over") << "over"
+                                       << "" << ErrorKind::tooBig;
+        QTest::newRow("missing") << "missing"
+                                 << "" << ErrorKind::notFound;
+        QTest::newRow("a folder") << "folder"
+                                  << "" << ErrorKind::notAFile;
         // Opened as a file is, its open would wait for a writer that never comes.
-        QTest::newRow("a FIFO nobody writes") << "fifo" << qint64(100) << QByteArray() << ErrorKind::notAFile;
-        QTest::newRow("a device") << "/dev/zero" << qint64(100) << QByteArray() << ErrorKind::notAFile;
-        QTest::newRow("not ours to read") << "unreadable" << qint64(100) << QByteArray() << ErrorKind::noReadPermission;
+        QTest::newRow("a FIFO nobody writes") << "fifo"
+                                              << "" << ErrorKind::notAFile;
+        QTest::newRow("a device") << "/dev/zero"
+                                  << "" << ErrorKind::notAFile;
+        QTest::newRow("not ours to read") << "unreadable"
+                                          << "" << ErrorKind::noReadPermission;
     }
     void read()
     {
         QFETCH(QString, what);
-        QFETCH(qint64, maxBytes);
-        QFETCH(QByteArray, bytes);
+        QFETCH(QString, days);
         QFETCH(ErrorKind, error);
         QString path = m_dir->filePath(QStringLiteral("chosen.csv"));
-        if (what == u"file" || what == u"unreadable")
-            QVERIFY(putFile(path, "date,knocks\n"));
-        else if (what == u"empty")
+        if (what == u"file" || what == u"unreadable") {
+            QVERIFY(putFile(path, "date,knocks\n2026-12-15,3\n"));
+        } else if (what == u"empty") {
             QVERIFY(putFile(path, {}));
-        else if (what == u"folder")
+        } else if (what == u"most" || what == u"over") {
+            // Blank lines, as many as the reader takes, or one more.
+            QVERIFY(putFile(path, QByteArray(CsvImport::maxBytes + (what == u"over" ? 1 : 0), '\n')));
+        } else if (what == u"folder") {
             QVERIFY(QDir().mkpath(path));
-        else if (what == u"fifo")
+        } else if (what == u"fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else if (what.startsWith(u'/'))
+        } else if (what.startsWith(u'/')) {
             path = what;
+        }
         if (what == u"unreadable") {
             if (::geteuid() == 0)
                 QSKIP("root reads any file");
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         }
         PooledUserFiles files;
-        QSignalSpy read(&files, &UserFiles::fileRead);
-        files.read(path, maxBytes);
+        QSignalSpy read(&files, &UserFiles::daysRead);
+        files.readDays(path, QDate(2026, 12, 17));
         QVERIFY(read.wait());
         QCOMPARE(read.size(), 1);
         QCOMPARE(read[0][0].toString(), path);
-        QCOMPARE(read[0][1].toByteArray(), bytes);
+        const auto result = read[0][1].value<CsvImport::Result>();
+        QStringList got;
+        for (const auto& [day, knocks] : result.days)
+            got << day.toString(Qt::ISODate) + u'=' + QString::number(knocks);
+        QCOMPARE(got.join(u' '), days);
+        QCOMPARE(result.error, QString());
         QCOMPARE(read[0][2].value<ErrorKind>(), error);
     }
 
@@ -107,6 +123,7 @@ private slots:
         QTest::newRow("over an old file") << "old" << ErrorKind::none;
         // Replaced by the new file, never opened (its open would wait).
         QTest::newRow("over a FIFO") << "fifo" << ErrorKind::none;
+        QTest::newRow("through a link, which stays") << "link" << ErrorKind::none;
         QTest::newRow("no such folder") << "missing/x.csv" << ErrorKind::folderNotFound;
         QTest::newRow("a folder in its place") << "folder" << ErrorKind::notAFile;
         QTest::newRow("a folder not ours to write") << "readonly" << ErrorKind::noWritePermission;
@@ -120,6 +137,8 @@ private slots:
             QVERIFY(putFile(path, "before"));
         else if (where == u"fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (where == u"link")
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("target.csv")), path));
         else if (where == u"folder")
             QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
         else if (where == u"readonly") {
@@ -139,6 +158,7 @@ private slots:
             QCOMPARE(bytesOf(path), QByteArray("date,knocks\n2026-12-16,108\n"));
         else if (where == u"readonly")
             QCOMPARE(bytesOf(path), QByteArray("before"));
+        QCOMPARE(QFileInfo(path).isSymLink(), where == u"link");
         // Nothing half-written is left beside it.
         QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files), QStringList());
@@ -173,10 +193,10 @@ private slots:
             held.tryAcquire(1, 10000);
         });
         QSignalSpy written(&files, &UserFiles::written);
-        QSignalSpy read(&files, &UserFiles::fileRead);
+        QSignalSpy read(&files, &UserFiles::daysRead);
         const QString path = m_dir->filePath(QStringLiteral("slow.csv"));
-        files.write(path, "date,knocks\n");
-        files.read(path, 100);
+        files.write(path, "date,knocks\n2026-12-15,3\n");
+        files.readDays(path, QDate(2026, 12, 17));
         QVERIFY(entered.tryAcquire(1, 5000));
         int ticks = 0;
         QTimer timer;
@@ -189,7 +209,7 @@ private slots:
         QTRY_COMPARE(read.size(), 1);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written[0][1].value<ErrorKind>(), ErrorKind::none);
-        QCOMPARE(read[0][1].toByteArray(), QByteArray("date,knocks\n"));
+        QCOMPARE(read[0][1].value<CsvImport::Result>().days.size(), std::size_t(1));
     }
 
 private:

@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(m_nav->notice()->text(), QStringLiteral("已导出功德记录"));
         m_transfer->importFrom(QStringLiteral("/b.csv"));
         QCOMPARE(m_files->calls.size(), 1);
-        QCOMPARE(m_files->calls[0].maxBytes, qint64(10) * 1024 * 1024);
+        QCOMPARE(m_files->calls[0].today, QDate(2026, 12, 16));
     }
 
     // Every notice wraps inside the window, whatever its length: none is cut at either end.

@@ -2,9 +2,11 @@
 
 #include "console.h"
 #include "durablefile.h"
+#include "mailbox.h"
 #include "systemerror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -56,6 +58,7 @@ bool writeAll(int fd, const QByteArray& bytes)
 PooledUserFiles::PooledUserFiles(QObject* parent, Gate gate)
     : UserFiles(parent)
     , m_gate(std::move(gate))
+    , m_answers(new Mailbox(this))
 {
     m_pool.setMaxThreadCount(1);
 }
@@ -67,28 +70,32 @@ PooledUserFiles::~PooledUserFiles()
 
 void PooledUserFiles::write(const QString& path, const QByteArray& bytes)
 {
-    m_pool.start([this, path, bytes] {
+    m_jobs.post([this, path, bytes] {
         if (m_gate)
             m_gate();
         const ErrorKind error = writeNow(path, bytes);
-        QMetaObject::invokeMethod(
-            this, [this, path, error] { emit written(path, error); }, Qt::QueuedConnection);
+        m_answers->post([this, path, error] { emit written(path, error); });
     });
 }
 
-void PooledUserFiles::read(const QString& path, qint64 maxBytes)
+void PooledUserFiles::readDays(const QString& path, QDate today)
 {
-    m_pool.start([this, path, maxBytes] {
+    m_jobs.post([this, path, today] {
         if (m_gate)
             m_gate();
-        const Read result = readNow(path, maxBytes);
-        QMetaObject::invokeMethod(
-            this, [this, path, result] { emit fileRead(path, result.bytes, result.error); }, Qt::QueuedConnection);
+        const Read file = readNow(path, CsvImport::maxBytes);
+        auto days = std::make_shared<CsvImport::Result>();
+        if (file.error == ErrorKind::none)
+            *days = CsvImport::read(file.bytes, today);
+        m_answers->post([this, path, days, error = file.error] { emit daysRead(path, *days, error); });
     });
 }
 
-ErrorKind PooledUserFiles::writeNow(const QString& path, const QByteArray& bytes)
+ErrorKind PooledUserFiles::writeNow(const QString& chosen, const QByteArray& bytes)
 {
+    // A link the person chose stays a link: the file it points to is the one written.
+    const QFileInfo link(chosen);
+    const QString path = link.isSymLink() ? link.symLinkTarget() : chosen;
     const QByteArray name = QFile::encodeName(path);
     const mode_t mode = modeFor(name);
     int failed = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "poolqueue.h"
 #include "userfiles.h"
 
 #include <QThreadPool>
@@ -9,7 +10,10 @@
 namespace klb {
 
 // The exports and imports on a thread of their own, one at a time: a write is
-// durable (DurableFile), a read opens without blocking and takes regular files only.
+// durable (DurableFile), a read opens without blocking and takes regular files
+// only, and what it read is checked there too (10 MiB take a fifth of a second).
+class Mailbox;
+
 class PooledUserFiles final : public UserFiles {
     Q_OBJECT
 
@@ -22,7 +26,7 @@ public:
     Q_DISABLE_COPY_MOVE(PooledUserFiles)
 
     void write(const QString& path, const QByteArray& bytes) override;
-    void read(const QString& path, qint64 maxBytes) override;
+    void readDays(const QString& path, QDate today) override;
 
     struct Read {
         QByteArray bytes;
@@ -35,6 +39,8 @@ public:
 private:
     Gate m_gate;
     QThreadPool m_pool;
+    PoolQueue m_jobs{m_pool};
+    Mailbox* m_answers;
 };
 
 } // namespace klb
