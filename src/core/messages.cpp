@@ -36,6 +36,7 @@ constexpr std::array entries{
     Messages::Entry{Message::meritUnreadable, u"未能读取已保存的功德，文件未作任何改动。"},
     Messages::Entry{Message::meritSetAsideFailed, u"未能另存无法读取的文件，未作任何改动。"},
     Messages::Entry{Message::meritNotSaving, u"功德照常计数，但暂时无法保存。"},
+    Messages::Entry{Message::noBrowser, u"无法打开链接：没有找到浏览器"},
 };
 
 constexpr std::array kindEntries{

@@ -38,6 +38,7 @@ enum class Message {
     meritUnreadable,
     meritSetAsideFailed,
     meritNotSaving,
+    noBrowser,
 };
 
 struct Messages final {

@@ -7,6 +7,7 @@
 #include "focusring.h"
 #include "fonts.h"
 #include "futurewatch.h"
+#include "messages.h"
 #include "navigator.h"
 #include "palette.h"
 #include "presskeys.h"
@@ -219,7 +220,7 @@ void AboutPage::showUpdatePrompt(const QString& latest)
 void AboutPage::openLink(const QUrl& url)
 {
     if (!m_urls.open(url))
-        m_navigator.showNotice(QStringLiteral("无法打开链接：没有找到浏览器"));
+        m_navigator.showNotice(Messages::text(Message::noBrowser));
 }
 
 void AboutPage::paintEvent(QPaintEvent*)

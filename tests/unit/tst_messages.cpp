@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -46,7 +48,7 @@ private slots:
             QCOMPARE(Messages::text(entry.message), text);
         }
         // Every message named in code has its entry.
-        for (int m = 0; m <= int(Message::meritNotSaving); ++m)
+        for (int m = 0; m <= int(Message::noBrowser); ++m)
             QVERIFY2(seen.contains(m), qPrintable(QString::number(m)));
     }
 
@@ -59,6 +61,23 @@ private slots:
         QCOMPARE(Messages::of(ErrorKind::none), QString());
         for (const Messages::KindEntry& entry : Messages::kinds())
             QVERIFY(entry.kind != ErrorKind::none);
+    }
+
+    // No screen writes a notice of its own: each comes from the table.
+    void noticesComeFromTheTable()
+    {
+        const QString sources = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../src");
+        static const QRegularExpression literal(QStringLiteral("showNotice\\(\\s*(QStringLiteral|u\"|\"|tr\\()"));
+        int read = 0;
+        for (QDirIterator it(sources, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            ++read;
+            QVERIFY2(!text.contains(literal), qPrintable(file.fileName()));
+        }
+        QVERIFY(read > 50);
     }
 
     // A message with what it names is still whole Chinese.
