@@ -39,12 +39,10 @@ void CsvTransfer::exportCsv()
 {
     const QString suggested = startFolder(m_lastFolder) + QStringLiteral("/功德记录-") +
                               m_record.today().toString(Qt::ISODate) + QStringLiteral(".csv");
-    const QString path = QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("导出 CSV"), suggested,
-                                                      QStringLiteral("CSV 文件 (*.csv)"));
-    if (path.isEmpty())
-        return;
-    m_lastFolder = QFileInfo(path).absolutePath();
-    exportTo(path);
+    const QString path = chosen(QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("导出 CSV"), suggested,
+                                                             QStringLiteral("CSV 文件 (*.csv)")));
+    if (!path.isEmpty())
+        exportTo(path);
 }
 
 void CsvTransfer::exportTo(const QString& path)
@@ -55,18 +53,23 @@ void CsvTransfer::exportTo(const QString& path)
 
 void CsvTransfer::importCsv()
 {
-    const QString path = QFileDialog::getOpenFileName(m_dialogParent, QStringLiteral("导入 CSV"),
-                                                      startFolder(m_lastFolder), QStringLiteral("CSV 文件 (*.csv)"));
-    if (path.isEmpty())
-        return;
-    m_lastFolder = QFileInfo(path).absolutePath();
-    importFrom(path);
+    const QString path = chosen(QFileDialog::getOpenFileName(
+        m_dialogParent, QStringLiteral("导入 CSV"), startFolder(m_lastFolder), QStringLiteral("CSV 文件 (*.csv)")));
+    if (!path.isEmpty())
+        importFrom(path);
 }
 
 void CsvTransfer::importFrom(const QString& path)
 {
     if (claim(path))
         m_files.readDays(path, m_record.today());
+}
+
+QString CsvTransfer::chosen(const QString& path)
+{
+    if (!path.isEmpty())
+        m_lastFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 bool CsvTransfer::claim(const QString& path)

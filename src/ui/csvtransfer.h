@@ -45,6 +45,8 @@ signals:
     void finished();
 
 private:
+    // Remembers the folder of a path a dialog gave ("" when cancelled).
+    QString chosen(const QString& path);
     bool claim(const QString& path);
     void written(const QString& path, ErrorKind error);
     void read(const QString& path, const CsvImport::Result& days, ErrorKind error);
