@@ -7,7 +7,8 @@
 namespace klb {
 
 namespace {
-const QString key = QStringLiteral("sound");
+// Built where it is used: a QString at namespace scope would be made at load time.
+constexpr QLatin1StringView key("sound");
 } // namespace
 
 QFuture<bool> SoundData::load()

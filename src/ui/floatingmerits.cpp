@@ -8,7 +8,7 @@
 namespace klb {
 
 namespace {
-const QString plusOne = QStringLiteral("功德 +1");
+constexpr QStringView plusOne = u"功德 +1";
 } // namespace
 
 FloatingMerits::FloatingMerits(QWidget* over)
@@ -54,14 +54,14 @@ void FloatingMerits::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setFont(font());
     const qint64 now = m_clock.elapsed();
-    const int width = fontMetrics().horizontalAdvance(plusOne);
+    const int width = fontMetrics().horizontalAdvance(plusOne.toString());
     const int x = m_block.center().x() - width / 2;
     QColor ink = Palette::meritText();
     for (const qint64 start : m_starts) {
         const double t = std::clamp(double(now - start) / riseMs, 0.0, 1.0);
         ink.setAlphaF(float(1.0 - t));
         p.setPen(ink);
-        p.drawText(QPointF(x, m_block.top() - t * risePx), plusOne);
+        p.drawText(QPointF(x, m_block.top() - t * risePx), plusOne.toString());
     }
 }
 

@@ -14,10 +14,6 @@ namespace klb {
 
 namespace {
 
-const QString unreadableText = Messages::text(Message::meritUnreadable);
-const QString setAsideFailedText = Messages::text(Message::meritSetAsideFailed);
-const QString notSavingText = Messages::text(Message::meritNotSaving);
-
 QString css(QRgb colour, int alpha = 255)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)).arg(alpha);
@@ -94,9 +90,9 @@ void StoreBanner::follow()
     const bool unreadable = health == StoreHealth::cannotRead;
     const bool notSaving = health == StoreHealth::cannotWrite || (health == StoreHealth::ok && m_recordNotSaving);
     if (notSaving)
-        m_message->setText(notSavingText);
-    else if (unreadable && m_message->text() != setAsideFailedText)
-        m_message->setText(unreadableText);
+        m_message->setText(Messages::text(Message::meritNotSaving));
+    else if (unreadable && m_message->text() != Messages::text(Message::meritSetAsideFailed))
+        m_message->setText(Messages::text(Message::meritUnreadable));
     m_startAfresh->setVisible(unreadable);
     m_dismiss->setVisible(unreadable);
     const bool shown = (health != StoreHealth::ok || m_recordNotSaving) && !m_dismissed;
@@ -123,7 +119,7 @@ void StoreBanner::applyScheme()
 void StoreBanner::startAfresh()
 {
     if (!m_store.startAfresh()) {
-        m_message->setText(setAsideFailedText);
+        m_message->setText(Messages::text(Message::meritSetAsideFailed));
         return;
     }
     m_message->clear();

@@ -10,11 +10,11 @@ namespace klb {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+constexpr QLatin1StringView portalService("org.freedesktop.portal.Desktop");
+constexpr QLatin1StringView portalPath("/org/freedesktop/portal/desktop");
+constexpr QLatin1StringView shortcutsInterface("org.freedesktop.portal.GlobalShortcuts");
+constexpr QLatin1StringView requestInterface("org.freedesktop.portal.Request");
+constexpr QLatin1StringView sessionInterface("org.freedesktop.portal.Session");
 
 // a(sa{sv}): each shortcut's id and its properties.
 using Shortcuts = QList<std::pair<QString, QVariantMap>>;
