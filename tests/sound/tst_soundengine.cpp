@@ -26,6 +26,17 @@
 #include <pulse/volume.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KLB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KLB_ASAN 1
+#endif
+#endif
+#ifdef KLB_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 using namespace klb;
 
 namespace {
@@ -64,6 +75,25 @@ void waitForIdle(const AudioEngine& engine)
     wait(800);
     while (!engine.isIdle() && waited.elapsed() < 6000)
         wait(50);
+}
+
+// What this process holds in memory of its own, in bytes: its anonymous resident pages, as a flood
+// would grow them. The sanitizers' allocator keeps what is freed for a while, so there it is what is
+// allocated and not yet freed.
+qint64 ownMemory()
+{
+#ifdef KLB_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+#endif
 }
 
 // The loop's kept decode in dir, once it is there and handed to the audio thread; empty if none came.
@@ -108,6 +138,25 @@ int child(const QStringList& args)
                 wait(intervalMs);
         }
         waitForIdle(engine);
+        Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
+        return 0;
+    }
+    if (mode == QLatin1String("flood")) {
+        // A knock to bring every road in, then count knocks at once, as a peer on the bus might send.
+        const int count = args.value(1).toInt();
+        engine.warmUp();
+        wait(1000);
+        knock->play();
+        waitForIdle(engine);
+        const qint64 before = ownMemory();
+        for (int i = 0; i < count; ++i)
+            knock->play();
+        QElapsedTimer waited;
+        waited.start();
+        waitForIdle(engine);
+        while (!engine.isIdle() && waited.elapsed() < 60000)
+            wait(100);
+        Console::line(QStringLiteral("grown %1 %2").arg(before).arg(ownMemory() - before));
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
@@ -431,6 +480,7 @@ private slots:
     void refusesBrokenInput();
     void knocksAllReachTheServer_data();
     void knocksAllReachTheServer();
+    void floodOfKnocksLeavesNoMemory();
     void bellWithItsKnock();
     void volumesAtTheSink();
     void loopPlaysAndStopsWithoutAClick_data();
@@ -627,6 +677,27 @@ void TestSoundEngine::knocksAllReachTheServer()
     for (double level : levels)
         QVERIFY2(level >= middle / std::sqrt(2.0),
                  qPrintable(QStringLiteral("levels against the middle one: ") + shown.join(u' ')));
+}
+
+// Ten thousand knocks at once, as a peer on the session bus could send them: each is a request to
+// play the one decoded knock, not a copy of it, so once they have played the process is as big as
+// before (within 2 MiB: what the allocator keeps of the requests themselves).
+void TestSoundEngine::floodOfKnocksLeavesNoMemory()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    SoundServer server;
+    QVERIFY(server.start());
+    const ChildRun run = runChild(server.address(), {QStringLiteral("flood"), QStringLiteral("10000")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
+    const QStringList grown = run.lines.filter(QRegularExpression(QStringLiteral("^grown ")));
+    QCOMPARE(grown.size(), 1);
+    const QStringList figures = grown.first().split(QLatin1Char(' '));
+    QVERIFY(figures.value(1).toLongLong() > 0);
+    const qint64 growth = figures.value(2).toLongLong();
+    qInfo("after 10000 knocks at once: %.2f MiB more than before", double(growth) / (1 << 20));
+    QVERIFY2(growth < 2 * (1 << 20), qPrintable(QStringLiteral("%1 bytes more").arg(growth)));
 }
 
 // The bell with the knock it goes with, heard once and only there, and every knock around it heard.

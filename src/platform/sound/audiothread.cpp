@@ -68,6 +68,7 @@ void AudioThread::wake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags
         const std::lock_guard lock(thread->m_mutex);
         jobs.swap(thread->m_jobs);
     }
+    ++thread->m_batch;
     for (std::function<void()>& job : jobs) {
         job();
         --thread->m_pending;

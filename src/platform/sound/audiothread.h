@@ -3,6 +3,7 @@
 #include <pulse/mainloop-api.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     void post(std::function<void()> job);
     // Jobs posted and not yet finished.
     int pending() const { return m_pending.load(); }
+    // Counts the wake-ups that run jobs: jobs run under one number reached the thread together. On the
+    // audio thread only.
+    std::uint64_t batch() const { return m_batch; }
 
     // Ends the thread now, with nothing running on it any more; then its objects may be torn down
     // from the calling thread.
@@ -44,6 +48,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::function<void()>> m_jobs;
     std::atomic<int> m_pending{0};
+    std::uint64_t m_batch = 0; // on the audio thread
     bool m_running = false;
 };
 

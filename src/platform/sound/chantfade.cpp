@@ -2,6 +2,7 @@
 
 #include "heldpcm.h"
 #include "mp3decoder.h"
+#include "playbackstream.h"
 
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
@@ -17,12 +18,6 @@ namespace {
 // ahead; on PipeWire it goes past what the server has read, which may be a whole cycle.
 constexpr long long RewriteLeadUs = 60'000;
 constexpr long long ReadLeadUs = 50'000;
-
-// The silence after a fade, written from here rather than copied: without shared memory libpulse
-// sends a caller's block as it is. Not const, so that it lies in zero pages that cost no memory
-// when only read, rather than in the module's file, whose pages would count once read.
-constexpr std::size_t SilenceBytes = 65536;
-char silence[SilenceBytes] = {};
 
 } // namespace
 
@@ -73,13 +68,8 @@ long long writeOut(pa_stream* stream, const HeldPcm& held, bool serverRewinds)
     if (pa_stream_write(stream, fade.constData(), std::size_t(fade.size()), nullptr, from, PA_SEEK_ABSOLUTE) < 0)
         return -1;
     // Silence over the rest of it, so that the stream still ends where it had been written.
-    for (long long left = held.written() - local - fade.size(); left > 0;) {
-        const std::size_t size = std::min<std::size_t>(SilenceBytes, std::size_t(left));
-        if (pa_stream_write(
-                stream, silence, size, [](void*) {}, 0, PA_SEEK_RELATIVE) < 0)
-            break;
-        left -= (long long)size;
-    }
+    if (const long long left = held.written() - local - fade.size(); left > 0)
+        (void)playbackstream::writeSilence(stream, std::size_t(left), 0, PA_SEEK_RELATIVE);
     return (from - heard) * 1'000'000 / rateBytes + FadeUs;
 }
 

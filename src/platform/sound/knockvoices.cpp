@@ -1,12 +1,10 @@
 #include "knockvoices.h"
 
 #include "mp3decoder.h"
+#include "playbackstream.h"
 
-#include <pulse/context.h>
-#include <pulse/proplist.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
-#include <pulse/volume.h>
 
 #include <algorithm>
 
@@ -34,12 +32,6 @@ constexpr long long RestMarginUs = 400'000;
 // knocks in a row, or auto-knock every 2 s, then cost the graph no change at all.
 constexpr long long PipeWireRestUs = 3'000'000;
 
-void done(pa_operation* op)
-{
-    if (op)
-        pa_operation_unref(op);
-}
-
 long long durationUs(const Pcm& sound)
 {
     return sound.rate > 0 ? sound.data.size() / Mp3Decoder::BytesPerFrame * 1'000'000LL / sound.rate : 0;
@@ -65,39 +57,29 @@ void KnockVoices::attach(pa_context* context, int rate, bool serverRewinds)
     m_context = context;
     m_rate = rate;
     m_serverRewinds = serverRewinds;
-    m_leadIn =
-        QByteArray(qsizetype(rate) * PipeWireLeadInMs / 1000 * Mp3Decoder::Channels * qsizetype(sizeof(qint16)), '\0');
-    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
-    pa_buffer_attr attr{};
+    m_leadInBytes = std::size_t(rate) * PipeWireLeadInMs / 1000 * Mp3Decoder::BytesPerFrame;
+    playbackstream::Setup setup{.name = "叩击声",
+                                .role = "event",
+                                .format = playbackstream::format(rate),
+                                .buffer = {},
+                                .stateChanged =
+                                    [](pa_stream* stream, void* self) {
+                                        if (pa_stream_get_state(stream) == PA_STREAM_READY)
+                                            static_cast<KnockVoices*>(self)->streamReady();
+                                    },
+                                .wantsMore = nullptr,
+                                .self = this};
+    pa_buffer_attr& attr = setup.buffer;
     attr.maxlength = std::uint32_t(-1);
     attr.tlength =
-        std::uint32_t(pa_usec_to_bytes(serverRewinds ? PulseAudioTargetUs : PipeWireTargetUs, &sampleFormat));
+        std::uint32_t(pa_usec_to_bytes(serverRewinds ? PulseAudioTargetUs : PipeWireTargetUs, &setup.format));
     // Every knock starts from a flushed, corked stream, with all of it written: it plays at the uncork.
-    attr.prebuf = std::uint32_t(pa_usec_to_bytes(PipeWireTargetUs, &sampleFormat));
+    attr.prebuf = std::uint32_t(pa_usec_to_bytes(PipeWireTargetUs, &setup.format));
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
     for (Voice& voice : m_voices) {
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-        pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "叩击声");
-        voice.stream = pa_stream_new_with_proplist(context, "叩击声", &sampleFormat, nullptr, props);
-        pa_proplist_free(props);
-        if (!voice.stream)
-            continue;
         voice.corked = true;
-        pa_stream_set_state_callback(
-            voice.stream,
-            [](pa_stream* stream, void* self) {
-                if (pa_stream_get_state(stream) == PA_STREAM_READY)
-                    static_cast<KnockVoices*>(self)->streamReady();
-            },
-            this);
-        pa_cvolume volume{};
-        if (pa_stream_connect_playback(voice.stream, nullptr, &attr, PA_STREAM_START_CORKED,
-                                       m_volume.atConnect(volume, Mp3Decoder::Channels), nullptr) < 0) {
-            pa_stream_unref(voice.stream);
-            voice.stream = nullptr;
-        }
+        voice.stream = playbackstream::connect(context, setup, m_volume);
     }
 }
 
@@ -113,12 +95,7 @@ void KnockVoices::detach()
     for (Voice& voice : m_voices) {
         voice.rest->stop();
         voice.corked = true;
-        if (voice.stream) {
-            pa_stream_set_state_callback(voice.stream, nullptr, nullptr);
-            pa_stream_disconnect(voice.stream);
-            pa_stream_unref(voice.stream);
-            voice.stream = nullptr;
-        }
+        playbackstream::disconnect(voice.stream);
     }
     m_context = nullptr;
 }
@@ -141,14 +118,16 @@ void KnockVoices::play(const std::shared_ptr<const Pcm>& sound)
     // left of a knock cut short lies under this one.
     pa_seek_mode_t seek = PA_SEEK_RELATIVE_ON_READ;
     if (!m_serverRewinds && voice->corked) {
-        if (pa_stream_write(voice->stream, m_leadIn.constData(), std::size_t(m_leadIn.size()), nullptr, 0, seek) < 0)
+        if (playbackstream::writeSilence(voice->stream, m_leadInBytes, 0, seek) < 0)
             return;
         seek = PA_SEEK_RELATIVE;
     }
-    if (pa_stream_write(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), nullptr, 0, seek) < 0)
+    // Sent from the one decoded knock, not a copy of it: a flood of knocks holds no more than their requests.
+    if (playbackstream::writeHeld(voice->stream, sound->data.constData(), std::size_t(sound->data.size()), sound, 0,
+                                  seek) < 0)
         return;
     if (voice->corked)
-        done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
+        playbackstream::done(pa_stream_cork(voice->stream, 0, nullptr, nullptr));
     voice->corked = false;
     voice->startedAt = now;
     voice->freeAt = now + length + FreeMarginUs;
@@ -213,7 +192,7 @@ void KnockVoices::silence(Voice& voice)
         return;
     // No flush: PipeWire's may land after the next knock's write and drop it; that write goes at the
     // read position and covers whatever is left.
-    done(pa_stream_cork(voice.stream, 1, nullptr, nullptr));
+    playbackstream::done(pa_stream_cork(voice.stream, 1, nullptr, nullptr));
     voice.corked = true;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <cstddef>
 #include <memory>
 
 struct pa_context;
@@ -38,7 +39,6 @@ public:
     void attach(pa_context* context, int rate, bool serverRewinds);
     // The connection is gone: so are the streams.
     void detach();
-    bool attached() const { return m_context != nullptr; }
     int rate() const { return m_rate; }
     bool serverRewinds() const { return m_serverRewinds; }
 
@@ -67,7 +67,7 @@ private:
     pa_context* m_context = nullptr;
     int m_rate = 0;
     bool m_serverRewinds = true;
-    QByteArray m_leadIn; // silence ahead of each knock on PipeWire
+    std::size_t m_leadInBytes = 0; // silence ahead of a knock from a corked stream on PipeWire
     std::array<Voice, Count> m_voices;
     StreamVolume m_volume;
     std::shared_ptr<const Pcm> m_waiting; // a knock that found no stream ready

@@ -12,7 +12,8 @@ constexpr int DefaultRate = 48000;
 } // namespace
 
 SoundSession::SoundSession(AudioThread& thread)
-    : m_connection(thread, {.ready = [this](pa_context* c, bool serverRewinds) { connected(c, serverRewinds); },
+    : m_thread(thread)
+    , m_connection(thread, {.ready = [this](pa_context* c, bool serverRewinds) { connected(c, serverRewinds); },
                             .lost = [this] { lost(); },
                             .say = &Console::line})
     , m_voices(thread)
@@ -41,9 +42,15 @@ void SoundSession::warmUp(const QStringList& oneShots)
 
 void SoundSession::knock(const QString& assetName)
 {
+    // Knocks that reach this thread together would all start on the same sample, one on top of the
+    // other: that is one knock, only louder. So a flood of them costs one stream write, not one each.
+    if (m_thread.batch() == m_knockBatch && assetName == m_knocked)
+        return;
     const std::shared_ptr<const Pcm> sound = decoded(assetName);
     if (!sound)
         return;
+    m_knockBatch = m_thread.batch();
+    m_knocked = assetName;
     m_connection.want();
     if (m_connection.context() && m_voices.rate() != sound->rate)
         m_voices.attach(m_connection.context(), sound->rate, m_voices.serverRewinds());

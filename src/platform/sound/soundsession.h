@@ -40,12 +40,15 @@ private:
     void connected(pa_context* context, bool serverRewinds);
     void lost();
 
+    AudioThread& m_thread;
     PulseConnection m_connection;
     KnockVoices m_voices;
     MantraFeeder m_mantra;
     const void* m_loopOwner = nullptr;
     QHash<QString, std::shared_ptr<const Pcm>> m_sounds;
     QSet<QString> m_broken;
+    std::uint64_t m_knockBatch = 0; // the batch of jobs that played m_knocked
+    QString m_knocked;
 };
 
 } // namespace klb
