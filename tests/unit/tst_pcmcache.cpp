@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace klb;
 
@@ -36,6 +42,47 @@ ino_t inodeOf(const QString& path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
+
+// Lets a reader stuck opening a FIFO go, if one still is after a good while, and tells whether it
+// had to: an open that waits for a writer waits for ever.
+class FifoRelease final {
+public:
+    explicit FifoRelease(const QString& fifo)
+        : m_fifo(QFile::encodeName(fifo))
+        , m_thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (m_ended.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; }))
+                return;
+            // A writer's end: the reader's open returns, and it finds an empty FIFO.
+            const int fd = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            m_released = fd >= 0;
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    ~FifoRelease() { done(); }
+    // The reader is done; true if it had to be let go.
+    bool done()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_released;
+    }
+
+private:
+    QByteArray m_fifo;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
 } // namespace
 
 // The loop kept decoded in the cache folder: what it plays from there is exactly what the decoder
@@ -127,6 +174,48 @@ private slots:
         QVERIFY2(again.ok(), qPrintable(again.error()));
         QVERIFY(readAll(again) == pcm);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    }
+
+    // A FIFO where the kept file should be (or where an older one lay) is never opened to be read, so
+    // nothing waits for a writer: it is not a kept sound, and keeping one puts a real file there.
+    void neverWaitsOnAFifo_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("the kept file a FIFO") << false;
+        QTest::newRow("kept anew over a FIFO") << true;
+    }
+    void neverWaitsOnAFifo()
+    {
+        QFETCH(bool, keep);
+        QTemporaryDir dir;
+        const QByteArray mp3 = Mp3Decoder::asset(Knock);
+        const QString path =
+            dir.filePath(QStringLiteral("qorvane-%1.pcm").arg(PcmCache::hashOf(mp3), 16, 16, QLatin1Char('0')));
+        const QString older = dir.filePath(QStringLiteral("qorvane-0123456789abcdef.pcm"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(older).constData(), 0600), 0);
+        QString kept;
+        QString why;
+        bool released = false;
+        {
+            FifoRelease release(path);
+            if (keep) {
+                std::atomic<bool> cancel{false};
+                kept = PcmCache(dir.path()).keep(Knock, mp3, cancel, &why);
+            } else {
+                const PcmFile file(path);
+                QVERIFY(!file.ok());
+                QVERIFY(!file.error().isEmpty());
+            }
+            released = release.done();
+        }
+        QVERIFY2(!released, "waited on the FIFO until a writer came");
+        if (!keep)
+            return;
+        QCOMPARE(kept, path);
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(PcmFile(path).ok());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{QFileInfo(path).fileName()});
     }
 
     // Nothing half made is left or used: a folder it cannot write, a broken asset, a stop.

@@ -181,13 +181,14 @@ QString PcmCache::write(const QString& path, const QByteArray& mp3, std::uint64_
     return path;
 }
 
-// Older decodes of the same sound, and pieces left by a decode that never finished. Matched by hand:
-// name filters would load a regular-expression engine into the app for this alone.
+// Older decodes of the same sound, and pieces left by a decode that never finished, whatever kind of
+// file they are (a FIFO is listed as a system file). Matched by hand: name filters would load a
+// regular-expression engine into the app for this alone.
 void PcmCache::removeOthers(const QString& base, const QString& keptName) const
 {
     const QDir dir(m_dir);
     const QString prefix = base + u'-';
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const bool ours = name.startsWith(prefix) && (name.endsWith(u".pcm") || name.contains(u".pcm.part-"));
         if (ours && name != keptName)
             QFile::remove(dir.filePath(name));

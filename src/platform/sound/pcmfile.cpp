@@ -32,14 +32,16 @@ QByteArray PcmFile::header(const Header& header)
 
 PcmFile::PcmFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO or a device put in its place would block an open, and this runs on the
+    // audio thread and the keeper's. Only a regular file is read; anything else is not a kept sound.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     char raw[HeaderBytes];
     struct stat st {};
-    if (::pread(fd, raw, sizeof raw, 0) != qsizetype(sizeof raw) || ::fstat(fd, &st) != 0 ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(fd, raw, sizeof raw, 0) != qsizetype(sizeof raw) ||
         std::memcmp(raw, Magic, sizeof Magic) != 0) {
         m_error = QStringLiteral("not a kept sound");
         ::close(fd);
