@@ -85,8 +85,7 @@ private slots:
             if (fd >= 0)
                 ::close(fd);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(dropped.load(), 10000);
-        if (!dropped) {
+        if (!QTest::qWaitFor([&dropped] { return dropped.load(); }, 10000)) {
             release();
             dropper.join();
             QFAIL("the keeper waited for a thread held up in a file");
