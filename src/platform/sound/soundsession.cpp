@@ -17,7 +17,7 @@ SoundSession::SoundSession(AudioThread& thread)
                             .lost = [this] { lost(); },
                             .say = &Console::line})
     , m_voices(thread)
-    , m_mantra(thread, &Console::line)
+    , m_chant(thread, &Console::line)
 {
 }
 
@@ -29,7 +29,7 @@ SoundSession::~SoundSession()
 void SoundSession::close()
 {
     m_voices.detach();
-    m_mantra.detach();
+    m_chant.detach();
     m_connection.close();
 }
 
@@ -69,29 +69,29 @@ void SoundSession::loop(const void* owner, const QString& assetName)
         return;
     }
     m_loopOwner = owner;
-    m_mantra.play(assetName, mp3);
-    m_connection.keepWanting(m_mantra.wanted());
+    m_chant.play(assetName, mp3);
+    m_connection.keepWanting(m_chant.wanted());
 }
 
 void SoundSession::stop(const void* owner)
 {
     if (owner != m_loopOwner)
         return;
-    m_mantra.stop();
+    m_chant.stop();
     m_connection.keepWanting(false);
 }
 
 void SoundSession::setVolume(bool looping, int percent)
 {
     if (looping)
-        m_mantra.setVolume(percent);
+        m_chant.setVolume(percent);
     else
         m_voices.setVolume(percent);
 }
 
 bool SoundSession::idle() const
 {
-    return m_voices.idle() && m_mantra.idle() && !m_connection.busy();
+    return m_voices.idle() && m_chant.idle() && !m_connection.busy();
 }
 
 std::shared_ptr<const Pcm> SoundSession::decoded(const QString& assetName)
@@ -117,14 +117,14 @@ void SoundSession::connected(pa_context* context, bool serverRewinds)
     for (const auto& sound : std::as_const(m_sounds))
         rate = sound->rate;
     m_voices.attach(context, rate, serverRewinds);
-    m_mantra.attach(context, serverRewinds);
+    m_chant.attach(context, serverRewinds);
 }
 
 void SoundSession::lost()
 {
     m_voices.detach();
-    m_mantra.detach();
-    m_connection.keepWanting(m_mantra.wanted());
+    m_chant.detach();
+    m_connection.keepWanting(m_chant.wanted());
 }
 
 } // namespace klb

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audiothread.h"
+#include "chantfeeder.h"
 #include "knockvoices.h"
-#include "mantrafeeder.h"
 #include "pulseconnection.h"
 
 #include <QHash>
@@ -14,7 +14,7 @@
 namespace klb {
 
 // The audio thread's half of the engine: what the players asked for, carried out on the one
-// connection, its knock voices and its mantra feeder. Every call is made on the audio thread.
+// connection, its knock voices and the chant. Every call is made on the audio thread.
 class SoundSession final {
 public:
     explicit SoundSession(AudioThread& thread);
@@ -30,7 +30,7 @@ public:
     // The one-shot sounds share their voices, and so a volume.
     void setVolume(bool looping, int percent);
     // A looping sound has been decoded and kept there.
-    void useKept(const QString& assetName, const QString& path) { m_mantra.useKept(assetName, path); }
+    void useKept(const QString& assetName, const QString& path) { m_chant.useKept(assetName, path); }
     // Nothing sounds, nothing is on its way, no retry is waiting.
     bool idle() const;
     void close();
@@ -43,7 +43,7 @@ private:
     AudioThread& m_thread;
     PulseConnection m_connection;
     KnockVoices m_voices;
-    MantraFeeder m_mantra;
+    ChantFeeder m_chant;
     const void* m_loopOwner = nullptr;
     QHash<QString, std::shared_ptr<const Pcm>> m_sounds;
     QSet<QString> m_broken;

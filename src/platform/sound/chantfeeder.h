@@ -1,17 +1,14 @@
 #pragma once
 
 #include "audiothread.h"
+#include "chantsource.h"
 #include "heldpcm.h"
-#include "mp3decoder.h"
-#include "pcmfile.h"
 #include "streamvolume.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 struct pa_context;
 struct pa_operation;
@@ -19,27 +16,27 @@ struct pa_stream;
 
 namespace klb {
 
-// The looping sound, on the audio thread: read from its kept decode, or decoded from the compressed
-// asset until there is one, piece by piece as the server asks for more, into a stream with a long buffer, so that app
-// and server wake a few times a second at most. It fades in at the start; a stop fades out over what the server already
-// holds and then drops the rest, at once and without a click.
-class MantraFeeder final {
+// The chant on the audio thread: its source (ChantSource) written piece by piece as the server asks
+// for more, into a stream with a long buffer, so that app and server wake a few times a second at
+// most. It fades in at the start; a stop fades out over what the server already holds and then
+// drops the rest, at once and without a click.
+class ChantFeeder final {
 public:
-    MantraFeeder(AudioThread& thread, std::function<void(const QString&)> say);
-    ~MantraFeeder();
-    MantraFeeder(const MantraFeeder&) = delete;
-    MantraFeeder& operator=(const MantraFeeder&) = delete;
+    ChantFeeder(AudioThread& thread, std::function<void(const QString&)> say);
+    ~ChantFeeder();
+    ChantFeeder(const ChantFeeder&) = delete;
+    ChantFeeder& operator=(const ChantFeeder&) = delete;
 
     // serverRewinds: the server is PulseAudio, which can rewind and rewrite what it holds.
     void attach(pa_context* context, bool serverRewinds);
-    // The connection is gone; a playing loop starts again from its beginning on the next attach.
+    // The connection is gone; a playing chant starts again from its beginning on the next attach.
     void detach();
 
     // mp3 must stay valid while it plays (an asset).
     void play(const QString& name, const QByteArray& mp3);
     void stop();
     // Where the sound of that name is kept decoded: played from there from its next round on.
-    void useKept(const QString& name, const QString& path);
+    void useKept(const QString& name, const QString& path) { m_source.useKept(name, path); }
     // The chant's volume on the server, now and on its next stream.
     void setVolume(int percent);
     // True while it plays or is about to: the connection should come back for it.
@@ -54,18 +51,11 @@ private:
     void start();
     void fill(std::size_t bytes);
     void sent();
-    qsizetype readRound(char* out, std::size_t size, long long& roundAt);
-    void openKept();
-    std::shared_ptr<PcmFile> keptFile();
-    void useFile(std::shared_ptr<PcmFile> file);
     void fitBuffer();
     bool wantsLongBuffer() const;
-    // The kept file, or the decoder, made when first needed: none is while a kept file plays.
-    PcmSource& source();
     void fadeOut();
     void rest();
 
-    AudioThread& m_thread;
     std::function<void(const QString&)> m_say;
     pa_context* m_context = nullptr;
     bool m_serverRewinds = true;
@@ -78,13 +68,7 @@ private:
     bool m_timing = false;           // a timing update for the fade is on its way
     pa_operation* m_drain = nullptr; // waiting for a piece to be sent before the next
 
-    QString m_name;
-    QByteArray m_mp3;
-    std::unique_ptr<Mp3Decoder> m_decoder;
-    std::shared_ptr<PcmFile> m_file; // the same sound kept decoded, when there is one
-    QHash<QString, QString> m_kept;  // sound -> its kept file
-    QByteArray m_lead;               // decoded before the rate was known
-    long long m_roundAt = 0;         // bytes of the round written
+    ChantSource m_source;
     long long m_fadeInLeft = 0;
 
     // What the server may still hold, by the stream's write position, for the fade to be written over.
