@@ -2,6 +2,7 @@
 #include "buildconfig.h"
 #include "console.h"
 #include "mp3decoder.h"
+#include "pcmcache.h"
 #include "pcmfile.h"
 #include "sinkrecorder.h"
 #include "soundserver.h"
@@ -24,6 +25,7 @@
 
 #include <optional>
 #include <pulse/volume.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -115,7 +117,7 @@ QString keptIn(const QString& dir)
 int child(const QStringList& args)
 {
     const QString mode = args.value(0);
-    // "kept DIR [cut]" and "loop DIR": the loop decoded into a cache folder first, as the app does.
+    // "kept DIR [cut|fifo]" and "loop DIR": the loop decoded into a cache folder first, as the app does.
     const bool keeps = mode == QLatin1String("kept") || (mode == QLatin1String("loop") && args.size() > 1);
     AudioEngine engine(keeps ? args.value(1) : QString());
     auto knock = engine.createPlayer();
@@ -195,6 +197,14 @@ int child(const QStringList& args)
         return 0;
     }
     if (mode == QLatin1String("kept")) {
+        if (args.value(2) == QLatin1String("fifo")) {
+            // A FIFO where the kept chant goes: opened to be read, it would wait for a writer for ever.
+            const QString name = QStringLiteral("the_great_compassion_mantra-%1.pcm")
+                                     .arg(PcmCache::hashOf(Mp3Decoder::asset(Mantra)), 16, 16, QLatin1Char('0'));
+            if (!QDir().mkpath(args.value(1)) ||
+                ::mkfifo(QFile::encodeName(QDir(args.value(1)).filePath(name)).constData(), 0600) != 0)
+                return 4;
+        }
         engine.warmUp();
         const QString kept = keptIn(args.value(1));
         if (kept.isEmpty())
@@ -847,24 +857,27 @@ void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
 
 // Decoded once into the cache folder and played from there: the chant at the sink is the decoded
 // sound itself (no header played, no frame out of step); a kept file found cut short as it plays
-// hands over to decoding, said once, and the chant goes on.
+// hands over to decoding, said once, and the chant goes on; a FIFO in the kept file's place is never
+// waited on, but replaced by a kept file.
 void TestSoundEngine::loopFromItsKeptDecode_data()
 {
-    QTest::addColumn<bool>("cut");
-    QTest::newRow("kept") << false;
-    QTest::newRow("kept file cut while it plays") << true;
+    QTest::addColumn<QString>("found");
+    QTest::newRow("kept") << QString();
+    QTest::newRow("kept file cut while it plays") << QStringLiteral("cut");
+    QTest::newRow("kept over a FIFO in its place") << QStringLiteral("fifo");
 }
 
 void TestSoundEngine::loopFromItsKeptDecode()
 {
     if (!SoundServer::available())
         QSKIP("needs the sound server and parec");
-    QFETCH(bool, cut);
+    QFETCH(QString, found);
+    const bool cut = found == QLatin1String("cut");
     QTemporaryDir cache;
     RecordedRun recorded;
     QStringList args{QStringLiteral("kept"), cache.filePath(QStringLiteral("sounds"))};
-    if (cut)
-        args << QStringLiteral("cut");
+    if (!found.isEmpty())
+        args << found;
     QVERIFY(recordChild(recorded, args));
     const ChildRun& run = recorded.run;
     const SinkRecorder& recorder = *recorded.recorder;
