@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include <optional>
 #include <pulse/volume.h>
@@ -36,7 +37,9 @@
 #endif
 #endif
 #ifdef KLB_ASAN
-#include <sanitizer/allocator_interface.h>
+// AddressSanitizer's count of the bytes allocated and not yet freed (sanitizer/allocator_interface.h,
+// which GCC does not install).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace klb;
