@@ -29,16 +29,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KLB_ASAN 1
+// Under AddressSanitizer or ThreadSanitizer their allocator's count of the bytes allocated and not
+// yet freed (sanitizer/allocator_interface.h, which GCC does not install).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KLB_SANITIZED_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KLB_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KLB_SANITIZED_ALLOCATOR 1
 #endif
 #endif
-#ifdef KLB_ASAN
-// AddressSanitizer's count of the bytes allocated and not yet freed (sanitizer/allocator_interface.h,
-// which GCC does not install).
+#ifdef KLB_SANITIZED_ALLOCATOR
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -83,11 +83,11 @@ void waitForIdle(const AudioEngine& engine)
 }
 
 // What this process holds in memory of its own, in bytes: its anonymous resident pages, as a flood
-// would grow them. The sanitizers' allocator keeps what is freed for a while, so there it is what is
-// allocated and not yet freed.
+// would grow them. The sanitizers keep what is freed for a while and shadow what is touched, so under
+// them it is what is allocated and not yet freed.
 qint64 ownMemory()
 {
-#ifdef KLB_ASAN
+#ifdef KLB_SANITIZED_ALLOCATOR
     return qint64(__sanitizer_get_current_allocated_bytes());
 #else
     QFile status(QStringLiteral("/proc/self/status"));
