@@ -130,10 +130,11 @@ void CompositionRoot::showWindow()
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record);
+    m_session = std::make_unique<KnockSession>(*m_store, *m_record, EventLoopTimer::factory());
     DeferredSound* audio = m_audio.get();
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },
-        .timers = EventLoopTimer::factory(),
+        .session = m_session.get(),
         .store = m_store.get(),
         .metadata = m_metadata.get(),
         .urls = m_urls.get(),
@@ -152,34 +153,24 @@ void CompositionRoot::showWindow()
         .files = &m_userFiles,
         .settings = &m_settings,
         .backups = m_backups.get(),
+        .openMiniWindow =
+            [this] {
+                if (m_mini)
+                    m_mini->open();
+            },
     });
     m_window = m_root->build();
     WindowPlacement::restore(*m_window, m_windowState);
     followFirstFrame();
     m_window->show();
     Navigator* window = m_window.get();
-    if (auto* home = window->findChild<MyHomePage*>()) {
-        m_actions = std::make_unique<WindowActions>(*window, *home);
-        WindowActions* actions = m_actions.get();
-        QObject::connect(&m_instance, &SingleInstance::activationRequested, window,
-                         [actions] { actions->activate({}); });
-        m_bus.publish(*actions);
-        m_mini = std::make_unique<MiniWoodblock>(*window, *home, *actions, m_settings);
-        MiniWoodblock* mini = m_mini.get();
-        home->setMiniWindowOpener([mini] { mini->open(); });
-        m_shortcut = makeGlobalShortcut();
-        m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings);
-        // After the window's icon, which it shows too.
-        QObject::connect(
-            home, &MyHomePage::firstPainted, window,
-            [this, window, home, actions, mini] {
-                m_tray = std::make_unique<TrayIcon>(*window, *home, *actions, m_settings);
-                m_trayHost = std::make_unique<StatusNotifierHost>(QDBusConnection::sessionBus());
-                m_tray->followHost(*m_trayHost);
-                m_tray->addMiniWindow([mini] { mini->open(); });
-            },
-            Qt::QueuedConnection);
-    }
+    m_actions = std::make_unique<WindowActions>(*window, *m_session);
+    WindowActions* actions = m_actions.get();
+    QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [actions] { actions->activate({}); });
+    m_bus.publish(*actions);
+    m_mini = std::make_unique<MiniWoodblock>(*window, *m_session, *actions, m_settings);
+    m_shortcut = makeGlobalShortcut();
+    m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings);
     m_quitSignals = std::make_unique<QuitSignals>();
     auto* quit = new QShortcut(QKeySequence::Quit, window);
     QObject::connect(quit, &QShortcut::activated, window, &QWidget::close);
@@ -224,6 +215,18 @@ void CompositionRoot::followFirstFrame()
     QObject::connect(
         home, &MyHomePage::firstPainted, window, [window] { window->setWindowIcon(MyApp::icon()); },
         Qt::QueuedConnection);
+    // After the window's icon, which it shows too.
+    QObject::connect(
+        home, &MyHomePage::firstPainted, window, [this] { showTray(); }, Qt::QueuedConnection);
+}
+
+void CompositionRoot::showTray()
+{
+    m_tray = std::make_unique<TrayIcon>(*m_window, *m_session, *m_actions, m_settings);
+    m_trayHost = std::make_unique<StatusNotifierHost>(QDBusConnection::sessionBus());
+    m_tray->followHost(*m_trayHost);
+    MiniWoodblock* mini = m_mini.get();
+    m_tray->addMiniWindow([mini] { mini->open(); });
 }
 
 void CompositionRoot::shutDown()

@@ -5,6 +5,7 @@
 #include "globalshortcut.h"
 #include "inisettingsstore.h"
 #include "knockanywhere.h"
+#include "knocksession.h"
 #include "miniwoodblock.h"
 #include "myapp.h"
 #include "platformmodule.h"
@@ -53,6 +54,7 @@ public:
 
 private:
     void followFirstFrame();
+    void showTray();
     void followAutostart();
     // The way this session offers a global shortcut.
     static std::unique_ptr<GlobalShortcut> makeGlobalShortcut();
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<RecordBackupShelf> m_backups;
     // Outlives the window: an export or import still under way answers into it.
     PooledUserFiles m_userFiles;
+    // What every view shows and changes; outlives them all.
+    std::unique_ptr<KnockSession> m_session;
     std::unique_ptr<MyApp> m_root;
     std::unique_ptr<Navigator> m_window;
     // The desktop's requests, over the window; the bus goes first.

@@ -2,7 +2,8 @@
 
 #include "appactions.h"
 #include "fonts.h"
-#include "myhomepage.h"
+#include "knocksession.h"
+#include "meritline.h"
 #include "palette.h"
 #include "settings.h"
 #include "woodblockview.h"
@@ -19,11 +20,11 @@
 
 namespace klb {
 
-MiniWoodblock::MiniWoodblock(QWidget& mainWindow, MyHomePage& home, AppActions& actions, Settings& settings,
+MiniWoodblock::MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActions& actions, Settings& settings,
                              QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_mainWindow(mainWindow)
-    , m_home(home)
+    , m_session(session)
     , m_actions(actions)
     , m_settings(settings)
     , m_block(new WoodblockView)
@@ -48,8 +49,14 @@ MiniWoodblock::MiniWoodblock(QWidget& mainWindow, MyHomePage& home, AppActions& 
     // Space, Return and assistive technology knock through the view itself.
     connect(m_block, &WoodblockView::knocked, this, [this] { m_actions.knock(); });
     m_block->installEventFilter(this);
-    connect(&home, &MyHomePage::stateChanged, this, &MiniWoodblock::mirror);
-    mirror();
+    connect(&session, &KnockSession::creditChanged, this, &MiniWoodblock::showCredit);
+    // Each knock bobs it once, wherever it came from; hidden, it bobs for no one, and its runs would
+    // be told on the console beside the window's.
+    connect(&session, &KnockSession::knocked, this, [this] {
+        if (isVisible())
+            m_block->apply(KnockInstruction::restart);
+    });
+    showCredit();
 }
 
 QRect MiniWoodblock::place(std::optional<QRect> saved, const QList<QRect>& screens)
@@ -73,7 +80,7 @@ void MiniWoodblock::open()
     for (const QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
     setGeometry(place(m_settings.miniWindowGeometry(), screens));
-    mirror();
+    showCredit();
     show();
     raise();
     activateWindow();
@@ -90,12 +97,9 @@ void MiniWoodblock::backToMain()
     }
 }
 
-void MiniWoodblock::mirror()
+void MiniWoodblock::showCredit()
 {
-    m_merit->setText(m_home.meritLabel()->text());
-    // Hidden, it bobs for no one, and its runs would be told on the console beside the window's.
-    if (isVisible())
-        m_block->apply(m_home.knockControl());
+    m_merit->setText(meritLine(m_session.credit()));
 }
 
 void MiniWoodblock::savePlace()
@@ -161,7 +165,7 @@ void MiniWoodblock::contextMenuEvent(QContextMenuEvent* event)
     menu->addAction(QStringLiteral("回到主窗口"), this, &MiniWoodblock::backToMain);
     QAction* autoKnock = menu->addAction(QStringLiteral("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
     autoKnock->setCheckable(true);
-    autoKnock->setChecked(m_home.autoKnockOn());
+    autoKnock->setChecked(m_session.autoKnockOn());
     menu->addAction(QStringLiteral("关闭小木板"), this, &MiniWoodblock::backToMain);
     menu->popup(event->globalPos());
 }

@@ -11,7 +11,7 @@ class QLabel;
 namespace klb {
 
 class AppActions;
-class MyHomePage;
+class KnockSession;
 class Settings;
 class WoodblockView;
 
@@ -27,7 +27,7 @@ public:
     static constexpr QSize windowSize{160, 180};
     static constexpr int screenMargin = 24;
 
-    MiniWoodblock(QWidget& mainWindow, MyHomePage& home, AppActions& actions, Settings& settings,
+    MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActions& actions, Settings& settings,
                   QWidget* parent = nullptr);
 
     // The place: where it was if that lies wholly on one of the screens, else the bottom right
@@ -50,11 +50,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void mirror();
+    void showCredit();
     void savePlace();
 
     QWidget& m_mainWindow;
-    MyHomePage& m_home;
+    KnockSession& m_session;
     AppActions& m_actions;
     Settings& m_settings;
     WoodblockView* m_block;

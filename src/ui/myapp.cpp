@@ -6,8 +6,6 @@
 #include "statspage.h"
 #include "svgiconengine.h"
 
-#include <QPointer>
-
 namespace klb {
 
 MyApp::MyApp(Services services)
@@ -39,28 +37,25 @@ std::unique_ptr<Navigator> MyApp::build() const
     auto navigator = std::make_unique<Navigator>(&MyApp::theme);
     navigator->setWindowTitle(title());
     const Services services = m_services;
-    // The knock screen holds the merit as it is shown; the statistics screen shows the same.
-    auto home = std::make_shared<QPointer<MyHomePage>>();
-    navigator->addRoute(QStringLiteral("/"), [services, home](Navigator& nav) -> QWidget* {
-        *home = new MyHomePage(title(), nav, *services.store, services.sounds, services.timers, *services.record,
-                               services.settings);
-        return *home;
+    KnockSession* session = services.session;
+    navigator->addRoute(QStringLiteral("/"), [services, session](Navigator& nav) -> QWidget* {
+        auto* home = new MyHomePage(title(), nav, *session, *services.store, services.sounds, *services.record,
+                                    services.settings);
+        if (services.openMiniWindow)
+            home->setMiniWindowOpener(services.openMiniWindow);
+        return home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
         return new AboutPage(nav, *services.metadata, *services.urls, services.latestVersion, services.links);
     });
-    navigator->addRoute(QStringLiteral("/stats_page"), [services, home](Navigator& nav) -> QWidget* {
+    navigator->addRoute(QStringLiteral("/stats_page"), [services, session](Navigator& nav) -> QWidget* {
         auto* page = new StatsPage(
-            nav, *services.record, [home] { return *home ? (*home)->credit() : 0; }, *services.files,
-            services.settings);
+            nav, *services.record, [session] { return session->credit(); }, *services.files, services.settings);
         if (services.urls)
             page->setDataFolderOpener(*services.urls);
         if (services.backups) {
             page->setBackupShelf(*services.backups);
-            QObject::connect(page, &StatsPage::meritRestored, page, [home] {
-                if (*home)
-                    (*home)->reloadCredit();
-            });
+            QObject::connect(page, &StatsPage::meritRestored, session, &KnockSession::reloadCredit);
         }
         return page;
     });

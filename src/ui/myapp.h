@@ -2,7 +2,6 @@
 
 #include "aboutpage.h"
 #include "colorscheme.h"
-#include "periodictimer.h"
 #include "soundplayer.h"
 
 #include <QIcon>
@@ -13,6 +12,7 @@ namespace klb {
 
 class AppMetadata;
 class BackupShelf;
+class KnockSession;
 class MeritStore;
 class Navigator;
 class PracticeRecord;
@@ -27,7 +27,7 @@ public:
 
     struct Services {
         SoundPlayerFactory sounds;
-        PeriodicTimerFactory timers;
+        KnockSession* session = nullptr;
         MeritStore* store = nullptr;
         AppMetadata* metadata = nullptr;
         UrlOpener* urls = nullptr;
@@ -37,6 +37,8 @@ public:
         UserFiles* files = nullptr;
         Settings* settings = nullptr;
         BackupShelf* backups = nullptr;
+        // Where set, the knock screen's menu offers 小木板, the small woodblock.
+        std::function<void()> openMiniWindow;
     };
 
     explicit MyApp(Services services);

@@ -4,10 +4,10 @@
 #include "dialogoverlay.h"
 #include "floatingmerits.h"
 #include "fonts.h"
-#include "futurewatch.h"
 #include "homebuttons.h"
 #include "homemenu.h"
 #include "knocksounds.h"
+#include "meritline.h"
 #include "messages.h"
 #include "navigator.h"
 #include "palette.h"
@@ -28,13 +28,12 @@
 
 namespace klb {
 
-MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
-                       PeriodicTimerFactory timers, PracticeRecord& record, Settings* settings, QWidget* parent)
+MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, MeritStore& store,
+                       const SoundPlayerFactory& sounds, PracticeRecord& record, Settings* settings, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_navigator(navigator)
-    , m_store(store)
-    , m_timers(std::move(timers))
+    , m_session(session)
     , m_record(record)
     , m_settings(settings)
     , m_sounds(new KnockSounds(sounds, settings, this))
@@ -98,7 +97,8 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
     connect(m_buttons, &HomeButtons::autoKnockClicked, this, &MyHomePage::toggleAutoKnock);
     connect(m_buttons, &HomeButtons::soundClicked, this, &MyHomePage::toggleSound);
     connect(m_buttons, &HomeButtons::aboutClicked, this, &MyHomePage::openAbout);
-    m_buttons->setSoundOn(m_soundOn);
+    m_buttons->setSoundOn(m_session.soundOn());
+    m_buttons->setAutoKnockOn(m_session.autoKnockOn());
     // Tab runs from the woodblock through the banner's buttons, while it shows, to the row.
     QWidget* previous = m_woodblock;
     QList<QWidget*> order;
@@ -109,33 +109,25 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, MeritStore& s
         previous = next;
     }
 
-    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
-        m_credit = n;
-        redraw();
-    });
-    FutureWatch::then(this, m_store.loadSound(), [this](bool on) {
-        m_soundOn = on;
-        redraw();
-    });
+    connect(&m_session, &KnockSession::knocked, this, &MyHomePage::knocked);
+    connect(&m_session, &KnockSession::creditChanged, this, &MyHomePage::redraw);
+    connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::redraw);
+    connect(&m_session, &KnockSession::autoKnockOnChanged, this, &MyHomePage::autoKnockSwitched);
+    connect(&m_session, &KnockSession::silenced, m_sounds, &KnockSounds::stop);
 
     build();
 }
 
-MyHomePage::~MyHomePage()
-{
-    m_autoKnockTimer.reset();
-}
+MyHomePage::~MyHomePage() = default;
 
 void MyHomePage::add()
 {
-    m_record.addKnock();
-    m_store.addCredit();
-    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
-        // The count a knock raised is news; the stored one arriving at start is not.
-        m_meritSpoken = true;
-        m_credit = n;
-        redraw();
-    });
+    m_session.knock();
+}
+
+// Whoever knocked (a click, a tick, the tray, a key from anywhere): the bob and the sound, at once.
+void MyHomePage::knocked()
+{
     m_knockControl = KnockInstruction::restart;
     redraw();
     if (m_settings && m_settings->floatingMerit()) {
@@ -143,11 +135,12 @@ void MyHomePage::add()
             m_floating = new FloatingMerits(m_woodblock);
         m_floating->add(m_woodblock->blockRect());
     }
-    if (m_soundOn && m_sounds->knock())
+    const bool soundOn = m_session.soundOn();
+    if (soundOn && m_sounds->knock())
         redraw();
     // After the knock's sound, so a bell never goes ahead of it.
     if (m_progress)
-        m_progress->knocked(m_soundOn);
+        m_progress->knocked(soundOn);
 }
 
 void MyHomePage::stop()
@@ -167,50 +160,32 @@ void MyHomePage::setMiniWindowOpener(std::function<void()> open)
 
 void MyHomePage::toggleAutoKnock()
 {
-    if (!m_autoKnockTimer) {
-        m_navigator.showNotice(Messages::text(Message::autoKnockOn));
-        m_autoKnockTimer = m_timers(autoKnockPeriod, [this] {
-            m_knockControl = KnockInstruction::restart;
-            redraw();
-            add();
-        });
-        m_buttons->setAutoKnockOn(true);
-        emit stateChanged();
-        return;
-    }
-    m_navigator.showNotice(Messages::text(Message::autoKnockOff));
-    stop();
-    m_autoKnockTimer.reset();
-    m_buttons->setAutoKnockOn(false);
-    emit stateChanged();
+    m_session.toggleAutoKnock();
+}
+
+// Switched here or from outside the window: the notice says it either way. No redraw: the
+// button looks the same both ways.
+void MyHomePage::autoKnockSwitched(bool on)
+{
+    m_navigator.showNotice(on ? Messages::text(Message::autoKnockOn) : Messages::text(Message::autoKnockOff));
+    m_buttons->setAutoKnockOn(on);
 }
 
 void MyHomePage::toggleSound()
 {
-    m_soundOn = !m_soundOn;
-    redraw();
-    m_store.setSound(m_soundOn);
-    if (!m_soundOn)
-        stop();
+    m_session.toggleSound();
 }
 
 void MyHomePage::resetMerit()
 {
-    m_meritSpoken = true;
-    m_store.deleteCredit();
-    m_credit = 0;
-    redraw();
+    m_session.resetMerit();
     if (DialogOverlay* dialog = m_navigator.currentDialog(); dialog && dialog->objectName() == u"resetDialog")
         dialog->dismiss();
 }
 
 void MyHomePage::reloadCredit()
 {
-    FutureWatch::then(this, m_store.loadCredit(), [this](qint64 n) {
-        m_meritSpoken = true;
-        m_credit = n;
-        redraw();
-    });
+    m_session.reloadCredit();
 }
 
 void MyHomePage::openResetDialog()
@@ -251,14 +226,13 @@ void MyHomePage::build()
 {
     m_buildPending = false;
     ++m_buildCount;
-    const QString merit = QStringLiteral("当前功德: ") + QString::number(m_credit);
+    const QString merit = meritLine(m_session.credit());
     // Said when a knock or a reset changes it, at most once a second under fast knocks.
-    if (m_meritSpoken && merit != m_meritLabel->text())
+    if (m_session.creditIsNews() && merit != m_meritLabel->text())
         m_meritAnnouncer->post(merit);
     m_meritLabel->setText(merit);
-    m_buttons->setSoundOn(m_soundOn);
+    m_buttons->setSoundOn(m_session.soundOn());
     m_woodblock->apply(m_knockControl);
-    emit stateChanged();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event)

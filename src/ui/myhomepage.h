@@ -1,14 +1,13 @@
 #pragma once
 
 #include "knockinstruction.h"
+#include "knocksession.h"
 #include "meritstore.h"
-#include "periodictimer.h"
 #include "soundplayer.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 
@@ -26,17 +25,18 @@ class Settings;
 class StoreBanner;
 class WoodblockView;
 
-// The knock screen: the merit count, the woodblock, and the buttons for
-// reset, auto-knock, sound and about. State changes go through redraw(),
-// which gives one build per turn of the event loop however often it is asked.
+// The knock screen, a view of the session: the merit count, the woodblock,
+// and the buttons for reset, auto-knock, sound and about. Its own are the
+// bob and the sounds of a knock. Changes go through redraw(), which gives one
+// build per turn of the event loop however often it is asked.
 class MyHomePage final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
+    static constexpr std::chrono::milliseconds autoKnockPeriod = KnockSession::autoKnockPeriod;
 
-    MyHomePage(const QString& title, Navigator& navigator, MeritStore& store, const SoundPlayerFactory& sounds,
-               PeriodicTimerFactory timers, PracticeRecord& record, Settings* settings = nullptr,
+    MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, MeritStore& store,
+               const SoundPlayerFactory& sounds, PracticeRecord& record, Settings* settings = nullptr,
                QWidget* parent = nullptr);
     ~MyHomePage() override;
 
@@ -57,11 +57,12 @@ public:
     void openMenu(const QPoint& globalPos);
 
     QString title() const { return m_title; }
-    qint64 credit() const { return m_credit; }
+    KnockSession& session() const { return m_session; }
+    qint64 credit() const { return m_session.credit(); }
     KnockInstruction knockControl() const { return m_knockControl; }
     bool mantraPlaying() const;
-    bool soundOn() const { return m_soundOn; }
-    bool autoKnockOn() const { return m_autoKnockTimer != nullptr; }
+    bool soundOn() const { return m_session.soundOn(); }
+    bool autoKnockOn() const { return m_session.autoKnockOn(); }
     int buildCount() const { return m_buildCount; }
 
     WoodblockView* woodblock() const { return m_woodblock; }
@@ -75,9 +76,6 @@ signals:
     // Once, when the screen has first been painted: the moment to start
     // work that must not delay the first frame.
     void firstPainted();
-    // The count, the sound or auto-knock may show otherwise: for what mirrors
-    // them outside the window (the tray).
-    void stateChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -86,25 +84,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void knocked();
+    void autoKnockSwitched(bool on);
     void redraw();
     void build();
 
     const QString m_title;
     Navigator& m_navigator;
-    MeritStore& m_store;
-    PeriodicTimerFactory m_timers;
+    KnockSession& m_session;
     PracticeRecord& m_record;
     Settings* m_settings;
 
-    qint64 m_credit = 0;
     KnockInstruction m_knockControl = KnockInstruction::hold;
     KnockSounds* m_sounds;
-    bool m_soundOn = true;
-    std::unique_ptr<PeriodicTimer> m_autoKnockTimer;
 
     bool m_buildPending = false;
     bool m_painted = false;
-    bool m_meritSpoken = false;
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;

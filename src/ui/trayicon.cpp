@@ -1,7 +1,7 @@
 #include "trayicon.h"
 
 #include "appactions.h"
-#include "myhomepage.h"
+#include "knocksession.h"
 #include "navigator.h"
 #include "settings.h"
 #include "trayhost.h"
@@ -16,10 +16,10 @@
 
 namespace klb {
 
-TrayIcon::TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Settings& settings, QObject* parent)
+TrayIcon::TrayIcon(Navigator& window, KnockSession& session, AppActions& actions, Settings& settings, QObject* parent)
     : QObject(parent)
     , m_window(window)
-    , m_home(home)
+    , m_session(session)
     , m_actions(actions)
     , m_settings(settings)
     , m_menu(std::make_unique<QMenu>())
@@ -28,7 +28,7 @@ TrayIcon::TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Set
     m_menu->addAction(QStringLiteral("叩一下"), this, [this] { m_actions.knock(); });
     m_autoKnock = m_menu->addAction(QStringLiteral("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
     m_autoKnock->setCheckable(true);
-    m_sound = m_menu->addAction(QStringLiteral("声音"), this, [this] { m_home.toggleSound(); });
+    m_sound = m_menu->addAction(QStringLiteral("声音"), this, [this] { m_session.toggleSound(); });
     m_sound->setCheckable(true);
     m_menu->addAction(QStringLiteral("功德记录"), this, [this] { m_actions.openStats(); });
     m_showHide = m_menu->addAction(QString(), this, &TrayIcon::toggleWindow);
@@ -42,11 +42,9 @@ TrayIcon::TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Set
     m_toolTipTimer.setSingleShot(true);
     connect(&m_toolTipTimer, &QTimer::timeout, this, &TrayIcon::showToolTip);
     // On every knock: nothing here may ask the bus (as the host's presence does).
-    connect(&home, &MyHomePage::stateChanged, this, [this] {
-        m_autoKnock->setChecked(m_home.autoKnockOn());
-        m_sound->setChecked(m_home.soundOn());
-        refreshToolTip();
-    });
+    connect(&session, &KnockSession::autoKnockOnChanged, m_autoKnock, &QAction::setChecked);
+    connect(&session, &KnockSession::soundOnChanged, m_sound, &QAction::setChecked);
+    connect(&session, &KnockSession::creditChanged, this, &TrayIcon::refreshToolTip);
     connect(&settings, &Settings::trayIconChanged, this, &TrayIcon::applyTrayIcon);
     window.installEventFilter(this);
     refreshMenu();
@@ -159,8 +157,8 @@ void TrayIcon::applyTrayIcon()
 
 void TrayIcon::refreshMenu()
 {
-    m_autoKnock->setChecked(m_home.autoKnockOn());
-    m_sound->setChecked(m_home.soundOn());
+    m_autoKnock->setChecked(m_session.autoKnockOn());
+    m_sound->setChecked(m_session.soundOn());
     const bool shown = m_window.isVisible() && !m_window.isMinimized();
     m_showHide->setText(shown ? QStringLiteral("隐藏窗口") : QStringLiteral("显示窗口"));
     m_showHide->setEnabled(!shown || hostPresent());
@@ -169,7 +167,7 @@ void TrayIcon::refreshMenu()
 // At most once a second: a host redraws its tooltip on every change.
 void TrayIcon::refreshToolTip()
 {
-    if (m_home.credit() == m_toolTipCredit || m_toolTipTimer.isActive())
+    if (m_session.credit() == m_toolTipCredit || m_toolTipTimer.isActive())
         return;
     const auto since = std::chrono::milliseconds(m_sinceToolTip.isValid() ? m_sinceToolTip.elapsed() : 0);
     if (!m_sinceToolTip.isValid() || since >= toolTipInterval)
@@ -180,7 +178,7 @@ void TrayIcon::refreshToolTip()
 
 void TrayIcon::showToolTip()
 {
-    m_toolTipCredit = m_home.credit();
+    m_toolTipCredit = m_session.credit();
     m_tray.setToolTip(toolTipFor(m_toolTipCredit));
     m_sinceToolTip.start();
 }

@@ -15,7 +15,7 @@ class QMenu;
 namespace klb {
 
 class AppActions;
-class MyHomePage;
+class KnockSession;
 class Navigator;
 class Settings;
 class TrayHost;
@@ -30,7 +30,8 @@ class TrayIcon final : public QObject {
 public:
     static constexpr std::chrono::milliseconds toolTipInterval{1000};
 
-    TrayIcon(Navigator& window, MyHomePage& home, AppActions& actions, Settings& settings, QObject* parent = nullptr);
+    TrayIcon(Navigator& window, KnockSession& session, AppActions& actions, Settings& settings,
+             QObject* parent = nullptr);
     ~TrayIcon() override;
 
     static QString toolTipFor(qint64 credit);
@@ -64,7 +65,7 @@ private:
     static constexpr int showAttempts = 3;
 
     Navigator& m_window;
-    MyHomePage& m_home;
+    KnockSession& m_session;
     AppActions& m_actions;
     Settings& m_settings;
     TrayHost* m_host = nullptr;

@@ -1,6 +1,6 @@
 #include "windowactions.h"
 
-#include "myhomepage.h"
+#include "knocksession.h"
 #include "navigator.h"
 #include "statspage.h"
 
@@ -8,9 +8,9 @@
 
 namespace klb {
 
-WindowActions::WindowActions(Navigator& window, MyHomePage& home)
+WindowActions::WindowActions(Navigator& window, KnockSession& session)
     : m_window(window)
-    , m_home(home)
+    , m_session(session)
 {
 }
 
@@ -28,12 +28,12 @@ void WindowActions::activate(const QString& activationToken)
 
 void WindowActions::knock()
 {
-    m_home.add();
+    m_session.knock();
 }
 
 void WindowActions::toggleAutoKnock()
 {
-    m_home.toggleAutoKnock();
+    m_session.toggleAutoKnock();
 }
 
 void WindowActions::openStats()
@@ -41,7 +41,7 @@ void WindowActions::openStats()
     activate({});
     // Asked twice, it is still one screen to go back from.
     if (!qobject_cast<StatsPage*>(m_window.currentScreen()))
-        m_home.openStats();
+        m_window.pushNamed(QStringLiteral("/stats_page"));
 }
 
 void WindowActions::quit()

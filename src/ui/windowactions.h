@@ -4,14 +4,14 @@
 
 namespace klb {
 
-class MyHomePage;
+class KnockSession;
 class Navigator;
 
 // The desktop's requests carried out in the window, through the same calls
 // as its buttons and keys.
 class WindowActions final : public AppActions {
 public:
-    WindowActions(Navigator& window, MyHomePage& home);
+    WindowActions(Navigator& window, KnockSession& session);
 
     void activate(const QString& activationToken) override;
     void knock() override;
@@ -21,7 +21,7 @@ public:
 
 private:
     Navigator& m_window;
-    MyHomePage& m_home;
+    KnockSession& m_session;
 };
 
 } // namespace klb

@@ -20,6 +20,7 @@ struct KnockScreenDesk {
     std::unique_ptr<Settings> settings;
     std::unique_ptr<Navigator> nav;
     MyHomePage* home = nullptr;
+    KnockSession* session = nullptr;
     std::unique_ptr<WindowActions> actions;
 
     // Afresh: nothing stored, nothing knocked, every setting at its default; then the knock screen
@@ -38,7 +39,8 @@ struct KnockScreenDesk {
         home = openKnockScreen(*nav);
         if (!home)
             return false;
-        actions = std::make_unique<WindowActions>(*nav, *home);
+        session = &home->session();
+        actions = std::make_unique<WindowActions>(*nav, *session);
         return true;
     }
     void close()
@@ -46,6 +48,7 @@ struct KnockScreenDesk {
         actions.reset();
         nav.reset();
         home = nullptr;
+        session = nullptr;
     }
 };
 

@@ -14,7 +14,9 @@
 // The knock screen as the app opens it, on the stand-ins a test keeps.
 namespace klb::test {
 
-// A navigator whose route "/" is the knock screen; the test adds the screens it reaches from there.
+// A navigator whose route "/" is the knock screen, a view of a session over the stand-ins that the
+// navigator holds and that reads the store when the screen first opens; the test adds the screens
+// it reaches from there.
 inline std::unique_ptr<Navigator> knockScreenNavigator(MeritStore& store, PracticeRecord& record,
                                                        PeriodicTimerFactory timers,
                                                        std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>(),
@@ -23,9 +25,12 @@ inline std::unique_ptr<Navigator> knockScreenNavigator(MeritStore& store, Practi
     auto navigator = std::make_unique<Navigator>(&MyApp::theme);
     navigator->addRoute(QStringLiteral("/"), [&store, &record, timers = std::move(timers), sounds = std::move(sounds),
                                               settings](Navigator& nav) {
+        auto* session = nav.findChild<KnockSession*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!session)
+            session = new KnockSession(store, record, timers, &nav);
         return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, store, [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); },
-            timers, record, settings);
+            QStringLiteral("叩灵板"), nav, *session, store,
+            [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, record, settings);
     });
     return navigator;
 }

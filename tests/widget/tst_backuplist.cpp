@@ -43,6 +43,7 @@ private:
     FakeBackupShelf m_shelf;
     HeldUserFiles m_files;
     TimerBoard m_timers;
+    std::unique_ptr<KnockSession> m_session;
     FixedMetadata m_metadata{QStringLiteral("1.0.0")};
     NoUrls m_urls;
     std::unique_ptr<Navigator> m_nav;
@@ -69,9 +70,10 @@ void TestBackupList::init()
         if (withMerit)
             m_merit.entries.insert(QStringLiteral("credit"), 99);
     };
+    m_session = std::make_unique<KnockSession>(m_merit, m_record, m_timers.factory());
     MyApp app({
         .sounds = [] { return std::make_unique<FakeSoundPlayer>(std::make_shared<SoundLog>()); },
-        .timers = m_timers.factory(),
+        .session = m_session.get(),
         .store = &m_merit,
         .metadata = &m_metadata,
         .urls = &m_urls,
@@ -81,6 +83,7 @@ void TestBackupList::init()
         .files = &m_files,
         .settings = nullptr,
         .backups = &m_shelf,
+        .openMiniWindow = {},
     });
     m_nav = app.build();
     m_nav->resize(400, 700);
@@ -91,6 +94,7 @@ void TestBackupList::init()
 void TestBackupList::cleanup()
 {
     m_nav.reset();
+    m_session.reset();
     Console::setSink({});
 }
 

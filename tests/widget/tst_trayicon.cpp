@@ -43,7 +43,7 @@ private:
 void TestTrayIcon::init()
 {
     QVERIFY(m_desk.open());
-    m_tray = std::make_unique<TrayIcon>(*m_desk.nav, *m_desk.home, *m_desk.actions, *m_desk.settings);
+    m_tray = std::make_unique<TrayIcon>(*m_desk.nav, *m_desk.session, *m_desk.actions, *m_desk.settings);
 }
 
 void TestTrayIcon::cleanup()

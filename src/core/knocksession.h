@@ -1,0 +1,72 @@
+#pragma once
+
+#include "periodictimer.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+namespace klb {
+
+class MeritStore;
+class PracticeRecord;
+
+// The state of a practice that every view shows and changes: the merit, the
+// sound switch and auto-knock, and the knock itself. One per run, built by the
+// composition root; the knock screen, the tray, 小木板, the statistics screen,
+// the desktop's actions and the global shortcut all follow it.
+class KnockSession final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 credit READ credit NOTIFY creditChanged)
+    Q_PROPERTY(bool soundOn READ soundOn WRITE setSoundOn NOTIFY soundOnChanged)
+    Q_PROPERTY(bool autoKnockOn READ autoKnockOn WRITE setAutoKnockOn NOTIFY autoKnockOnChanged)
+
+public:
+    static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
+
+    // Reads the stored merit and sound switch; until they arrive, 0 and on.
+    KnockSession(MeritStore& store, PracticeRecord& record, PeriodicTimerFactory timers, QObject* parent = nullptr);
+    ~KnockSession() override;
+
+    qint64 credit() const { return m_credit; }
+    // Whether the merit shown came from a knock, a reset or a reload rather than the start.
+    bool creditIsNews() const { return m_creditNews; }
+    bool soundOn() const { return m_soundOn; }
+    bool autoKnockOn() const { return m_autoKnockTimer != nullptr; }
+
+    // One knock: counted, stored, and the merit read back from the store.
+    void knock();
+    void setSoundOn(bool on);
+    void toggleSound() { setSoundOn(!m_soundOn); }
+    void setAutoKnockOn(bool on);
+    void toggleAutoKnock() { setAutoKnockOn(!autoKnockOn()); }
+    void resetMerit();
+    // Reads the merit again (a restored backup's).
+    void reloadCredit();
+
+signals:
+    // The stored merit has been read: after a knock, a reset, a reload or at the start, also when
+    // the number is the same.
+    void creditChanged(qint64 credit);
+    void soundOnChanged(bool on);
+    void autoKnockOnChanged(bool on);
+    // At the instant of each knock, before its merit is read back: for the sound and the bob.
+    void knocked();
+    // The sound switched off or auto-knock ended: whatever sounds stops now.
+    void silenced();
+
+private:
+    void readCredit(bool news);
+    void setCredit(qint64 credit, bool news);
+
+    MeritStore& m_store;
+    PracticeRecord& m_record;
+    PeriodicTimerFactory m_timers;
+    qint64 m_credit = 0;
+    bool m_creditNews = false;
+    bool m_soundOn = true;
+    std::unique_ptr<PeriodicTimer> m_autoKnockTimer;
+};
+
+} // namespace klb
