@@ -85,25 +85,22 @@ CompositionRoot::CompositionRoot()
     });
     m_store = std::make_unique<PreferenceMeritStore>();
     registerService("URL opener", [this] { m_urls = std::make_unique<DesktopUrlOpener>(); });
-    followAutostart();
-}
-
-// The login entry follows its setting: written when turned on, removed when turned off.
-void CompositionRoot::followAutostart()
-{
     m_autostart =
         std::make_unique<XdgAutostart>(XdgAutostart::defaultDirectory(), QString::fromUtf8(buildconfig::appId),
                                        QCoreApplication::applicationFilePath());
-    const auto apply = [this] {
-        const bool on = m_settings.autostart();
-        if (const QString error = m_autostart->set(on); !error.isEmpty())
+    followAutostart(*m_autostart, m_settings);
+}
+
+void CompositionRoot::followAutostart(AutostartEntry& entry, Settings& settings)
+{
+    const auto apply = [&entry, &settings] {
+        const bool on = settings.autostart();
+        if (const QString error = entry.set(on); !error.isEmpty())
             Console::line(QStringLiteral("autostart: cannot %1 the login entry: %2")
                               .arg(on ? QStringLiteral("write") : QStringLiteral("remove"), error));
     };
-    QObject::connect(&m_settings, &Settings::autostartChanged, &m_settings, apply);
-    // Turned on in the file by hand (or by a packager) while the app was not running. An entry that
-    // is there with the setting off is left alone: it may be the user's own.
-    if (m_settings.autostart() && !m_autostart->isSet())
+    QObject::connect(&settings, &Settings::autostartChanged, &settings, apply);
+    if (settings.autostart() && !entry.isSet())
         apply();
 }
 

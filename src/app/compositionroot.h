@@ -52,10 +52,14 @@ public:
     // After the event loop: where the window was, and everything counted, on disk.
     void shutDown();
 
+    // The login entry follows the setting: written when turned on, removed when turned off. One
+    // turned on in the file while the app was not running is written now; one that is there with
+    // the setting off is left alone: it may be the user's own.
+    static void followAutostart(AutostartEntry& entry, Settings& settings);
+
 private:
     void followFirstFrame();
     void showTray();
-    void followAutostart();
     // The way this session offers a global shortcut.
     static std::unique_ptr<GlobalShortcut> makeGlobalShortcut();
 

@@ -21,8 +21,6 @@ public:
     void addTrailing(QWidget* widget);
     void setBottom(QWidget* widget, int height);
 
-    QLabel* titleLabel() const { return m_title; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appmetadata.h"
+#include "autostartentry.h"
 #include "backupshelf.h"
 #include "clock.h"
 #include "globalshortcut.h"
@@ -297,6 +298,24 @@ public:
     QVariant value(const QString& key) const override { return entries.value(key); }
     void setValue(const QString& key, const QVariant& value) override { entries.insert(key, value); }
     void remove(const QString& key) override { entries.remove(key); }
+};
+
+// A login entry in memory: each set() the app asks for, and a refusal the test names.
+class FakeAutostart final : public AutostartEntry {
+public:
+    bool present = false;
+    QString refuseWith;
+    QList<bool> sets;
+
+    QString set(bool on) override
+    {
+        sets << on;
+        if (!refuseWith.isEmpty())
+            return refuseWith;
+        present = on;
+        return {};
+    }
+    bool isSet() const override { return present; }
 };
 
 // Metadata that names one version at once.

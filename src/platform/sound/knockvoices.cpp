@@ -40,7 +40,6 @@ long long durationUs(const Pcm& sound)
 } // namespace
 
 KnockVoices::KnockVoices(AudioThread& thread)
-    : m_thread(thread)
 {
     for (Voice& voice : m_voices)
         voice.rest = std::make_unique<LoopTimer>(thread.api(), [this, v = &voice] { silence(*v); });

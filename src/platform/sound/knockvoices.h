@@ -63,7 +63,6 @@ private:
     void streamReady();
     void silence(Voice& voice);
 
-    AudioThread& m_thread;
     pa_context* m_context = nullptr;
     int m_rate = 0;
     bool m_serverRewinds = true;
