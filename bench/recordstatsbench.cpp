@@ -4,6 +4,7 @@
 #include "colorscheme.h"
 #include "durablefile.h"
 #include "eventlooptimer.h"
+#include "knocksession.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "preferencemeritstore.h"
@@ -65,11 +66,11 @@ int statsBench(int argc, char* argv[])
     while (!record.isLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     PreferenceMeritStore meritStore;
+    KnockSession session(meritStore, record, EventLoopTimer::factory());
     Navigator nav([] { return ColorScheme::lightFromSeed(0xFF842029); });
-    nav.addRoute(QStringLiteral("/"), [&record, &meritStore](Navigator& n) -> QWidget* {
+    nav.addRoute(QStringLiteral("/"), [&record, &meritStore, &session](Navigator& n) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), n, meritStore, [] { return std::make_unique<SilentPlayer>(); },
-            EventLoopTimer::factory(), record);
+            QStringLiteral("叩灵板"), n, session, meritStore, [] { return std::make_unique<SilentPlayer>(); }, record);
     });
     nav.addRoute(QStringLiteral("/stats_page"), [&record](Navigator& n) -> QWidget* {
         return new StatsPage(
