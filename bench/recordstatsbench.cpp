@@ -8,6 +8,7 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "preferencemeritstore.h"
+#include "preferenceslot.h"
 #include "soundplayer.h"
 #include "sqliterecord.h"
 #include "statspage.h"
@@ -65,7 +66,8 @@ int statsBench(int argc, char* argv[])
     record.start();
     while (!record.isLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    PreferenceMeritStore meritStore;
+    PreferenceSlot preferences;
+    PreferenceMeritStore meritStore(preferences);
     KnockSession session(meritStore, record, EventLoopTimer::factory());
     Navigator nav([] { return ColorScheme::lightFromSeed(0xFF842029); });
     nav.addRoute(QStringLiteral("/"), [&record, &meritStore, &session](Navigator& n) -> QWidget* {

@@ -5,6 +5,7 @@
 //   storebench FILE SECONDS RATE
 #include "creditdata.h"
 #include "preferencefile.h"
+#include "preferenceslot.h"
 #include "preferencestore.h"
 
 #include <QCoreApplication>
@@ -66,8 +67,8 @@ int main(int argc, char* argv[])
     const int seconds = std::atoi(argv[2]);
     const int rate = std::atoi(argv[3]);
     QFile::remove(file);
-    PreferenceFile::resetShared(file);
-    app.store = &PreferenceStore::shared();
+    PreferenceSlot preferences(PreferenceFile::backend(file));
+    app.store = &preferences.store();
 
     QObject context;
     std::vector<qint64> calls;
@@ -79,8 +80,8 @@ int main(int argc, char* argv[])
     knocks.setTimerType(Qt::PreciseTimer);
     QObject::connect(&knocks, &QTimer::timeout, &context, [&] {
         const qint64 start = nowNs();
-        CreditData::add();
-        CreditData::load().then(&context, [&shown](qint64 n) { shown = n; });
+        CreditData::add(preferences);
+        CreditData::load(preferences).then(&context, [&shown](qint64 n) { shown = n; });
         calls.push_back(nowNs() - start);
         if (int(calls.size()) == total) {
             knocks.stop();
@@ -103,7 +104,7 @@ int main(int argc, char* argv[])
 
     app.exec();
     const qint64 flushStart = nowNs();
-    PreferenceFile::resetShared();
+    preferences.reopen();
     const qint64 flushNs = nowNs() - flushStart;
 
     QFile stored(file);

@@ -79,11 +79,9 @@ CompositionRoot::CompositionRoot()
         if (m_dataDir.isEmpty() || !DurableFile::makePrivateDirectory(m_dataDir).isEmpty())
             throw std::runtime_error("no writable data directory at " + m_dataDir.toStdString());
     });
-    registerService("preference store", [] {
-        PreferenceFile::resetShared();
-        PreferenceStore::shared();
-    });
-    m_store = std::make_unique<PreferenceMeritStore>();
+    m_preferences.reopen(PreferenceFile::backend());
+    registerService("preference store", [this] { m_preferences.store(); });
+    m_store = std::make_unique<PreferenceMeritStore>(m_preferences);
     registerService("URL opener", [this] { m_urls = std::make_unique<DesktopUrlOpener>(); });
     m_autostart =
         std::make_unique<XdgAutostart>(XdgAutostart::defaultDirectory(), QString::fromUtf8(buildconfig::appId),
@@ -126,7 +124,7 @@ void CompositionRoot::showWindow()
     });
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
-    m_backups = std::make_unique<RecordBackupShelf>(*m_record);
+    m_backups = std::make_unique<RecordBackupShelf>(*m_record, m_preferences);
     m_session = std::make_unique<KnockSession>(*m_store, *m_record, EventLoopTimer::factory());
     DeferredSound* audio = m_audio.get();
     m_root = std::make_unique<MyApp>(MyApp::Services{
@@ -231,7 +229,7 @@ void CompositionRoot::shutDown()
     if (m_window)
         WindowPlacement::save(*m_window, m_windowState);
     // Everything counted, and every setting changed, is on disk before the process ends.
-    PreferenceFile::resetShared();
+    m_preferences.reopen();
     m_settingsFile.flush();
 }
 

@@ -11,6 +11,7 @@
 #include "platformmodule.h"
 #include "pooleduserfiles.h"
 #include "preferencemeritstore.h"
+#include "preferenceslot.h"
 #include "quitsignals.h"
 #include "recordbackupshelf.h"
 #include "settings.h"
@@ -66,6 +67,8 @@ private:
     const QString m_dataDir;
     std::unique_ptr<AppMetadata> m_metadata;
     std::unique_ptr<UrlOpener> m_urls;
+    // The process's one preference store; outlives everything that keeps entries there.
+    PreferenceSlot m_preferences;
     std::unique_ptr<PreferenceMeritStore> m_store;
     IniSettingsStore m_settingsFile;
     Settings m_settings{m_settingsFile};

@@ -25,26 +25,26 @@ qint64 storedCredit(const PreferenceStore& store)
 
 } // namespace
 
-QFuture<qint64> CreditData::load()
+QFuture<qint64> CreditData::load(PreferenceSlot& slot)
 {
-    return StoreOp::run<qint64>("reading credit", [](PreferenceStore& store) { return storedCredit(store); });
+    return StoreOp::run<qint64>(slot, "reading credit", [](PreferenceStore& store) { return storedCredit(store); });
 }
 
-QFuture<void> CreditData::add()
+QFuture<void> CreditData::add(PreferenceSlot& slot)
 {
-    return StoreOp::run<void>("adding to credit", [](PreferenceStore& store) {
+    return StoreOp::run<void>(slot, "adding to credit", [](PreferenceStore& store) {
         return store.setValue(key, QJsonValue(storedCredit(store) + 1));
     });
 }
 
-QFuture<void> CreditData::del()
+QFuture<void> CreditData::del(PreferenceSlot& slot)
 {
-    return StoreOp::run<void>("resetting credit", [](PreferenceStore& store) { return store.remove(key); });
+    return StoreOp::run<void>(slot, "resetting credit", [](PreferenceStore& store) { return store.remove(key); });
 }
 
-QFuture<void> CreditData::set(qint64 credit)
+QFuture<void> CreditData::set(PreferenceSlot& slot, qint64 credit)
 {
-    return StoreOp::run<void>("restoring credit",
+    return StoreOp::run<void>(slot, "restoring credit",
                               [credit](PreferenceStore& store) { return store.setValue(key, QJsonValue(credit)); });
 }
 

@@ -5,17 +5,19 @@
 
 namespace klb {
 
-// The merit count, kept under "credit" in the shared preference store.
+class PreferenceSlot;
+
+// The merit count, kept under "credit" in the process's preference store.
 // Operations apply in the order they are issued; a failed one prints why and
 // its continuations do not run.
 class CreditData final {
 public:
-    static QFuture<qint64> load();
-    static QFuture<void> add();
+    static QFuture<qint64> load(PreferenceSlot& slot);
+    static QFuture<void> add(PreferenceSlot& slot);
     // Removes the entry ("delete" is a keyword).
-    static QFuture<void> del();
+    static QFuture<void> del(PreferenceSlot& slot);
     // Puts a count back as it was (a restored backup).
-    static QFuture<void> set(qint64 credit);
+    static QFuture<void> set(PreferenceSlot& slot, qint64 credit);
 };
 
 } // namespace klb

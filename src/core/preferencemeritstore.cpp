@@ -2,12 +2,13 @@
 
 #include "console.h"
 #include "creditdata.h"
-#include "preferencestore.h"
+#include "preferenceslot.h"
 #include "sounddata.h"
 
 namespace klb {
 
-PreferenceMeritStore::PreferenceMeritStore()
+PreferenceMeritStore::PreferenceMeritStore(PreferenceSlot& slot)
+    : m_slot(slot)
 {
     refresh();
 }
@@ -20,37 +21,37 @@ PreferenceMeritStore::~PreferenceMeritStore()
 
 QFuture<qint64> PreferenceMeritStore::loadCredit()
 {
-    return looked(CreditData::load());
+    return looked(CreditData::load(m_slot));
 }
 
 QFuture<void> PreferenceMeritStore::addCredit()
 {
-    return looked(CreditData::add());
+    return looked(CreditData::add(m_slot));
 }
 
 QFuture<void> PreferenceMeritStore::deleteCredit()
 {
-    return looked(CreditData::del());
+    return looked(CreditData::del(m_slot));
 }
 
 QFuture<bool> PreferenceMeritStore::loadSound()
 {
-    return looked(SoundData::load());
+    return looked(SoundData::load(m_slot));
 }
 
 QFuture<void> PreferenceMeritStore::setSound(bool on)
 {
-    return looked(SoundData::set(on));
+    return looked(SoundData::set(m_slot, on));
 }
 
 bool PreferenceMeritStore::startAfresh()
 {
     bool done = false;
     try {
-        const QString aside = PreferenceStore::setAsideUnreadable();
+        const QString aside = m_slot.setAsideUnreadable();
         Console::line(
             QStringLiteral("preference store: kept the unreadable file as %1; counting starts afresh").arg(aside));
-        PreferenceStore::shared();
+        m_slot.store();
         done = true;
     } catch (const PreferenceError& error) {
         Console::line(
@@ -63,14 +64,14 @@ bool PreferenceMeritStore::startAfresh()
 void PreferenceMeritStore::refresh()
 {
     StoreHealth health = StoreHealth::ok;
-    if (PreferenceStore* store = PreferenceStore::sharedIfOpen()) {
+    if (PreferenceStore* store = m_slot.ifOpen()) {
         if (store != m_watched) {
             m_watched = store;
             store->setSavingListener([this] { refresh(); });
         }
         if (store->savingFails())
             health = StoreHealth::cannotWrite;
-    } else if (!PreferenceStore::sharedOpenError().isEmpty()) {
+    } else if (!m_slot.openError().isEmpty()) {
         health = StoreHealth::cannotRead;
     }
     if (health == m_health)

@@ -6,13 +6,14 @@
 
 namespace klb {
 
+class PreferenceSlot;
 class PreferenceStore;
 
 // The merit store of the shipped app: CreditData and SoundData over the
-// shared preference store, whose health it follows.
+// process's preference store, whose health it follows.
 class PreferenceMeritStore final : public MeritStore {
 public:
-    PreferenceMeritStore();
+    explicit PreferenceMeritStore(PreferenceSlot& slot);
     ~PreferenceMeritStore() override;
     Q_DISABLE_COPY_MOVE(PreferenceMeritStore)
 
@@ -36,6 +37,7 @@ private:
     }
     void refresh();
 
+    PreferenceSlot& m_slot;
     StoreHealth m_health = StoreHealth::ok;
     std::function<void()> m_listener;
     QPointer<PreferenceStore> m_watched;

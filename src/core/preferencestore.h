@@ -18,19 +18,9 @@ public:
 };
 
 // The per-user key-value store. Changes apply in memory at once and are
-// persisted in the background; the process has one shared store, which the
-// platform opens through the backend it registers.
+// persisted in the background; the process has one, in its PreferenceSlot.
 class PreferenceStore : public QObject {
 public:
-    struct Backend {
-        // Opens and reads the store; throws PreferenceError when it cannot.
-        std::function<PreferenceStore*()> open;
-        // Moves what open() could not read to a new name, so that the next
-        // open starts empty. Returns the new name; throws PreferenceError
-        // when it cannot, and then nothing changed.
-        std::function<QString()> setAside;
-    };
-
     using QObject::QObject;
 
     virtual std::optional<QJsonValue> value(const QString& key) const = 0;
@@ -43,19 +33,6 @@ public:
     // Whether the latest persist failed, and who hears when that changes.
     virtual bool savingFails() const = 0;
     virtual void setSavingListener(std::function<void()> listener) = 0;
-
-    // The one store of this process, opened on first use. Throws
-    // PreferenceError when it cannot be opened; the next call tries again.
-    static PreferenceStore& shared();
-    // The shared store when it is open, without opening it.
-    static PreferenceStore* sharedIfOpen();
-    // Why the shared store could not be opened the last time; "" once open.
-    static QString sharedOpenError();
-    // The backend's setAside() for a store that could not be opened.
-    static QString setAsideUnreadable();
-    // Drops the open store, which persists what it holds first, and opens
-    // through backend from then on.
-    static void setBackend(Backend backend);
 };
 
 } // namespace klb

@@ -11,9 +11,9 @@ namespace {
 constexpr QLatin1StringView key("sound");
 } // namespace
 
-QFuture<bool> SoundData::load()
+QFuture<bool> SoundData::load(PreferenceSlot& slot)
 {
-    return StoreOp::run<bool>("reading sound", [](PreferenceStore& store) {
+    return StoreOp::run<bool>(slot, "reading sound", [](PreferenceStore& store) {
         const auto value = store.value(key);
         if (!value)
             return true;
@@ -23,9 +23,10 @@ QFuture<bool> SoundData::load()
     });
 }
 
-QFuture<void> SoundData::set(bool value)
+QFuture<void> SoundData::set(PreferenceSlot& slot, bool value)
 {
-    return StoreOp::run<void>("saving sound", [value](PreferenceStore& store) { return store.setValue(key, value); });
+    return StoreOp::run<void>(slot, "saving sound",
+                              [value](PreferenceStore& store) { return store.setValue(key, value); });
 }
 
 } // namespace klb

@@ -4,12 +4,14 @@
 
 namespace klb {
 
-// The sound switch, kept under "sound" in the shared preference store; on
+class PreferenceSlot;
+
+// The sound switch, kept under "sound" in the process's preference store; on
 // when absent.
 class SoundData final {
 public:
-    static QFuture<bool> load();
-    static QFuture<void> set(bool value);
+    static QFuture<bool> load(PreferenceSlot& slot);
+    static QFuture<void> set(PreferenceSlot& slot, bool value);
 };
 
 } // namespace klb

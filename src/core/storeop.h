@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console.h"
-#include "preferencestore.h"
+#include "preferenceslot.h"
 
 #include <QFuture>
 
@@ -9,18 +9,18 @@
 
 namespace klb {
 
-// Runs one operation on the shared store; a failure is printed and becomes
+// Runs one operation on the process's store; a failure is printed and becomes
 // the future's exception, so the caller's continuations do not run.
 class StoreOp final {
 public:
     template <typename T, typename F>
-    static QFuture<T> run(const char* what, F&& body)
+    static QFuture<T> run(PreferenceSlot& slot, const char* what, F&& body)
     {
         try {
             if constexpr (std::is_void_v<T>)
-                return body(PreferenceStore::shared());
+                return body(slot.store());
             else
-                return QtFuture::makeReadyFuture<T>(body(PreferenceStore::shared()));
+                return QtFuture::makeReadyFuture<T>(body(slot.store()));
         } catch (const PreferenceError& error) {
             Console::line(QStringLiteral("preference store: %1 failed: %2")
                               .arg(QLatin1String(what), QString::fromStdString(error.what())));

@@ -40,19 +40,20 @@ private:
     PooledUserFiles m_files;
     std::unique_ptr<Navigator> m_nav;
     TimerBoard m_timers;
-    PreferenceMeritStore m_merit;
+    PreferenceSlot m_preferences;
+    PreferenceMeritStore m_merit{m_preferences};
 };
 
 void TestStatsRecord::init()
 {
     m_dir.emplace();
-    PreferenceFile::resetShared(m_dir->filePath(QStringLiteral("preferences.json")));
+    m_preferences.reopen(PreferenceFile::backend(m_dir->filePath(QStringLiteral("preferences.json"))));
 }
 
 void TestStatsRecord::cleanup()
 {
     m_nav.reset();
-    PreferenceFile::resetShared();
+    m_preferences.reopen();
 }
 
 void TestStatsRecord::open(PracticeRecord& record)

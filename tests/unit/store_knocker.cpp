@@ -2,7 +2,7 @@
 // its write has been confirmed. The crash test kills it at random moments.
 #include "creditdata.h"
 #include "preferencefile.h"
-#include "preferencestore.h"
+#include "preferenceslot.h"
 
 #include <QCoreApplication>
 
@@ -11,15 +11,15 @@
 using namespace klb;
 
 namespace {
-void knock(QObject* context)
+void knock(QObject* context, PreferenceSlot& preferences)
 {
-    const QFuture<void> added = CreditData::add();
+    const QFuture<void> added = CreditData::add(preferences);
     // Read back at once: the count this knock wrote, answered from memory.
-    CreditData::load().then(context, [context, added](qint64 count) {
-        QFuture<void>(added).then(context, [context, count] {
+    CreditData::load(preferences).then(context, [context, &preferences, added](qint64 count) {
+        QFuture<void>(added).then(context, [context, &preferences, count] {
             std::printf("%lld\n", static_cast<long long>(count));
             std::fflush(stdout);
-            knock(context);
+            knock(context, preferences);
         });
     });
 }
@@ -30,10 +30,10 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    PreferenceFile::resetShared(QString::fromLocal8Bit(argv[1]));
+    PreferenceSlot preferences(PreferenceFile::backend(QString::fromLocal8Bit(argv[1])));
     QObject context;
     // Several in flight at once, as fast clicks give.
     for (int i = 0; i < 4; ++i)
-        knock(&context);
+        knock(&context, preferences);
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "creditdata.h"
 #include "preferencefile.h"
+#include "preferenceslot.h"
 #include "preferencestore.h"
 #include "sounddata.h"
 
@@ -18,11 +19,13 @@ namespace klb::test {
 // A chain of store operations, each issued from the completion of the one
 // before, beside a model of what the store should then hold.
 struct Chain {
-    Chain(QString pattern, int steps)
-        : pattern(std::move(pattern))
+    Chain(PreferenceSlot& preferences, QString pattern, int steps)
+        : preferences(preferences)
+        , pattern(std::move(pattern))
         , steps(steps)
     {
     }
+    PreferenceSlot& preferences;
     QString pattern;
     int steps;
     int issued = 0;
@@ -41,7 +44,7 @@ struct Chain {
         }
         const QChar op = pattern.at(issued++ % pattern.size());
         if (op == u'l') {
-            CreditData::load()
+            CreditData::load(preferences)
                 .then(&context,
                       [this](qint64 n) {
                           wrongReads += n != credit;
@@ -53,13 +56,13 @@ struct Chain {
         QFuture<void> change;
         if (op == u'a') {
             ++credit;
-            change = CreditData::add();
+            change = CreditData::add(preferences);
         } else if (op == u'd') {
             credit = 0;
-            change = CreditData::del();
+            change = CreditData::del(preferences);
         } else {
             sound = !sound;
-            change = SoundData::set(sound);
+            change = SoundData::set(preferences, sound);
         }
         change.then(&context, [this] { step(); }).onCanceled(&context, [this] { ++cancelled; });
     }

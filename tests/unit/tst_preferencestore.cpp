@@ -83,20 +83,20 @@ private slots:
     {
         m_dir.emplace();
         m_path = m_dir->filePath(QStringLiteral("preferences.json"));
-        PreferenceFile::resetShared(m_path);
+        m_preferences.reopen(PreferenceFile::backend(m_path));
         m_lines.clear();
         Console::setSink([this](const QString& line) { m_lines << line; });
     }
     void cleanup()
     {
-        PreferenceFile::resetShared();
+        m_preferences.reopen();
         Console::setSink({});
     }
 
     void emptyStoreReadsDefaults()
     {
-        QCOMPARE(await(CreditData::load()).value, 0);
-        QCOMPARE(await(SoundData::load()).value, true);
+        QCOMPARE(await(CreditData::load(m_preferences)).value, 0);
+        QCOMPARE(await(SoundData::load(m_preferences)).value, true);
         QVERIFY(!QFile::exists(m_path));
     }
 
@@ -125,14 +125,14 @@ private slots:
         // Issued without waiting: each must still see the one before.
         QList<QFuture<void>> writes;
         for (QChar op : ops)
-            writes << (op == u'a' ? CreditData::add() : CreditData::del());
-        QCOMPARE(await(CreditData::load()).value, expected);
+            writes << (op == u'a' ? CreditData::add(m_preferences) : CreditData::del(m_preferences));
+        QCOMPARE(await(CreditData::load(m_preferences)).value, expected);
         for (auto& w : writes)
             QVERIFY(awaitVoid(w));
 
         // What the file holds is what a new run reads.
-        PreferenceFile::resetShared(m_path);
-        QCOMPARE(await(CreditData::load()).value, expected);
+        m_preferences.reopen(PreferenceFile::backend(m_path));
+        QCOMPARE(await(CreditData::load(m_preferences)).value, expected);
         const QJsonObject stored = QJsonDocument::fromJson(readAll(m_path)).object();
         QCOMPARE(stored.contains(QStringLiteral("koulingban.credit")), expected != 0);
         if (initial.contains("other.x"))
@@ -140,14 +140,31 @@ private slots:
         QVERIFY(m_lines.isEmpty());
     }
 
+    // Each slot is its own process's store: two in one test do not meet, and none without a
+    // backend opens anything.
+    void slotsAreIndependent()
+    {
+        PreferenceSlot other(PreferenceFile::backend(m_dir->filePath(QStringLiteral("other.json"))));
+        QVERIFY(awaitVoid(CreditData::add(m_preferences)));
+        QVERIFY(awaitVoid(CreditData::add(m_preferences)));
+        QVERIFY(awaitVoid(CreditData::add(other)));
+        QCOMPARE(await(CreditData::load(m_preferences)).value, 2);
+        QCOMPARE(await(CreditData::load(other)).value, 1);
+        PreferenceSlot none;
+        QVERIFY(await(CreditData::load(none)).failed);
+        QCOMPARE(none.openError(), QString());
+        QVERIFY(none.ifOpen() == nullptr);
+        m_lines.clear();
+    }
+
     void soundSurvivesNewRun()
     {
-        QVERIFY(awaitVoid(SoundData::set(false)));
-        PreferenceFile::resetShared(m_path);
-        QCOMPARE(await(SoundData::load()).value, false);
-        QVERIFY(awaitVoid(SoundData::set(true)));
-        PreferenceFile::resetShared(m_path);
-        QCOMPARE(await(SoundData::load()).value, true);
+        QVERIFY(awaitVoid(SoundData::set(m_preferences, false)));
+        m_preferences.reopen(PreferenceFile::backend(m_path));
+        QCOMPARE(await(SoundData::load(m_preferences)).value, false);
+        QVERIFY(awaitVoid(SoundData::set(m_preferences, true)));
+        m_preferences.reopen(PreferenceFile::backend(m_path));
+        QCOMPARE(await(SoundData::load(m_preferences)).value, true);
     }
 
     void wrongKind_data()
@@ -162,16 +179,16 @@ private slots:
         QFETCH(QByteArray, content);
         writeFile(m_path, content);
 
-        QVERIFY(await(CreditData::load()).failed);
-        QVERIFY(!awaitVoid(CreditData::add()));
-        QVERIFY(await(SoundData::load()).failed);
+        QVERIFY(await(CreditData::load(m_preferences)).failed);
+        QVERIFY(!awaitVoid(CreditData::add(m_preferences)));
+        QVERIFY(await(SoundData::load(m_preferences)).failed);
         QCOMPARE(readAll(m_path), content); // nothing written
         QCOMPARE(m_lines.size(), 3);
 
         // A reset does not read the entry, so it recovers the count.
-        QVERIFY(awaitVoid(CreditData::del()));
-        QVERIFY(awaitVoid(CreditData::add()));
-        QCOMPARE(await(CreditData::load()).value, 1);
+        QVERIFY(awaitVoid(CreditData::del(m_preferences)));
+        QVERIFY(awaitVoid(CreditData::add(m_preferences)));
+        QCOMPARE(await(CreditData::load(m_preferences)).value, 1);
     }
 
     void unreadableFileIsKeptAndRetried()
@@ -179,15 +196,15 @@ private slots:
         const QByteArray garbage = "{\"koulingban.credit\": 12"; // torn by someone else
         writeFile(m_path, garbage);
 
-        QVERIFY(await(CreditData::load()).failed);
-        QVERIFY(!awaitVoid(CreditData::add()));
+        QVERIFY(await(CreditData::load(m_preferences)).failed);
+        QVERIFY(!awaitVoid(CreditData::add(m_preferences)));
         QCOMPARE(readAll(m_path), garbage);
         QCOMPARE(m_lines.size(), 2);
 
         // The next operation opens the store again.
         writeFile(m_path, R"({"koulingban.credit":12})");
-        QVERIFY(awaitVoid(CreditData::add()));
-        QCOMPARE(await(CreditData::load()).value, 13);
+        QVERIFY(awaitVoid(CreditData::add(m_preferences)));
+        QCOMPARE(await(CreditData::load(m_preferences)).value, 13);
     }
 
     void persistFailureKeepsValueInMemory_data()
@@ -207,11 +224,11 @@ private slots:
         } else {
             QVERIFY(QDir().mkpath(m_path + QStringLiteral("/keep")));
         }
-        PreferenceFile::resetShared(path);
+        m_preferences.reopen(PreferenceFile::backend(path));
 
         for (int i = 0; i < 5; ++i)
-            QVERIFY(awaitVoid(CreditData::add())); // completes all the same
-        QCOMPARE(await(CreditData::load()).value, 5);
+            QVERIFY(awaitVoid(CreditData::add(m_preferences))); // completes all the same
+        QCOMPARE(await(CreditData::load(m_preferences)).value, 5);
         QCOMPARE(m_lines.size(), 1); // said once, not once per knock
         QVERIFY(m_lines.first().contains(QStringLiteral("cannot save")));
         // Nothing that was there is gone.
@@ -226,10 +243,10 @@ private slots:
         const QString blocker = m_dir->filePath(QStringLiteral("later"));
         writeFile(blocker, "x");
         const QString path = blocker + QStringLiteral("/preferences.json");
-        PreferenceFile::resetShared(path);
-        QVERIFY(awaitVoid(CreditData::add()));
+        m_preferences.reopen(PreferenceFile::backend(path));
+        QVERIFY(awaitVoid(CreditData::add(m_preferences)));
         QVERIFY(QFile::remove(blocker));
-        QVERIFY(awaitVoid(CreditData::add()));
+        QVERIFY(awaitVoid(CreditData::add(m_preferences)));
         QCOMPARE(m_lines.size(), 2);
         QVERIFY(m_lines.last().contains(QStringLiteral("works again")));
         QCOMPARE(QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("koulingban.credit")).toInteger(),
@@ -240,7 +257,7 @@ private slots:
     {
         QList<QFuture<void>> writes;
         for (int i = 0; i < 500; ++i)
-            writes << CreditData::add();
+            writes << CreditData::add(m_preferences);
         for (auto& w : writes)
             QVERIFY(awaitVoid(w));
         QCOMPARE(
@@ -251,8 +268,8 @@ private slots:
     void flushOnDestructionWritesLatest()
     {
         for (int i = 0; i < 20; ++i)
-            CreditData::add();
-        PreferenceFile::resetShared(m_path); // deletes the store at once
+            CreditData::add(m_preferences);
+        m_preferences.reopen(PreferenceFile::backend(m_path)); // deletes the store at once
         QCOMPARE(
             QJsonDocument::fromJson(readAll(m_path)).object().value(QStringLiteral("koulingban.credit")).toInteger(),
             20);
@@ -275,12 +292,12 @@ private slots:
         QFETCH(QString, pattern);
         // The bookkeeping is under test, not the disk: a thousand synced
         // writes would take a minute.
-        PreferenceFile::resetShared(m_path, [](const QString& path, const QByteArray& bytes) {
+        m_preferences.reopen(PreferenceFile::backend(m_path, [](const QString& path, const QByteArray& bytes) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? QString()
                                                                                         : file.errorString();
-        });
-        Chain chain(pattern, 1000);
+        }));
+        Chain chain(m_preferences, pattern, 1000);
         // An event loop of its own: qWait() naps between turns.
         QEventLoop loop;
         chain.finished = [&loop] { loop.quit(); };
@@ -291,7 +308,7 @@ private slots:
         QCOMPARE(chain.cancelled, 0);
         QCOMPARE(chain.wrongReads, 0);
 
-        PreferenceFile::resetShared(m_path);
+        m_preferences.reopen(PreferenceFile::backend(m_path));
         const QJsonObject stored = QJsonDocument::fromJson(readAll(m_path)).object();
         QCOMPARE(stored.value(QStringLiteral("koulingban.credit")).toInteger(), chain.credit);
         QCOMPARE(stored.value(QStringLiteral("koulingban.sound")).toBool(true), chain.sound);
@@ -429,6 +446,7 @@ private slots:
     }
 
 private:
+    PreferenceSlot m_preferences;
     std::optional<QTemporaryDir> m_dir;
     QString m_path;
     QStringList m_lines;

@@ -60,6 +60,7 @@ private:
     QString backups() const { return m_place.backups(); }
     QStringList setAside() const;
 
+    PreferenceSlot m_preferences;
     RecordPlace m_place;
     FakeClock m_clock;
 };
@@ -69,7 +70,7 @@ void TestRecordRestore::init()
     m_place.make();
     QVERIFY(QDir().mkpath(backups()));
     QVERIFY(putFile(m_place.preferences, R"({"koulingban.credit": 25, "koulingban.sound": false})"));
-    PreferenceFile::resetShared(m_place.preferences);
+    m_preferences.reopen(PreferenceFile::backend(m_place.preferences));
     QVERIFY(makeDatabaseFile(RecordBackup::recordFile(backups(), good), backupSql));
     QVERIFY(putFile(RecordBackup::preferenceFile(backups(), good),
                     R"({"koulingban.credit": 99, "koulingban.sound": true})"));
@@ -77,7 +78,7 @@ void TestRecordRestore::init()
 
 void TestRecordRestore::cleanup()
 {
-    PreferenceFile::resetShared(m_place.dir->filePath(QStringLiteral("elsewhere.json")));
+    m_preferences.reopen(PreferenceFile::backend(m_place.dir->filePath(QStringLiteral("elsewhere.json"))));
     m_place.remove();
 }
 
@@ -113,7 +114,7 @@ void TestRecordRestore::backupsAreListedNewestFirst()
     QVERIFY(putFile(RecordBackup::preferenceFile(backups(), good.addDays(-2)), R"({"koulingban.credit": 1})"));
     auto record = openWith(0);
     QVERIFY(record);
-    RecordBackupShelf shelf(*record);
+    RecordBackupShelf shelf(*record, m_preferences);
     QSignalSpy listed(&shelf, &BackupShelf::listed);
     shelf.list();
     QVERIFY(listed.wait());
@@ -148,7 +149,7 @@ void TestRecordRestore::restoreKeepsTheRecordAsideAndTheBackup()
     auto record = openWith(25);
     QVERIFY(record);
     QCOMPARE(record->tally().total(), 25);
-    RecordBackupShelf shelf(*record);
+    RecordBackupShelf shelf(*record, m_preferences);
     QSignalSpy restored(&shelf, &BackupShelf::restored);
     shelf.restore(good, withMerit);
     // While the record's restore is under way: in the new record. (With the merit, the record's
@@ -176,9 +177,9 @@ void TestRecordRestore::restoreKeepsTheRecordAsideAndTheBackup()
     QCOMPARE(fileBytes(backup), backupBytes);
 
     // The merit only when asked; the sound switch stays as it is.
-    PreferenceStore::shared().flush();
+    m_preferences.store().flush();
     QCOMPARE(creditInFile(m_place.preferences), withMerit ? 99 : 25);
-    QCOMPARE(PreferenceStore::shared().value(QStringLiteral("sound"))->toBool(), false);
+    QCOMPARE(m_preferences.store().value(QStringLiteral("sound"))->toBool(), false);
 
     // Knocks go on into the restored record.
     record->addKnock();
@@ -206,7 +207,7 @@ void TestRecordRestore::anUnreadableBackupChangesNothing()
     QVERIFY(putFile(RecordBackup::preferenceFile(backups(), day), "{ not json"));
     auto record = openWith(25);
     QVERIFY(record);
-    RecordBackupShelf shelf(*record);
+    RecordBackupShelf shelf(*record, m_preferences);
     QSignalSpy restored(&shelf, &BackupShelf::restored);
     shelf.restore(day, withMerit);
     QVERIFY(restored.wait());
@@ -218,7 +219,7 @@ void TestRecordRestore::anUnreadableBackupChangesNothing()
     record->addKnock();
     record->flush();
     QCOMPARE(queryFile(m_place.path, knocksInFile, true), 26);
-    PreferenceStore::shared().flush();
+    m_preferences.store().flush();
     QCOMPARE(creditInFile(m_place.preferences), 25);
 }
 
@@ -228,7 +229,7 @@ void TestRecordRestore::anUnreadableRecordIsRestoredWithThisRunsKnocks()
     auto record = openWith(3);
     QVERIFY(record);
     QCOMPARE(record->health(), StoreHealth::cannotRead);
-    RecordBackupShelf shelf(*record);
+    RecordBackupShelf shelf(*record, m_preferences);
     QSignalSpy restored(&shelf, &BackupShelf::restored);
     shelf.restore(good, false);
     QVERIFY(restored.wait());

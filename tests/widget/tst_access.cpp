@@ -146,7 +146,8 @@ private:
     std::shared_ptr<SoundLog> m_sounds;
     std::unique_ptr<TimerBoard> m_timers;
     FakeRecord m_record;
-    PreferenceMeritStore m_merit;
+    PreferenceSlot m_preferences;
+    PreferenceMeritStore m_merit{m_preferences};
     FixedMetadata m_metadata{QStringLiteral("1.0.3")};
     NoUrls m_urls;
     std::unique_ptr<Navigator> m_nav;
@@ -161,7 +162,7 @@ void TestAccess::init()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"koulingban.credit":5})");
     f.close();
-    PreferenceFile::resetShared(path);
+    m_preferences.reopen(PreferenceFile::backend(path));
     m_sounds = std::make_shared<SoundLog>();
     m_timers = std::make_unique<TimerBoard>();
     open();
@@ -171,7 +172,7 @@ void TestAccess::cleanup()
 {
     m_nav.reset();
     m_page = nullptr;
-    PreferenceFile::resetShared();
+    m_preferences.reopen();
 }
 
 void TestAccess::open()

@@ -85,13 +85,14 @@ private:
     PooledUserFiles m_files;
     std::unique_ptr<Navigator> m_nav;
     TimerBoard m_timers;
-    PreferenceMeritStore m_merit;
+    PreferenceSlot m_preferences;
+    PreferenceMeritStore m_merit{m_preferences};
 };
 
 void TestStatsPage::init()
 {
     m_dir.emplace();
-    PreferenceFile::resetShared(m_dir->filePath(QStringLiteral("preferences.json")));
+    m_preferences.reopen(PreferenceFile::backend(m_dir->filePath(QStringLiteral("preferences.json"))));
     m_record.kept = fixture();
     m_record.state = StoreHealth::ok;
     m_record.setAsides = 0;
@@ -105,7 +106,7 @@ void TestStatsPage::init()
 void TestStatsPage::cleanup()
 {
     m_nav.reset();
-    PreferenceFile::resetShared();
+    m_preferences.reopen();
     Console::setSink({});
 }
 

@@ -58,7 +58,7 @@ private slots:
         m_page = nullptr;
         m_fake.reset();
         m_real.reset();
-        PreferenceFile::resetShared();
+        m_preferences.reopen();
         Console::setSink({});
     }
 
@@ -183,8 +183,8 @@ private slots:
             QVERIFY(QDir().mkpath(path + QStringLiteral("/keep")));
         else
             QVERIFY(writeFile(path, bytes));
-        PreferenceFile::resetShared(path);
-        m_real = std::make_unique<PreferenceMeritStore>();
+        m_preferences.reopen(PreferenceFile::backend(path));
+        m_real = std::make_unique<PreferenceMeritStore>(m_preferences);
         open(*m_real);
         StoreBanner* banner = m_page->storeBanner();
 
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(readAll(dir.filePath(aside.first())), bytes);
         m_page->add();
         QTRY_COMPARE(m_page->credit(), 1);
-        PreferenceFile::resetShared(path);
+        m_preferences.reopen(PreferenceFile::backend(path));
         QCOMPARE(QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("koulingban.credit")), 1);
         QCOMPARE(readAll(dir.filePath(aside.first())), bytes);
     }
@@ -234,6 +234,7 @@ private:
         return m_page->storeBanner()->findChild<QPushButton*>(QLatin1String(name));
     }
 
+    PreferenceSlot m_preferences;
     std::unique_ptr<FakeMeritStore> m_fake;
     std::unique_ptr<PreferenceMeritStore> m_real;
     std::unique_ptr<Navigator> m_nav;

@@ -181,10 +181,10 @@ QString PreferenceFile::defaultFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.json");
 }
 
-void PreferenceFile::resetShared(const QString& filePath, const Writer& writer)
+PreferenceSlot::Backend PreferenceFile::backend(const QString& filePath, const Writer& writer)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
-    PreferenceFile::setBackend({
+    return {
         .open =
             [path, writer] {
                 auto store = std::make_unique<PreferenceFile>(path, QCoreApplication::instance(), writer);
@@ -198,7 +198,7 @@ void PreferenceFile::resetShared(const QString& filePath, const Writer& writer)
                     throw PreferenceError(aside.error.toStdString());
                 return aside.path;
             },
-    });
+    };
 }
 
 } // namespace klb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preferenceslot.h"
 #include "preferencestore.h"
 
 #include <QJsonObject>
@@ -40,10 +41,9 @@ public:
     static QString defaultFilePath();
     // The file's own writer: its directory made where missing, then written durably.
     static QString write(const QString& path, const QByteArray& bytes);
-    // Makes the file at filePath (the default when empty), written by
-    // writer, the process's shared store, dropping the open one (start-up,
-    // tests, and a new "run" in the same process).
-    static void resetShared(const QString& filePath = QString(), const Writer& writer = {});
+    // The file at filePath (the default when empty), written by writer, as
+    // the backend of a PreferenceSlot.
+    static PreferenceSlot::Backend backend(const QString& filePath = QString(), const Writer& writer = {});
 
 private:
     struct Waiting {

@@ -23,9 +23,10 @@ constexpr qint64 maxPreferenceBytes = 1 << 20;
 
 } // namespace
 
-RecordBackupShelf::RecordBackupShelf(SqliteRecord& record, QObject* parent)
+RecordBackupShelf::RecordBackupShelf(SqliteRecord& record, PreferenceSlot& preferences, QObject* parent)
     : BackupShelf(parent)
     , m_record(record)
+    , m_preferences(preferences)
     , m_directory(RecordBackup::directoryOf(record.filePath()))
 {
     m_pool.setMaxThreadCount(1);
@@ -122,7 +123,7 @@ void RecordBackupShelf::recordRestored(ErrorKind error)
         return;
     const Restoring done = *std::exchange(m_restoring, std::nullopt);
     if (error == ErrorKind::none && done.withMerit)
-        CreditData::set(done.credit);
+        CreditData::set(m_preferences, done.credit);
     emit restored(done.day, done.withMerit, error);
 }
 

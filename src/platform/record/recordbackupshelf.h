@@ -8,6 +8,7 @@
 
 namespace klb {
 
+class PreferenceSlot;
 class SqliteRecord;
 
 // The backups in backups/ beside the record. Listing and reading a merit's
@@ -16,7 +17,8 @@ class RecordBackupShelf final : public BackupShelf {
     Q_OBJECT
 
 public:
-    explicit RecordBackupShelf(SqliteRecord& record, QObject* parent = nullptr);
+    // A restored merit goes back through preferences.
+    RecordBackupShelf(SqliteRecord& record, PreferenceSlot& preferences, QObject* parent = nullptr);
     ~RecordBackupShelf() override;
     Q_DISABLE_COPY_MOVE(RecordBackupShelf)
 
@@ -37,6 +39,7 @@ private:
     void recordRestored(ErrorKind error);
 
     SqliteRecord& m_record;
+    PreferenceSlot& m_preferences;
     QString m_directory;
     std::optional<Restoring> m_restoring;
     QThreadPool m_pool;
