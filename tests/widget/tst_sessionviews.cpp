@@ -53,6 +53,7 @@ private slots:
 private:
     FakeMeritStore m_store;
     FakeRecord m_record;
+    HeldUserFiles m_files;
     std::unique_ptr<TimerBoard> m_timers;
     MemorySettingsStore m_settingsFile;
     std::unique_ptr<Settings> m_settings;
@@ -73,8 +74,7 @@ void TestSessionViews::init()
     m_nav->addRoute(QStringLiteral("/"), [](Navigator&) { return new QWidget; });
     m_nav->addRoute(QStringLiteral("/stats_page"), [this](Navigator& nav) {
         return new StatsPage(
-            nav, m_record, [this] { return m_session->credit(); },
-            [](const QString&, const QByteArray&) { return QString(); });
+            nav, m_record, [this] { return m_session->credit(); }, m_files);
     });
     m_nav->pushNamed(QStringLiteral("/"));
     m_actions = std::make_unique<WindowActions>(*m_nav, *m_session);
@@ -185,7 +185,7 @@ void TestSessionViews::statisticsScreenShowsTheSessionsMerit()
         .latestVersion = [] { return QtFuture::makeReadyFuture(QString()); },
         .links = {},
         .record = &m_record,
-        .files = [](const QString&, const QByteArray&) { return QString(); },
+        .files = &m_files,
         .settings = nullptr,
         .backups = &shelf,
         .openMiniWindow = {},
