@@ -2,11 +2,11 @@
 // to the first frame of the statistics screen flushed to the window; each run goes back first.
 #include "benchclock.h"
 #include "colorscheme.h"
-#include "durablefile.h"
 #include "eventlooptimer.h"
 #include "knocksession.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "pooleduserfiles.h"
 #include "preferencemeritstore.h"
 #include "preferenceslot.h"
 #include "soundplayer.h"
@@ -74,9 +74,10 @@ int statsBench(int argc, char* argv[])
         return new MyHomePage(
             QStringLiteral("叩灵板"), n, session, meritStore, [] { return std::make_unique<SilentPlayer>(); }, record);
     });
-    nav.addRoute(QStringLiteral("/stats_page"), [&record](Navigator& n) -> QWidget* {
+    PooledUserFiles files;
+    nav.addRoute(QStringLiteral("/stats_page"), [&record, &files](Navigator& n) -> QWidget* {
         return new StatsPage(
-            n, record, [] { return qint64(0); }, &DurableFile::write);
+            n, record, [] { return qint64(0); }, files);
     });
     nav.pushNamed(QStringLiteral("/"));
     nav.resize(400, 700);
