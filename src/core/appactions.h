@@ -19,7 +19,7 @@ public:
     virtual void toggleAutoKnock() = 0;
     // The statistics screen, in front.
     virtual void openStats() = 0;
-    // As closing the window.
+    // Ends the app from whatever is open (小木板, a dialog), as closing the window does.
     virtual void quit() = 0;
 };
 

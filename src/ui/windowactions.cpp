@@ -46,11 +46,9 @@ void WindowActions::openStats()
 
 void WindowActions::quit()
 {
-    // A window hidden in the tray is no longer the last one to close.
-    const bool hidden = !m_window.isVisible();
-    m_window.close();
-    if (hidden)
-        QCoreApplication::quit();
+    // Not a close of every window, which 小木板 (it goes back to the window when closed) or a dialog
+    // may refuse: the event loop ends whatever is open, and what is counted is written after it.
+    QCoreApplication::exit(0);
 }
 
 } // namespace klb

@@ -34,6 +34,7 @@ public:
 private slots:
     void eachActionDoesItsOne_data();
     void eachActionDoesItsOne();
+    void quitWithTheMiniWindowOpen();
     void badCallsChangeNothing_data();
     void badCallsChangeNothing();
     void floodOfKnocksAllCount();
@@ -141,6 +142,24 @@ void TestDBus::eachActionDoesItsOne()
         QVERIFY(m_desk.storedCredit() <= 0);
     else
         QVERIFY(m_desk.storedCredit() >= credit);
+}
+
+// 小木板 refuses to close (it goes back to the window): quit still quits, with the knocks on disk.
+void TestDBus::quitWithTheMiniWindowOpen()
+{
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openOnBus(app, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+    QVERIFY2(openMiniWoodblock(app, window), "小木板 never opened");
+    QCOMPARE(call(QStringLiteral("ActivateAction"), {QStringLiteral("knock"), QVariantList(), QVariantMap()}).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(call(QStringLiteral("ActivateAction"), {QStringLiteral("quit"), QVariantList(), QVariantMap()}).type(),
+             QDBusMessage::ReplyMessage);
+    QVERIFY2(app->waitForFinished(5000), "the app did not quit");
+    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app->exitCode(), 0);
+    QCOMPARE(m_desk.storedCredit(), 1);
 }
 
 void TestDBus::badCallsChangeNothing_data()

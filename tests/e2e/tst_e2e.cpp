@@ -30,6 +30,7 @@ private slots:
     void secondStartDefersToTheRunningOne();
     void fastClicksAllCount();
     void heldKeyKnocksOnce();
+    void sigtermEndsItWithTheMiniWindowOpen();
 };
 
 void TestE2e::knocksSurviveARestart()
@@ -144,6 +145,24 @@ void TestE2e::heldKeyKnocksOnce()
     QVERIFY(m_desk.waitForCount(window, 1));
     quit(app);
     QCOMPARE(m_desk.storedCredit(), 1);
+}
+
+// 小木板 goes back to the window when closed; a logout's SIGTERM still ends the app, with the knocks
+// on disk.
+void TestE2e::sigtermEndsItWithTheMiniWindowOpen()
+{
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window with its woodblock appeared");
+    m_desk.click(block, 2, 150);
+    QVERIFY(m_desk.waitForCount(window, 2));
+    const WId mini = openMiniWoodblock(app, window);
+    QVERIFY2(mini, "小木板 never opened");
+    m_desk.click(m_desk.windowOrigin(mini) + QPoint(80, 80), 1, 0);
+    QTRY_COMPARE(m_desk.storedCredit(), 3);
+    quit(app);
+    QCOMPARE(m_desk.storedCredit(), 3);
 }
 
 int main(int argc, char* argv[])

@@ -75,6 +75,7 @@ private slots:
     void hostClicks_data();
     void hostClicks();
     void menuOfTheKnockScreen();
+    void quitWithTheMiniWindowOpen();
     void trayGoesAndComesBack();
     void busGoesAway();
 
@@ -362,6 +363,35 @@ void TestTray::menuOfTheKnockScreen()
     callItem(service, menuPath, menuInterface, QStringLiteral("Event"),
              {find(QStringLiteral("退出")).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     QVERIFY(app->waitForFinished(5000));
+    QCOMPARE(app->exitCode(), 0);
+    QCOMPARE(m_desk.storedCredit(), 1);
+}
+
+// 退出 with 小木板 in place of the window: the app ends, with the knock on disk.
+void TestTray::quitWithTheMiniWindowOpen()
+{
+    QProcess* app = m_desk.launch();
+    QString service;
+    QString path;
+    const WId window = openWithItem(app, &service, &path);
+    QVERIFY2(window, "the app's item never registered with the watcher");
+    QVERIFY2(openMiniWoodblock(app, window), "小木板 never opened");
+    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("SecondaryActivate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(m_desk.storedCredit(), 1);
+    const QString menuPath = itemProperty(service, path, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    callItem(service, menuPath, menuInterface, QStringLiteral("AboutToShow"), {0});
+    int quitId = 0;
+    for (const MenuItem& item : menu(service, menuPath))
+        if (item.label == QStringLiteral("退出"))
+            quitId = item.id;
+    QVERIFY(quitId != 0);
+    QCOMPARE(callItem(service, menuPath, menuInterface, QStringLiteral("Event"),
+                      {quitId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u})
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    QVERIFY2(app->waitForFinished(5000), "the app did not quit");
+    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
     QCOMPARE(app->exitCode(), 0);
     QCOMPARE(m_desk.storedCredit(), 1);
 }

@@ -42,6 +42,9 @@ protected:
     // The app's window once it is painted, with the woodblock's centre in block; 0 (saying why) if
     // it never is.
     WId openWindow(QProcess* app, QPoint* block);
+    // 小木板, opened from the knock screen's menu (Shift+F10): its window once it shows and the main
+    // window is gone, or 0 (saying why).
+    WId openMiniWoodblock(QProcess* app, WId window);
     // Asks the app to quit as a desktop does; it must end cleanly.
     static void quit(QProcess* app);
 

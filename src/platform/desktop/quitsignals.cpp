@@ -37,7 +37,9 @@ QuitSignals::QuitSignals(QObject* parent)
     connect(m_notifier, &QSocketNotifier::activated, this, [] {
         char byte;
         [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        // exit(), not quit(): a window that refuses to close (小木板, a dialog) must not keep the app
+        // running through a logout.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
