@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "applicationmetadata.h"
+#include "applicationservice.h"
 #include "buildconfig.h"
 #include "console.h"
 #include "desktopurlopener.h"
@@ -104,14 +105,26 @@ void CompositionRoot::followAutostart(AutostartEntry& entry, Settings& settings)
 
 CompositionRoot::~CompositionRoot() = default;
 
-bool CompositionRoot::claimInstance()
+bool CompositionRoot::claimInstance(const QString& action)
 {
     // The session's copy comes forward on whatever desktop; without a bus the local socket does it.
-    if (m_bus.activateRunning()) {
-        Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+    if (m_bus.activateRunning(action)) {
+        if (action.isEmpty())
+            Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+        else
+            Console::line(QStringLiteral("叩灵板 is already running; asked it to %1").arg(action));
         return false;
     }
-    return m_instance.claim();
+    const bool claimed = m_instance.claim();
+    if (!claimed && !action.isEmpty())
+        Console::line(QStringLiteral("cannot ask the running copy to %1 without a session bus").arg(action));
+    return claimed;
+}
+
+void CompositionRoot::perform(const QString& action)
+{
+    if (!action.isEmpty() && m_actions && !ApplicationService::perform(*m_actions, action, {}))
+        Console::line(QStringLiteral("no action named %1").arg(action));
 }
 
 void CompositionRoot::showWindow()

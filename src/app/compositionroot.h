@@ -46,10 +46,13 @@ public:
     CompositionRoot(const CompositionRoot&) = delete;
     CompositionRoot& operator=(const CompositionRoot&) = delete;
 
-    // False when another copy runs: it has been asked to come forward.
-    bool claimInstance();
+    // False when another copy runs: it has been asked to come forward, or to perform action
+    // where one is named.
+    bool claimInstance(const QString& action = {});
     // Builds the window on the initial route and shows it.
     void showWindow();
+    // One of the desktop entry's actions, asked for on this copy's command line.
+    void perform(const QString& action);
     // After the event loop: where the window was, and everything counted, on disk.
     void shutDown();
 

@@ -41,6 +41,8 @@ private slots:
     void documentedShortcutKnocks();
     void secondStartActivatesOverTheBus();
     void actionStartsTheApp();
+    void commandLineAction_data();
+    void commandLineAction();
 
 protected:
     void prepareRun() override;
@@ -277,6 +279,45 @@ void TestDBus::actionStartsTheApp()
         call(QStringLiteral("ActivateAction"), {QStringLiteral("knock"), QVariantList(), QVariantMap()}, true);
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     QTRY_COMPARE_WITH_TIMEOUT(m_desk.storedCredit(), 1, 10000);
+}
+
+// The desktop entry's actions as a launcher without D-Bus activation runs them: on a second start
+// the running copy performs it, on a first start the app starts and performs it.
+void TestDBus::commandLineAction_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<qint64>("credit"); // at least, on disk
+    QTest::newRow("second start: knock") << true << QStringLiteral("knock") << qint64(1);
+    QTest::newRow("second start: auto-knock") << true << QStringLiteral("auto-knock") << qint64(2);
+    QTest::newRow("second start: quit") << true << QStringLiteral("quit") << qint64(0);
+    QTest::newRow("first start: knock") << false << QStringLiteral("knock") << qint64(1);
+}
+
+void TestDBus::commandLineAction()
+{
+    QFETCH(bool, running);
+    QFETCH(QString, action);
+    QFETCH(qint64, credit);
+    const QStringList args{QStringLiteral("--action"), action};
+    QProcess* app = m_desk.launch({}, running ? QStringList() : args);
+    QPoint block;
+    const WId window = openOnBus(app, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+    if (running) {
+        QProcess* second = m_desk.launch({}, args);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(second->readAllStandardOutput().contains("is already running"));
+    }
+    if (action == QLatin1String("quit")) {
+        QVERIFY2(app->waitForFinished(5000), "the running copy did not quit");
+        QCOMPARE(app->exitCode(), 0);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_desk.storedCredit() >= credit, 8000);
+    QCOMPARE(app->state(), QProcess::Running);
+    quit(app);
 }
 
 int main(int argc, char* argv[])

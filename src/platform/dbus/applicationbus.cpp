@@ -33,13 +33,16 @@ QString ApplicationBus::objectPath(const QString& appId)
     return path;
 }
 
-bool ApplicationBus::activateRunning() const
+bool ApplicationBus::activateRunning(const QString& action) const
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(m_appId))
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        m_appId, objectPath(m_appId), QLatin1String(ApplicationService::interfaceName), QStringLiteral("Activate"));
+        m_appId, objectPath(m_appId), QLatin1String(ApplicationService::interfaceName),
+        action.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("ActivateAction"));
+    if (!action.isEmpty())
+        call << action << QVariantList();
     // Only a copy that runs: the bus must not start one for this.
     call.setAutoStartService(false);
     // This start's token from the launcher, for the running copy's window.

@@ -22,8 +22,9 @@ public:
     static QString objectPath(const QString& appId);
 
     // True when a copy already owns the name on this session's bus and has
-    // been asked to Activate; false with no bus, no owner or no answer.
-    bool activateRunning() const;
+    // been asked to Activate, or to perform action where one is named; false
+    // with no bus, no owner or no answer.
+    bool activateRunning(const QString& action = {}) const;
 
     // Exports the interface over actions, then takes the name, so a call
     // queued by the bus while the app started finds the window. False when

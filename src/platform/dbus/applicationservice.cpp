@@ -50,18 +50,25 @@ void ApplicationService::ActivateAction(const QString& name, const QVariantList&
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("action %1 takes no parameter").arg(name));
         return;
     }
+    if (!perform(m_actions, name, activationToken(platformData)))
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named %1").arg(name.left(64)));
+}
+
+bool ApplicationService::perform(AppActions& actions, const QString& name, const QString& activationToken)
+{
     if (name == QLatin1String("knock"))
-        m_actions.knock();
+        actions.knock();
     else if (name == QLatin1String("auto-knock"))
-        m_actions.toggleAutoKnock();
+        actions.toggleAutoKnock();
     else if (name == QLatin1String("stats")) {
         // The one action that brings the window forward.
-        m_actions.activate(activationToken(platformData));
-        m_actions.openStats();
+        actions.activate(activationToken);
+        actions.openStats();
     } else if (name == QLatin1String("quit"))
-        m_actions.quit();
+        actions.quit();
     else
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named %1").arg(name.left(64)));
+        return false;
+    return true;
 }
 
 void ApplicationService::Open(const QStringList&, const QVariantMap&)

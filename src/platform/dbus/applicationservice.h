@@ -27,6 +27,8 @@ public:
     // The desktop's token for bringing the window forward from a call's platform data
     // ("activation-token", else "desktop-startup-id"); empty when none is there or it is no token.
     static QString activationToken(const QVariantMap& platformData);
+    // Performs the action of that name (one of actionNames()); false when there is none.
+    static bool perform(AppActions& actions, const QString& name, const QString& activationToken);
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
