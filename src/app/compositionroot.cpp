@@ -13,6 +13,7 @@
 #include "navigator.h"
 #include "portalglobalshortcut.h"
 #include "preferencefile.h"
+#include "qttranslations.h"
 #include "statusnotifierhost.h"
 #include "windowplacement.h"
 #include "x11globalshortcut.h"
@@ -59,6 +60,7 @@ void CompositionRoot::setUpApplication()
     QGuiApplication::setApplicationDisplayName(MyApp::title());
     QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::appId));
     QApplication::setFont(Fonts::ui(14));
+    QtTranslations::install();
     Accessibility::install();
     // Qt splits large fills over its global pool, a thread per core; this app draws a few small
     // images once, and each idle thread only holds its stack and arena.
