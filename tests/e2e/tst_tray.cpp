@@ -77,6 +77,7 @@ private slots:
     void menuOfTheKnockScreen();
     void quitWithTheMiniWindowOpen();
     void trayGoesAndComesBack();
+    void hostCrashesWhileItsWatcherStays();
     void busGoesAway();
 
 protected:
@@ -441,6 +442,28 @@ void TestTray::trayGoesAndComesBack()
     QTRY_VERIFY(!mapped(window));
     quit(app);
     QCOMPARE(m_desk.storedCredit(), 2);
+}
+
+// Only the host crashes; its watcher stays, and says nothing of it: the window comes back all the
+// same. A new host shows the icon again, and the window hides into it.
+void TestTray::hostCrashesWhileItsWatcherStays()
+{
+    auto [app, window, service, path] = hideInTray();
+    if (QTest::currentTestFailed())
+        return;
+    // Busy when it goes: it shows the icon the window was hidden into.
+    QCOMPARE(m_host->state(), QProcess::Running);
+    m_host->kill();
+    QVERIFY(m_host->waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(mapped(window), 10000);
+    QCOMPARE(m_watcher->state(), QProcess::Running);
+
+    m_host = m_desk.launch(QStringLiteral("gtk-sni-tray-standalone"), {QStringLiteral("--bottom")});
+    QTRY_VERIFY_WITH_TIMEOUT(knowsTheHost(service, path), 10000);
+    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("Activate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(!mapped(window));
+    quit(app);
 }
 
 // The session bus itself goes, with the window hidden in the tray it carried: the window comes back

@@ -1,11 +1,14 @@
 #include "statusnotifierhost.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace klb {
@@ -13,6 +16,9 @@ namespace klb {
 namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+// The names the StatusNotifierItem protocol gives hosts: the prefix, then "-" and the host's own part.
+const QString hostPrefixes[] = {QStringLiteral("org.kde.StatusNotifierHost-"),
+                                QStringLiteral("org.freedesktop.StatusNotifierHost-")};
 } // namespace
 
 StatusNotifierHost::StatusNotifierHost(QDBusConnection bus, QObject* parent)
@@ -25,6 +31,8 @@ StatusNotifierHost::StatusNotifierHost(QDBusConnection bus, QObject* parent)
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusNotifierHost::refresh);
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this, SLOT(refresh()));
+    connect(m_bus.interface(), &QDBusConnectionInterface::serviceOwnerChanged, this, &StatusNotifierHost::ownerChanged);
+    listHosts();
     // Made by the bus library itself when the connection drops; no owner change ever says so.
     m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
                   QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this, SLOT(lost()));
@@ -95,8 +103,49 @@ void StatusNotifierHost::askOwners(const QStringList& entries, const Listed& ans
     }
 }
 
-void StatusNotifierHost::set(bool present)
+bool StatusNotifierHost::isHostName(const QString& name)
 {
+    return std::any_of(std::cbegin(hostPrefixes), std::cend(hostPrefixes),
+                       [&name](const QString& prefix) { return name.startsWith(prefix); });
+}
+
+void StatusNotifierHost::listHosts()
+{
+    QDBusMessage list =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+    auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(list, 5000), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QStringList> names = *done;
+        if (names.isError())
+            return;
+        for (const QString& name : names.value())
+            if (isHostName(name))
+                m_hostNames.insert(name);
+        m_hostsHaveNames = m_hostsHaveNames || !m_hostNames.isEmpty();
+        set(m_registered);
+    });
+}
+
+void StatusNotifierHost::ownerChanged(const QString& name, const QString&, const QString& newOwner)
+{
+    if (!isHostName(name))
+        return;
+    if (newOwner.isEmpty())
+        m_hostNames.remove(name);
+    else
+        m_hostNames.insert(name);
+    m_hostsHaveNames = true;
+    // At once when the last one goes; the watcher's word, when it comes, for one that comes.
+    set(m_registered);
+    refresh();
+}
+
+void StatusNotifierHost::set(bool registered)
+{
+    m_registered = registered;
+    const bool present = registered && (!m_hostsHaveNames || !m_hostNames.isEmpty());
     if (present == m_present)
         return;
     m_present = present;
