@@ -46,8 +46,9 @@ void WindowActions::openStats()
 
 void WindowActions::quit()
 {
-    // Not a close of every window, which 小木板 (it goes back to the window when closed) or a dialog
-    // may refuse: the event loop ends whatever is open, and what is counted is written after it.
+    // The window closes as ever; then the event loop ends whatever else is open: 小木板 (which goes
+    // back to the window when closed) or a dialog would refuse a close of every window.
+    m_window.close();
     QCoreApplication::exit(0);
 }
 
