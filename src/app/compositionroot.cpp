@@ -168,6 +168,7 @@ void CompositionRoot::showWindow()
                 if (m_mini)
                     m_mini->open();
             },
+        .knockAnywhere = &m_knockAnywhereStatus,
     });
     m_window = m_root->build();
     WindowPlacement::restore(*m_window, m_windowState);
@@ -180,7 +181,7 @@ void CompositionRoot::showWindow()
     m_bus.publish(*actions);
     m_mini = std::make_unique<MiniWoodblock>(*window, *m_session, *actions, m_settings);
     m_shortcut = makeGlobalShortcut();
-    m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings);
+    m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings, &m_knockAnywhereStatus);
     m_quitSignals = std::make_unique<QuitSignals>();
     auto* quit = new QShortcut(QKeySequence::Quit, window);
     QObject::connect(quit, &QShortcut::activated, window, &QWidget::close);

@@ -6,6 +6,7 @@
 #include "inisettingsstore.h"
 #include "knockanywhere.h"
 #include "knocksession.h"
+#include "knockanywherestatus.h"
 #include "miniwoodblock.h"
 #include "myapp.h"
 #include "platformmodule.h"
@@ -89,6 +90,8 @@ private:
     PooledUserFiles m_userFiles;
     // What every view shows and changes; outlives them all.
     std::unique_ptr<KnockSession> m_session;
+    // Outlives the settings screen that shows it and the knock from anywhere that sets it.
+    KnockAnywhereStatus m_knockAnywhereStatus;
     std::unique_ptr<MyApp> m_root;
     std::unique_ptr<Navigator> m_window;
     // The desktop's requests, over the window; the bus goes first.

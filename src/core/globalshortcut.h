@@ -14,6 +14,20 @@ class GlobalShortcut {
 public:
     using Activated = std::function<void()>;
     using Refused = std::function<void(const QString& why)>;
+    // What kind of thing a refusal is, for the window to say in its words.
+    enum class Refusal {
+        none,
+        // No way to ask this desktop (not X11, no bus for the portal).
+        unavailable,
+        // Not one combination of a modifier and a letter, digit, F-key or Space.
+        unusable,
+        // The keyboard has no key for it.
+        noSuchKey,
+        // Another program holds it; it may let go.
+        taken,
+        // The desktop said no later (a portal's user, a session it ended).
+        refused,
+    };
     virtual ~GlobalShortcut() = default;
 
     // Replaces any earlier binding. False, with why in problem(), when the
@@ -21,6 +35,8 @@ public:
     virtual bool bind(const QKeySequence& combination, Activated activated) = 0;
     virtual void unbind() = 0;
     virtual QString problem() const = 0;
+    // The kind of the last refusal, none after a binding that holds.
+    virtual Refusal refusal() const = 0;
     // Where the desktop answers later (a portal that asks the user), a bind
     // that returned true can still be refused: refused hears why, once.
     virtual void onRefused(const Refused& refused) { (void)refused; }

@@ -61,7 +61,7 @@ std::unique_ptr<Navigator> MyApp::build() const
     });
     if (services.settings)
         navigator->addRoute(QStringLiteral("/settings_page"), [services](Navigator& nav) -> QWidget* {
-            return new SettingsPage(nav, *services.settings);
+            return new SettingsPage(nav, *services.settings, services.knockAnywhere);
         });
     navigator->pushNamed(QStringLiteral("/"));
     return navigator;

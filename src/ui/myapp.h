@@ -13,6 +13,7 @@ namespace klb {
 class AppMetadata;
 class BackupShelf;
 class KnockSession;
+class KnockAnywhereStatus;
 class MeritStore;
 class Navigator;
 class PracticeRecord;
@@ -39,6 +40,8 @@ public:
         BackupShelf* backups = nullptr;
         // Where set, the knock screen's menu offers 小木板, the small woodblock.
         std::function<void()> openMiniWindow;
+        // What became of the knock from anywhere's combination, for 设置.
+        const KnockAnywhereStatus* knockAnywhere = nullptr;
     };
 
     explicit MyApp(Services services);

@@ -2,11 +2,13 @@
 
 #include "backbutton.h"
 #include "fonts.h"
+#include "knockanywherestatus.h"
 #include "messages.h"
 #include "navigator.h"
 #include "palette.h"
 #include "scrolledbody.h"
 #include "settings.h"
+#include "shortcutedit.h"
 #include "topbar.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
@@ -47,10 +50,11 @@ int choiceOf(int roundSize)
 
 } // namespace
 
-SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, QWidget* parent)
+SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_settings(settings)
+    , m_status(status)
     , m_body(new QWidget)
     , m_column(new QVBoxLayout(m_body))
 {
@@ -218,17 +222,38 @@ void SettingsPage::addDailyGoal()
 
 void SettingsPage::addShortcut()
 {
-    // Typed as text ("Ctrl+Alt+K"): a key recorder would keep Tab and trap the keyboard.
-    m_shortcut = new QLineEdit;
+    // Typed as text ("Ctrl+Alt+K"), or recorded after 录制; Tab always moves on.
+    auto* edit = new ShortcutEdit;
+    m_shortcut = edit;
     m_shortcut->setObjectName(QStringLiteral("knockAnywhereShortcut"));
     m_shortcut->setAccessibleName(QStringLiteral("任意处叩击组合键"));
     m_shortcut->setPlaceholderText(QStringLiteral("Ctrl+Alt+K"));
-    connect(m_shortcut, &QLineEdit::editingFinished, this, &SettingsPage::shortcutEdited);
+    connect(m_shortcut, &QLineEdit::editingFinished, this, [this, edit] {
+        if (!edit->recording())
+            shortcutEdited();
+    });
+    connect(edit, &ShortcutEdit::recorded, this, &SettingsPage::shortcutEdited);
+    m_record = new QPushButton(QStringLiteral("录制"));
+    m_record->setObjectName(QStringLiteral("recordShortcut"));
+    m_record->setAccessibleName(QStringLiteral("录制组合键"));
+    connect(m_record, &QPushButton::clicked, edit, &ShortcutEdit::record);
+    connect(edit, &ShortcutEdit::recordingChanged, m_record, [this](bool on) { m_record->setDisabled(on); });
     auto* row = new QHBoxLayout;
     row->addSpacing(24);
     row->addWidget(rowLabel(QStringLiteral("组合键"), m_shortcut));
     row->addWidget(m_shortcut, 1);
+    row->addWidget(m_record);
     m_column->addLayout(row);
+    // What the desktop made of it, beside the field.
+    m_shortcutStatus = new QLabel;
+    m_shortcutStatus->setObjectName(QStringLiteral("knockAnywhereStatus"));
+    m_shortcutStatus->setTextFormat(Qt::PlainText);
+    m_shortcutStatus->setWordWrap(true);
+    m_shortcutStatus->setContentsMargins(24, 0, 0, 0);
+    m_shortcutStatus->hide();
+    m_column->addWidget(m_shortcutStatus);
+    if (m_status)
+        connect(m_status, &KnockAnywhereStatus::changed, this, &SettingsPage::refresh);
 }
 
 void SettingsPage::shortcutEdited()
@@ -278,6 +303,12 @@ void SettingsPage::refresh()
     if (!m_shortcut->hasFocus())
         m_shortcut->setText(m_settings.knockAnywhereShortcut());
     m_shortcut->setEnabled(m_settings.knockAnywhere());
+    m_record->setEnabled(m_settings.knockAnywhere() && !static_cast<ShortcutEdit*>(m_shortcut)->recording());
+    const QString refused = m_status && m_settings.knockAnywhere() ? m_status->text() : QString();
+    m_shortcutStatus->setText(refused);
+    m_shortcutStatus->setVisible(!refused.isEmpty());
+    // Heard with the field, where a screen reader is.
+    m_shortcut->setAccessibleDescription(refused);
 }
 
 void SettingsPage::paintEvent(QPaintEvent*)

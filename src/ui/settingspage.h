@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QSlider;
 class QSpinBox;
@@ -14,6 +15,7 @@ class QVBoxLayout;
 
 namespace klb {
 
+class KnockAnywhereStatus;
 class Navigator;
 class Settings;
 
@@ -27,7 +29,9 @@ public:
     // The round sizes offered by name; any other is 自定义.
     static constexpr int presetRounds[] = {27, 54, 108};
 
-    SettingsPage(Navigator& navigator, Settings& settings, QWidget* parent = nullptr);
+    // status, where given, says what the desktop made of the knock from anywhere's combination.
+    SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status = nullptr,
+                 QWidget* parent = nullptr);
 
     QSlider* knockVolume() const { return m_knockVolume; }
     QSlider* chantVolume() const { return m_chantVolume; }
@@ -35,6 +39,8 @@ public:
     QSpinBox* customRound() const { return m_customRound; }
     QSpinBox* dailyGoal() const { return m_dailyGoal; }
     QLineEdit* shortcutEdit() const { return m_shortcut; }
+    QPushButton* recordShortcut() const { return m_record; }
+    QLabel* shortcutStatus() const { return m_shortcutStatus; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +65,7 @@ private:
 
     Navigator& m_navigator;
     Settings& m_settings;
+    const KnockAnywhereStatus* m_status;
     QWidget* m_body;
     QVBoxLayout* m_column;
     QSlider* m_knockVolume = nullptr;
@@ -67,6 +74,8 @@ private:
     QSpinBox* m_customRound = nullptr;
     QSpinBox* m_dailyGoal = nullptr;
     QLineEdit* m_shortcut = nullptr;
+    QPushButton* m_record = nullptr;
+    QLabel* m_shortcutStatus = nullptr;
     QCheckBox* m_closeToTray = nullptr;
     QList<std::pair<QCheckBox*, Flag>> m_checks;
     QList<std::tuple<QSlider*, QLabel*, Level>> m_volumes;

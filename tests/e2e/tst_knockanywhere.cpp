@@ -2,6 +2,7 @@
 // another client's window (this test's) focused, keys typed through XTest (xdotool), the merit read
 // off the disk.
 #include "e2etest.h"
+#include "x11globalshortcut.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,7 @@ private slots:
     void combinationKnocksOncePerPress_data();
     void combinationKnocksOncePerPress();
     void heldCombinationKnocksOnce();
+    void takenUntilTheOtherLetsGo();
 
 private:
     void writeSettings(const QByteArray& desktop);
@@ -141,6 +143,36 @@ void TestKnockAnywhere::heldCombinationKnocksOnce()
     m_desk.click(block, 1, 0);
     QVERIFY(m_desk.waitForCount(window, 2));
     QTRY_COMPARE(m_desk.storedCredit(), 2);
+}
+
+// Another program (this test) holds the combination when the app starts: refused, and taken once
+// that program lets go, with no restart and no change of the settings.
+void TestKnockAnywhere::takenUntilTheOtherLetsGo()
+{
+    X11GlobalShortcut holder;
+    int held = 0;
+    QVERIFY(holder.bind(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K), [&held] { ++held; }));
+    writeSettings("knockAnywhere=true\n");
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window with its woodblock appeared");
+    QByteArray said;
+    QTRY_VERIFY2((said += app->readAllStandardOutput()).contains("Ctrl+Alt+K is taken by another program"),
+                 said.constData());
+    // The holder is busy: the press is its, not the app's.
+    key(QStringLiteral("ctrl+alt+k"));
+    QTRY_COMPARE(held, 1);
+
+    holder.unbind();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            key(QStringLiteral("ctrl+alt+k"));
+            return m_desk.storedCredit() >= 1;
+        }(),
+        10000);
+    QCOMPARE(held, 1);
+    quit(app);
 }
 
 int main(int argc, char* argv[])

@@ -350,8 +350,10 @@ public:
         bound = {};
         if (combination == taken) {
             m_problem = combination.toString(QKeySequence::PortableText) + QStringLiteral(" is taken");
+            m_refusal = Refusal::taken;
             return false;
         }
+        m_refusal = Refusal::none;
         bound = combination;
         m_activated = std::move(activated);
         return true;
@@ -362,6 +364,7 @@ public:
         m_activated = {};
     }
     QString problem() const override { return m_problem; }
+    Refusal refusal() const override { return m_refusal; }
     void onRefused(const Refused& refused) override { m_refused = refused; }
     void press() const
     {
@@ -372,6 +375,7 @@ public:
     void refuse(const QString& why)
     {
         unbind();
+        m_refusal = Refusal::refused;
         if (m_refused)
             m_refused(why);
     }
@@ -380,6 +384,7 @@ private:
     Activated m_activated;
     Refused m_refused;
     QString m_problem;
+    Refusal m_refusal = Refusal::none;
 };
 
 // A tray that is there or not as the test says.

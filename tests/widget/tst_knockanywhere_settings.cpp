@@ -2,6 +2,7 @@
 #include "deskfixture.h"
 #include "fakes.h"
 #include "knockanywhere.h"
+#include "knockanywherestatus.h"
 #include "settings.h"
 #include "windowactions.h"
 #include "woodblockview.h"
@@ -25,12 +26,19 @@ private slots:
     void badCombinationReadsAsTheDefault();
     void refusedIsSaidOnce();
     void refusedLaterIsSaidOnce();
+    void statusSaysWhatBecameOfIt_data();
+    void statusSaysWhatBecameOfIt();
+    void takenIsAskedForAgainUntilFree();
 
 private:
-    void start() { m_knocker = std::make_unique<KnockAnywhere>(m_shortcut, *m_desk.actions, *m_desk.settings); }
+    void start()
+    {
+        m_knocker = std::make_unique<KnockAnywhere>(m_shortcut, *m_desk.actions, *m_desk.settings, &m_status);
+    }
 
     KnockScreenDesk m_desk;
     FakeGlobalShortcut m_shortcut;
+    KnockAnywhereStatus m_status;
     std::unique_ptr<KnockAnywhere> m_knocker;
     QStringList m_lines;
 };
@@ -137,6 +145,56 @@ void TestKnockAnywhereSettings::refusedLaterIsSaidOnce()
     QVERIFY(m_knocker->bound());
     m_shortcut.press();
     QCOMPARE(m_desk.record.knocks, 2);
+}
+
+// What 设置 shows beside the field: each refusal in Chinese, naming the combination; nothing while
+// it holds or is off.
+void TestKnockAnywhereSettings::statusSaysWhatBecameOfIt_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("refusedLater");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("held") << true << false << false << QString();
+    QTest::newRow("off") << false << true << false << QString();
+    QTest::newRow("taken") << true << true << false
+                           << QStringLiteral("Ctrl+Alt+K 已被其他程序占用；它释放后将自动启用。");
+    QTest::newRow("refused by the desktop later") << true << false << true << QStringLiteral("桌面未允许 Ctrl+Alt+K。");
+}
+
+void TestKnockAnywhereSettings::statusSaysWhatBecameOfIt()
+{
+    QFETCH(bool, on);
+    QFETCH(bool, taken);
+    QFETCH(bool, refusedLater);
+    QFETCH(QString, said);
+    if (taken)
+        m_shortcut.taken = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K);
+    m_desk.settings->setKnockAnywhere(on);
+    start();
+    if (refusedLater)
+        m_shortcut.refuse(QStringLiteral("the desktop refused CTRL+ALT+k"));
+    QCOMPARE(m_status.text(), said);
+    // Turned off, nothing is refused any more.
+    m_desk.settings->setKnockAnywhere(false);
+    QCOMPARE(m_status.text(), QString());
+}
+
+// Another program holds the combination, then lets go: it is bound without a word from anyone.
+void TestKnockAnywhereSettings::takenIsAskedForAgainUntilFree()
+{
+    m_shortcut.taken = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K);
+    m_desk.settings->setKnockAnywhere(true);
+    start();
+    QVERIFY(!m_knocker->bound());
+    QCOMPARE(m_status.refusal(), GlobalShortcut::Refusal::taken);
+    m_shortcut.taken = {};
+    QTRY_VERIFY_WITH_TIMEOUT(m_knocker->bound(), 3 * int(KnockAnywhere::retryInterval.count()));
+    QCOMPARE(m_status.refusal(), GlobalShortcut::Refusal::none);
+    m_shortcut.press();
+    QCOMPARE(m_desk.record.knocks, 1);
+    // Said once on the console, however often it was asked.
+    QCOMPARE(m_lines.filter(QStringLiteral("knock anywhere")).size(), 1);
 }
 
 QTEST_MAIN(TestKnockAnywhereSettings)

@@ -1,6 +1,7 @@
 #include "console.h"
 #include "fakes.h"
 #include "homefixture.h"
+#include "knockanywherestatus.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
 #include "settings.h"
@@ -12,9 +13,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -43,6 +47,10 @@ private slots:
     void followsChangesElsewhere();
     void shortcutField_data();
     void shortcutField();
+    void recordsTheKeysPressed_data();
+    void recordsTheKeysPressed();
+    void recordingLetsTabGo();
+    void refusalShownBesideTheField();
     void backKeys_data();
     void backKeys();
     void reachedFromTheKnockScreen_data();
@@ -113,7 +121,7 @@ void TestSettingsPage::everyControlByTab()
                                   QStringLiteral("每日目标"),   QStringLiteral("叩击时显示“功德 +1”"),
                                   QStringLiteral("托盘图标"),   QStringLiteral("关闭窗口时留在托盘"),
                                   QStringLiteral("任意处叩击"), QStringLiteral("任意处叩击组合键"),
-                                  QStringLiteral("登录时启动")};
+                                  QStringLiteral("录制组合键"), QStringLiteral("登录时启动")};
     QCOMPARE(names, expected);
 }
 
@@ -370,6 +378,98 @@ void TestSettingsPage::shortcutField()
     QCOMPARE(m_settings->knockAnywhereShortcut(), kept);
     QCOMPARE(edit->text(), kept);
     QCOMPARE(m_nav->notice() != nullptr && m_nav->notice()->isVisible(), refused);
+}
+
+// 录制, then keys pressed as on any desktop's shortcut editor: the first combination with a modifier
+// is kept, keys without one are not, Escape keeps what was there; the app's own keys do not fire.
+void TestSettingsPage::recordsTheKeysPressed_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("pressed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("Ctrl+Shift+J") << QList<QKeyCombination>{Qt::CTRL | Qt::SHIFT | Qt::Key_J}
+                                  << QStringLiteral("Ctrl+Shift+J");
+    QTest::newRow("a bare key, then Meta+F5")
+        << QList<QKeyCombination>{QKeyCombination(Qt::Key_J), Qt::SHIFT | Qt::Key_J, Qt::META | Qt::Key_F5}
+        << QStringLiteral("Meta+F5");
+    QTest::newRow("the back key, as a combination")
+        << QList<QKeyCombination>{Qt::ALT | Qt::Key_Left} << QStringLiteral("Alt+Left");
+    QTest::newRow("the quit key, as a combination")
+        << QList<QKeyCombination>{Qt::CTRL | Qt::Key_Q} << QStringLiteral("Ctrl+Q");
+    QTest::newRow("Escape: kept as it was")
+        << QList<QKeyCombination>{QKeyCombination(Qt::Key_Escape)} << QStringLiteral("Ctrl+Alt+K");
+}
+
+void TestSettingsPage::recordsTheKeysPressed()
+{
+    QFETCH(QList<QKeyCombination>, pressed);
+    QFETCH(QString, kept);
+    m_settings->setKnockAnywhere(true);
+    open();
+    bool quit = false;
+    auto* quitKey = new QShortcut(QKeySequence::Quit, m_nav.get());
+    connect(quitKey, &QShortcut::activated, this, [&quit] { quit = true; });
+    QPushButton* record = page()->recordShortcut();
+    QVERIFY(record);
+    QCOMPARE(record->accessibleName(), QStringLiteral("录制组合键"));
+    QTest::mouseClick(record, Qt::LeftButton);
+    QLineEdit* edit = page()->shortcutEdit();
+    QTRY_VERIFY(edit->hasFocus());
+    QVERIFY(!edit->placeholderText().isEmpty());
+    for (const QKeyCombination keys : pressed)
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+    QCOMPARE(m_settings->knockAnywhereShortcut(), kept);
+    QCOMPARE(edit->text(), kept);
+    QVERIFY(page());
+    QVERIFY(!quit);
+    QVERIFY(record->isEnabled());
+    // Not recording any more: typed text is text again.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Ctrl+Alt+M"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(m_settings->knockAnywhereShortcut(), QStringLiteral("Ctrl+Alt+M"));
+}
+
+// Tab while recording moves on as ever: the keyboard is never trapped, and nothing is kept.
+void TestSettingsPage::recordingLetsTabGo()
+{
+    m_settings->setKnockAnywhere(true);
+    open();
+    QTest::mouseClick(page()->recordShortcut(), Qt::LeftButton);
+    QLineEdit* edit = page()->shortcutEdit();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), QStringLiteral("Ctrl+Alt+K"));
+    QCOMPARE(m_settings->knockAnywhereShortcut(), QStringLiteral("Ctrl+Alt+K"));
+}
+
+// What the desktop refused, in Chinese beside the field, wrapped inside the window, and heard with
+// the field; gone when it holds again.
+void TestSettingsPage::refusalShownBesideTheField()
+{
+    m_settings->setKnockAnywhere(true);
+    KnockAnywhereStatus status;
+    status.set(GlobalShortcut::Refusal::taken, QStringLiteral("Ctrl+Alt+K"));
+    m_nav = knockScreenNavigator(m_store, m_record, m_timers.factory(), std::make_shared<SoundLog>(), m_settings.get());
+    Settings* settings = m_settings.get();
+    m_nav->addRoute(QStringLiteral("/settings_page"), [settings, &status](Navigator& nav) -> QWidget* {
+        return new SettingsPage(nav, *settings, &status);
+    });
+    m_home = openKnockScreen(*m_nav);
+    QVERIFY(m_home);
+    m_home->openSettings();
+    QTRY_VERIFY(page());
+    QLabel* said = page()->shortcutStatus();
+    QVERIFY(said->isVisible());
+    QCOMPARE(said->text(), QStringLiteral("Ctrl+Alt+K 已被其他程序占用；它释放后将自动启用。"));
+    QCOMPARE(page()->shortcutEdit()->accessibleDescription(), said->text());
+    QVERIFY(said->wordWrap());
+    QVERIFY(said->geometry().right() < page()->width());
+    status.set(GlobalShortcut::Refusal::unusable, QStringLiteral("Ctrl+Alt+Left"));
+    QCOMPARE(said->text(), QStringLiteral("Ctrl+Alt+Left 无法使用：需要修饰键加字母、数字、F 键或空格。"));
+    status.set(GlobalShortcut::Refusal::none, QStringLiteral("Ctrl+Alt+K"));
+    QVERIFY(!said->isVisible());
+    QCOMPARE(page()->shortcutEdit()->accessibleDescription(), QString());
 }
 
 void TestSettingsPage::backKeys_data()

@@ -87,16 +87,19 @@ bool PortalGlobalShortcut::bind(const QKeySequence& combination, Activated activ
     unbind();
     if (!m_bus.isConnected()) {
         m_problem = QStringLiteral("there is no session bus to ask the desktop portal");
+        m_refusal = Refusal::unavailable;
         return false;
     }
     m_trigger = triggerOf(combination);
     if (m_trigger.isEmpty()) {
         m_problem = QStringLiteral("%1 needs a modifier and a letter, digit, F-key or Space")
                         .arg(combination.toString(QKeySequence::PortableText));
+        m_refusal = Refusal::unusable;
         return false;
     }
     m_activated = std::move(activated);
     m_problem.clear();
+    m_refusal = Refusal::none;
     const QString token = QStringLiteral("koulingban%1").arg(++m_tokens);
     ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}},
         SLOT(sessionCreated(uint, QVariantMap)));
@@ -178,6 +181,7 @@ void PortalGlobalShortcut::refuse(const QString& why)
     const Refused refused = m_refused;
     unbind();
     m_problem = why;
+    m_refusal = Refusal::refused;
     if (refused)
         refused(why);
 }

@@ -31,6 +31,7 @@ public:
     bool bind(const QKeySequence& combination, Activated activated) override;
     void unbind() override;
     QString problem() const override { return m_problem; }
+    Refusal refusal() const override { return m_refusal; }
     void onRefused(const Refused& refused) override { m_refused = refused; }
 
 private slots:
@@ -61,6 +62,7 @@ private:
     Activated m_activated;
     Refused m_refused;
     QString m_problem;
+    Refusal m_refusal = Refusal::none;
 };
 
 } // namespace klb

@@ -76,10 +76,12 @@ bool X11GlobalShortcut::bind(const QKeySequence& combination, Activated activate
     if (!m_connection) {
         m_problem =
             QStringLiteral("this session is not X11 (bind the gdbus command of the README to a shortcut instead)");
+        m_refusal = Refusal::unavailable;
         return false;
     }
     if (combination.count() != 1) {
         m_problem = QStringLiteral("%1 is not one key combination").arg(combination.toString());
+        m_refusal = Refusal::unusable;
         return false;
     }
     const QKeyCombination keys = combination[0];
@@ -88,6 +90,7 @@ bool X11GlobalShortcut::bind(const QKeySequence& combination, Activated activate
     if (!keysym || modifiers == 0) {
         m_problem = QStringLiteral("%1 needs a modifier and a letter, digit, F-key or Space")
                         .arg(combination.toString(QKeySequence::PortableText));
+        m_refusal = Refusal::unusable;
         return false;
     }
     const std::unique_ptr<xcb_key_symbols_t, void (*)(xcb_key_symbols_t*)> symbols(xcb_key_symbols_alloc(m_connection),
@@ -96,6 +99,7 @@ bool X11GlobalShortcut::bind(const QKeySequence& combination, Activated activate
         symbols ? xcb_key_symbols_get_keycode(symbols.get(), *keysym) : nullptr, &free);
     if (!codes || codes.get()[0] == XCB_NO_SYMBOL) {
         m_problem = QStringLiteral("the keyboard has no key for %1").arg(combination.toString());
+        m_refusal = Refusal::noSuchKey;
         return false;
     }
     m_keycode = codes.get()[0];
@@ -109,6 +113,7 @@ bool X11GlobalShortcut::bind(const QKeySequence& combination, Activated activate
             unbind();
             m_problem =
                 QStringLiteral("%1 is taken by another program").arg(combination.toString(QKeySequence::PortableText));
+            m_refusal = Refusal::taken;
             return false;
         }
         m_grabbed.push_back(modifiers | lock);
@@ -116,6 +121,7 @@ bool X11GlobalShortcut::bind(const QKeySequence& combination, Activated activate
     xcb_flush(m_connection);
     m_activated = std::move(activated);
     m_problem.clear();
+    m_refusal = Refusal::none;
     return true;
 }
 

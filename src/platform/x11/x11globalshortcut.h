@@ -28,6 +28,7 @@ public:
     bool bind(const QKeySequence& combination, Activated activated) override;
     void unbind() override;
     QString problem() const override { return m_problem; }
+    Refusal refusal() const override { return m_refusal; }
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -41,6 +42,7 @@ private:
     std::optional<std::uint32_t> m_releasedAt;
     Activated m_activated;
     QString m_problem;
+    Refusal m_refusal = Refusal::none;
 };
 
 } // namespace klb
