@@ -28,6 +28,8 @@ private slots:
     void place_data();
     void place();
     void keptAcrossRuns();
+    void forcedSizeIsNotKept_data();
+    void forcedSizeIsNotKept();
     void leastSizeHoldsTheAboutEntries();
 };
 
@@ -100,6 +102,36 @@ void TestWindowPlacement::keptAcrossRuns()
     QWidget fresh;
     WindowPlacement::restore(fresh, settings);
     QCOMPARE(fresh.size(), WindowPlacement::preferredSize.boundedTo(available.size()));
+}
+
+// Shrunk to fit this screen, the window's size is not the one kept: the next run on a larger screen
+// has the size wanted. A size the user gave it is kept as it is.
+void TestWindowPlacement::forcedSizeIsNotKept_data()
+{
+    QTest::addColumn<bool>("resizedByTheUser");
+    QTest::newRow("as the screen forced it") << false;
+    QTest::newRow("resized by the user") << true;
+}
+
+void TestWindowPlacement::forcedSizeIsNotKept()
+{
+    QFETCH(bool, resizedByTheUser);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("koulingban.conf")), QSettings::IniFormat);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // Taller than the screen by half.
+    const QSize wanted(400, available.height() * 3 / 2);
+    settings.setValue(QStringLiteral("window/geometry"), QRect(available.topLeft(), wanted));
+    QWidget window;
+    WindowPlacement::restore(window, settings);
+    QCOMPARE(window.height(), available.height());
+    if (resizedByTheUser)
+        window.resize(380, available.height() - 10);
+    WindowPlacement::save(window, settings);
+    const QRect kept = settings.value(QStringLiteral("window/geometry")).toRect();
+    QCOMPARE(kept.size(), resizedByTheUser ? QSize(380, available.height() - 10) : wanted);
+    QCOMPARE(kept.topLeft(), window.geometry().topLeft());
 }
 
 // At the least size each about entry still has the room it asks for, side by side in the window.
