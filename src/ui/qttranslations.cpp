@@ -6,12 +6,49 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace klb {
+
+namespace {
+
+// Only what Qt shows on the screen: its error texts (files, JSON, sockets) go to the console,
+// which stays English.
+class OnScreenTranslator final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        static constexpr const char* shown[] = {
+            "QAbstractSpinBox",   "QAccessibleActionInterface",
+            "QAccessibleButton",  "QColorDialog",
+            "QComboBox",          "QDialogButtonBox",
+            "QDockWidget",        "QErrorMessage",
+            "QFileDialog",        "QFileSystemModel",
+            "QFontDialog",        "QInputDialog",
+            "QLineEdit",          "QMenu",
+            "QMessageBox",        "QPlatformTheme",
+            "QProgressDialog",    "QScrollBar",
+            "QShortcut",          "QTabBar",
+            "QToolButton",        "QUnicodeControlCharacterMenu",
+            "QWidgetTextControl", "QWizard",
+        };
+        const bool onScreen = context && std::any_of(std::cbegin(shown), std::cend(shown), [context](const char* name) {
+                                  return std::strcmp(name, context) == 0;
+                              });
+        return onScreen ? QTranslator::translate(context, source, disambiguation, n) : QString();
+    }
+};
+
+} // namespace
 
 bool QtTranslations::install()
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    auto* translator = new QTranslator(QCoreApplication::instance());
+    auto* translator = new OnScreenTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), dir) || !QCoreApplication::installTranslator(translator)) {
         Console::line(QStringLiteral("translations: no qtbase_zh_CN in %1; Qt's own dialogs and menus stay in English "
                                      "(install qt6-translations-l10n)")

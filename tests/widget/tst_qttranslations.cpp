@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -18,6 +21,7 @@ private slots:
     void qtsOwnTextsAreChinese_data();
     void qtsOwnTextsAreChinese();
     void editMenuOfATextField();
+    void consoleDetailStaysEnglish();
 };
 
 void TestQtTranslations::initTestCase()
@@ -59,6 +63,18 @@ void TestQtTranslations::editMenuOfATextField()
                      !label.contains(QLatin1String("Paste")),
                  qPrintable(labels.join(QLatin1Char('|'))));
     QVERIFY2(labels.join(QString()).contains(QStringLiteral("复制")), qPrintable(labels.join(QLatin1Char('|'))));
+}
+
+// Qt's error texts go to the console, in English.
+void TestQtTranslations::consoleDetailStaysEnglish()
+{
+    QFile missing(QStringLiteral("/nonexistent/koulingban-test"));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QVERIFY2(missing.errorString().contains(QLatin1String("No such file or directory")),
+             qPrintable(missing.errorString()));
+    QJsonParseError error{};
+    (void)QJsonDocument::fromJson("{\"credit\": \"unterminated", &error);
+    QCOMPARE(error.errorString(), QStringLiteral("unterminated string"));
 }
 
 QTEST_MAIN(TestQtTranslations)
