@@ -17,8 +17,8 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 // The names the StatusNotifierItem protocol gives hosts: the prefix, then "-" and the host's own part.
-const QString hostPrefixes[] = {QStringLiteral("org.kde.StatusNotifierHost-"),
-                                QStringLiteral("org.freedesktop.StatusNotifierHost-")};
+constexpr QLatin1StringView hostPrefixes[] = {QLatin1StringView("org.kde.StatusNotifierHost-"),
+                                              QLatin1StringView("org.freedesktop.StatusNotifierHost-")};
 } // namespace
 
 StatusNotifierHost::StatusNotifierHost(QDBusConnection bus, QObject* parent)
@@ -106,7 +106,7 @@ void StatusNotifierHost::askOwners(const QStringList& entries, const Listed& ans
 bool StatusNotifierHost::isHostName(const QString& name)
 {
     return std::any_of(std::cbegin(hostPrefixes), std::cend(hostPrefixes),
-                       [&name](const QString& prefix) { return name.startsWith(prefix); });
+                       [&name](QLatin1StringView prefix) { return name.startsWith(prefix); });
 }
 
 void StatusNotifierHost::listHosts()
