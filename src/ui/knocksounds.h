@@ -10,7 +10,7 @@ namespace klb {
 
 class Settings;
 
-// The knock screen's two sounds: the knock, and the mantra that loops from
+// The knock screen's two sounds: the knock, and the chant that loops from
 // the first knock after a stop. Each follows its volume setting live.
 class KnockSounds final : public QObject {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     KnockSounds(const SoundPlayerFactory& sounds, Settings* settings, QObject* parent = nullptr);
     ~KnockSounds() override;
 
-    // The knock, and the mantra if it is not going yet; true when that started it.
+    // The knock, and the chant if it is not going yet; true when that started it.
     bool knock();
     void stop();
     bool mantraPlaying() const { return m_mantraPlaying; }
