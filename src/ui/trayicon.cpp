@@ -81,8 +81,7 @@ void TrayIcon::followHost(TrayHost& host)
 
 void TrayIcon::checkListed(int shows)
 {
-    // Time for Qt's own word to the watcher to land first.
-    QTimer::singleShot(std::chrono::milliseconds(1500), this, [this, shows] {
+    QTimer::singleShot(m_lookAgainAfter, this, [this, shows] {
         if (!m_host || !m_host->present() || !m_tray.isVisible())
             return;
         // The host outlives this icon; an answer may come after it.

@@ -47,6 +47,8 @@ public:
     // Knows the tray's presence from host, and shows the window when the tray goes while no
     // window is shown: without a tray, a hidden window would be lost.
     void followHost(TrayHost& host);
+    // How long after a tray comes back it is asked whether it holds the icon (tests make it short).
+    void setLookAgainAfter(std::chrono::milliseconds wait) { m_lookAgainAfter = wait; }
 
     QMenu* menu() const { return m_menu.get(); }
     QString toolTip() const { return m_tray.toolTip(); }
@@ -63,6 +65,8 @@ private:
     // Asks, after a while, whether the tray holds the icon, and shows it again if not, a few times.
     void checkListed(int shows);
     static constexpr int showAttempts = 3;
+    // Time for Qt's own word to the watcher to land first; tests shorten it.
+    std::chrono::milliseconds m_lookAgainAfter{1500};
 
     Navigator& m_window;
     KnockSession& m_session;

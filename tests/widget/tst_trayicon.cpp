@@ -189,11 +189,12 @@ void TestTrayIcon::trayBackIsShownTheIconUntilItTakesIt()
     QFETCH(int, asked);
     FakeTrayHost host;
     host.set(true);
+    m_tray->setLookAgainAfter(std::chrono::milliseconds(10));
     m_tray->followHost(host);
     host.set(false);
     host.listed = listed;
     host.set(true);
-    QTRY_COMPARE_WITH_TIMEOUT(host.asked, asked, 10000);
+    QTRY_COMPARE(host.asked, asked);
     QVERIFY(m_tray->isShown());
     m_tray.reset();
 }
