@@ -7,8 +7,8 @@
 namespace klb {
 
 namespace {
-const QString soundIcon = QStringLiteral(":/assets/svg/sound.svg");
-const QString muteIcon = QStringLiteral(":/assets/svg/mute.svg");
+constexpr QLatin1StringView soundIcon(":/assets/svg/sound.svg");
+constexpr QLatin1StringView muteIcon(":/assets/svg/mute.svg");
 constexpr int margin = 8;
 } // namespace
 
@@ -46,7 +46,7 @@ HomeButtons::HomeButtons(QWidget* parent)
 
 void HomeButtons::setSoundOn(bool on)
 {
-    m_sound->setIconPath(on ? soundIcon : muteIcon);
+    m_sound->setIconPath(on ? QString(soundIcon) : QString(muteIcon));
     m_sound->setChecked(on);
 }
 

@@ -13,7 +13,7 @@
 namespace klb {
 
 namespace {
-const QString geometryKey = QStringLiteral("window/geometry");
+constexpr QLatin1StringView geometryKey("window/geometry");
 // What the placement wanted, and what the screen made of it, on the window itself.
 constexpr char wantedSizeProperty[] = "klbWantedSize";
 constexpr char forcedSizeProperty[] = "klbForcedSize";

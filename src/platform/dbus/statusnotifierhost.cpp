@@ -14,8 +14,8 @@
 namespace klb {
 
 namespace {
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+constexpr QLatin1StringView watcherService("org.kde.StatusNotifierWatcher");
+constexpr QLatin1StringView watcherPath("/StatusNotifierWatcher");
 // The names the StatusNotifierItem protocol gives hosts: the prefix, then "-" and the host's own part.
 constexpr QLatin1StringView hostPrefixes[] = {QLatin1StringView("org.kde.StatusNotifierHost-"),
                                               QLatin1StringView("org.freedesktop.StatusNotifierHost-")};
