@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "compositionroot.h"
+#include "consoleoutput.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything is said: a closed or undrained standard output never stops the app.
+    klb::ConsoleOutput::install();
     // Answered before any window, lock or bus, as a command-line program does.
     QStringList args;
     for (int i = 0; i < argc; ++i)

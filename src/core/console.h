@@ -6,7 +6,8 @@
 
 namespace klb {
 
-// The application's log: plain lines on standard output, nothing else.
+// The application's log: plain lines on standard output, nothing else; a control character in
+// a line is written as \xNN.
 class Console final {
 public:
     using Sink = std::function<void(const QString&)>;

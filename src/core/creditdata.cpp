@@ -4,6 +4,8 @@
 
 #include <QJsonValue>
 
+#include <limits>
+
 namespace klb {
 
 namespace {
@@ -20,6 +22,9 @@ qint64 storedCredit(const PreferenceStore& store)
     const qint64 b = value->toInteger(1);
     if (a != b)
         throw PreferenceError("\"credit\" does not hold an integer");
+    // No knock takes merit away: a count below zero was not written by this app.
+    if (a < 0)
+        throw PreferenceError("\"credit\" holds a negative count");
     return a;
 }
 
@@ -33,7 +38,9 @@ QFuture<qint64> CreditData::load(PreferenceSlot& slot)
 QFuture<void> CreditData::add(PreferenceSlot& slot)
 {
     return StoreOp::run<void>(slot, "adding to credit", [](PreferenceStore& store) {
-        return store.setValue(key, QJsonValue(storedCredit(store) + 1));
+        // The largest count stays the largest rather than wrapping to a negative one.
+        const qint64 credit = storedCredit(store);
+        return store.setValue(key, QJsonValue(credit == std::numeric_limits<qint64>::max() ? credit : credit + 1));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "recordstats.h"
 
+#include "saturating.h"
+
 namespace klb {
 
 QDate RecordStats::weekStart(QDate day)
@@ -19,13 +21,13 @@ RecordStats RecordStats::of(const RecordTally& tally, QDate today)
             continue;
         if (!s.since.isValid())
             s.since = day;
-        s.total += knocks;
+        s.total = saturatingAdd(s.total, knocks);
         if (day == today)
             s.today = knocks;
         if (day >= monday && day <= today)
-            s.week += knocks;
+            s.week = saturatingAdd(s.week, knocks);
         if (day >= first && day <= today)
-            s.month += knocks;
+            s.month = saturatingAdd(s.month, knocks);
         if (knocks > s.bestDayKnocks) {
             s.bestDayKnocks = knocks;
             s.bestDay = day;

@@ -1,22 +1,27 @@
 #include "recordtally.h"
 
+#include "saturating.h"
+
 #include <numeric>
 
 namespace klb {
 
 void RecordTally::add(QDate day, int hour, qint64 knocks)
 {
-    days[day] += knocks;
+    qint64& onDay = days[day];
+    onDay = saturatingAdd(onDay, knocks);
     if (hour >= 0 && hour < int(hours.size()))
-        hours[std::size_t(hour)] += knocks;
+        hours[std::size_t(hour)] = saturatingAdd(hours[std::size_t(hour)], knocks);
 }
 
 void RecordTally::add(const RecordTally& other)
 {
-    for (const auto& [day, knocks] : other.days)
-        days[day] += knocks;
+    for (const auto& [day, knocks] : other.days) {
+        qint64& onDay = days[day];
+        onDay = saturatingAdd(onDay, knocks);
+    }
     for (std::size_t h = 0; h < hours.size(); ++h)
-        hours[h] += other.hours[h];
+        hours[h] = saturatingAdd(hours[h], other.hours[h]);
 }
 
 qint64 RecordTally::on(QDate day) const
@@ -28,7 +33,7 @@ qint64 RecordTally::on(QDate day) const
 qint64 RecordTally::total() const
 {
     return std::accumulate(days.begin(), days.end(), qint64(0),
-                           [](qint64 sum, const auto& entry) { return sum + entry.second; });
+                           [](qint64 sum, const auto& entry) { return saturatingAdd(sum, entry.second); });
 }
 
 QByteArray RecordTally::csv() const

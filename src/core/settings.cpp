@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "console.h"
+#include "plausiblerect.h"
 #include "settingsstore.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ std::optional<QRect> Settings::read(const QString& key, const RectSetting&) cons
     if (!value.isValid())
         return std::nullopt;
     const QRect rect = value.toRect();
-    if (!value.canConvert<QRect>() || !rect.isValid()) {
+    if (!value.canConvert<QRect>() || !isPlausibleRect(rect)) {
         reportBad(key, QStringLiteral("is not a rectangle"));
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "windowplacement.h"
 
+#include "plausiblerect.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -80,7 +82,9 @@ QRect WindowPlacement::centred(QSize wanted, const QRect& screen)
 void WindowPlacement::restore(QWidget& window, QSettings& settings)
 {
     std::optional<QRect> saved;
-    if (const QVariant value = settings.value(geometryKey); value.canConvert<QRect>())
+    // A hand-edited rectangle far off any screen is as good as none.
+    if (const QVariant value = settings.value(geometryKey);
+        value.canConvert<QRect>() && isPlausibleRect(value.toRect()))
         saved = value.toRect();
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())

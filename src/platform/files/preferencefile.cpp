@@ -1,10 +1,10 @@
 #include "preferencefile.h"
 
+#include "boundedfile.h"
 #include "console.h"
 #include "durablefile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -21,7 +21,7 @@ const QString keyPrefix = QStringLiteral("koulingban.");
 
 } // namespace
 
-PreferenceFile::PreferenceFile(QString filePath, QObject* parent, Writer writer)
+PreferenceFile::PreferenceFile(QString filePath, QObject* parent, Writer writer, std::chrono::milliseconds retryDelay)
     : PreferenceStore(parent)
     , m_filePath(std::move(filePath))
     , m_writer(writer ? std::move(writer) : Writer(&PreferenceFile::write))
@@ -29,6 +29,10 @@ PreferenceFile::PreferenceFile(QString filePath, QObject* parent, Writer writer)
     // One writer thread keeps the persists in order.
     m_writerThread.setMaxThreadCount(1);
     m_writerThread.setExpiryTimeout(-1);
+    // A folder that becomes writable again gets the count without waiting for the next knock.
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryDelay);
+    connect(&m_retry, &QTimer::timeout, this, &PreferenceFile::retry);
 }
 
 PreferenceFile::~PreferenceFile()
@@ -38,21 +42,17 @@ PreferenceFile::~PreferenceFile()
 
 void PreferenceFile::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists()) {
-        m_entries = {};
+    m_entries = {};
+    const BoundedFile::Read read = BoundedFile::read(m_filePath, maxBytes);
+    // Absent, or a directory where the file belongs: there is nothing of ours to read, so count
+    // from an empty store; saving will fail and say so.
+    if (read.absent)
         return;
-    }
-    // Something else stands where the file belongs: there is nothing of ours to
-    // read, so count from an empty store; saving will fail and say so.
-    if (QFileInfo(m_filePath).isDir()) {
-        m_entries = {};
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly))
-        throw PreferenceError(QStringLiteral("cannot read %1: %2").arg(m_filePath, file.errorString()).toStdString());
+    if (!read.error.isEmpty())
+        throw PreferenceError(
+            QStringLiteral("cannot read %1: %2; it is left as it is").arg(m_filePath, read.error).toStdString());
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         throw PreferenceError(QStringLiteral("%1 is not a preference file (%2); it is left as it is")
                                   .arg(m_filePath, parseError.error != QJsonParseError::NoError
@@ -127,6 +127,7 @@ void PreferenceFile::persisted(quint64 persist, quint64 held, const QString& err
 void PreferenceFile::settle(quint64 held, const QString& error)
 {
     m_lastPersisted = std::max(m_lastPersisted, held);
+    m_unsaved = !error.isEmpty();
     std::vector<QPromise<void>> done;
     while (!m_waiting.empty() && m_waiting.front().change <= m_lastPersisted) {
         done.push_back(std::move(m_waiting.front().promise));
@@ -134,6 +135,8 @@ void PreferenceFile::settle(quint64 held, const QString& error)
     }
     if (m_persistInFlight == 0 && m_lastChange > m_lastPersisted)
         startPersist();
+    else if (m_persistInFlight == 0 && m_unsaved)
+        m_retry.start();
     reportPersist(error);
     for (QPromise<void>& promise : done)
         promise.finish();
@@ -156,10 +159,18 @@ void PreferenceFile::reportPersist(const QString& error)
         m_savingListener();
 }
 
+void PreferenceFile::retry()
+{
+    // A change since has started a write of its own.
+    if (m_persistInFlight == 0 && m_unsaved)
+        startPersist();
+}
+
 void PreferenceFile::flush()
 {
     m_writerThread.waitForDone();
-    if (m_lastChange == m_lastPersisted)
+    m_retry.stop();
+    if (m_lastChange == m_lastPersisted && !m_unsaved)
         return;
     // Write the latest state here and now. The persist in flight is settled
     // with it, so the completion it has posted finds nothing to do.

@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -23,11 +25,19 @@ public:
     // writer thread.
     using Writer = std::function<QString(const QString& path, const QByteArray& bytes)>;
 
-    explicit PreferenceFile(QString filePath, QObject* parent = nullptr, Writer writer = {});
+    // A file bigger than this is not one of ours: it is refused unread.
+    static constexpr qint64 maxBytes = qint64(1) << 20;
+    // How long a failed write waits before it is tried again with no change to bring it.
+    static constexpr std::chrono::milliseconds retryAfter{1000};
+
+    explicit PreferenceFile(QString filePath, QObject* parent = nullptr, Writer writer = {},
+                            std::chrono::milliseconds retryDelay = retryAfter);
     ~PreferenceFile() override;
     Q_DISABLE_COPY_MOVE(PreferenceFile)
 
-    // Reads the file; an absent file is an empty store. Never writes.
+    // Reads the file; an absent file is an empty store. Never writes, never
+    // waits on the file: anything but a regular file of at most maxBytes is
+    // refused as unreadable.
     void load();
 
     QString filePath() const { return m_filePath; }
@@ -57,6 +67,7 @@ private:
     void persisted(quint64 persist, quint64 held, const QString& error);
     void settle(quint64 held, const QString& error);
     void reportPersist(const QString& error);
+    void retry();
 
     QString m_filePath;
     Writer m_writer;
@@ -70,6 +81,9 @@ private:
     quint64 m_persists = 0;
     std::deque<Waiting> m_waiting;
     bool m_persistFailing = false;
+    // The last write failed: the entries in memory are newer than the file.
+    bool m_unsaved = false;
+    QTimer m_retry;
     std::function<void()> m_savingListener;
     QThreadPool m_writerThread;
 };
