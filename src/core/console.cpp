@@ -1,7 +1,9 @@
 #include "console.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace klb {
 
@@ -38,14 +40,25 @@ void Console::line(const QString& text)
         sink()(safe);
         return;
     }
-    const QByteArray bytes = safe.toUtf8();
-    // The sound threads say things too: a line is never split by another's.
-    flockfile(stdout);
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    // Unbuffered by line so a killed process has printed everything it said.
-    std::fflush(stdout);
-    funlockfile(stdout);
+    QByteArray bytes = safe.toUtf8();
+    bytes += '\n';
+    // One write for the whole line, at once, so a killed process has printed everything it said
+    // and the sound threads' lines are never split by another's. A socket is never waited on nor
+    // signals a reader gone; a pipe does neither once the app has made its end non-blocking and
+    // SIGPIPE ignored. What cannot go out is dropped.
+    const char* at = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        ssize_t n = ::send(STDOUT_FILENO, at, left, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(STDOUT_FILENO, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        at += n;
+        left -= std::size_t(n);
+    }
 }
 
 void Console::setSink(Sink s)

@@ -78,6 +78,8 @@ private slots:
     void countsSaturate();
     void hostileRectangles_data();
     void hostileRectangles();
+    void consoleLineIsOneLine_data();
+    void consoleLineIsOneLine();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -194,7 +196,11 @@ void TestHostileFiles::failedSaveIsRetried()
     const QFuture<void> saved = store.setValue(QStringLiteral("credit"), 3);
     disk.open(3);
     QTRY_VERIFY(saved.isFinished());
-    QTRY_COMPARE(disk.written.size(), 3);
+    const auto writes = [&disk] {
+        const QMutexLocker lock(&disk.mutex);
+        return disk.written.size();
+    };
+    QTRY_COMPARE(writes(), 3);
     QTRY_VERIFY(!store.savingFails());
     QVERIFY(disk.lastWritten().contains(R"("koulingban.credit":3)"));
     // Said when it began to fail and when it worked again, not at each try.
@@ -259,6 +265,27 @@ void TestHostileFiles::hostileRectangles()
     QCOMPARE(rect.has_value(), kept);
     if (rect)
         QVERIFY(isPlausibleRect(*rect));
+}
+
+void TestHostileFiles::consoleLineIsOneLine_data()
+{
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("plain") << QStringLiteral("叩灵板 ok") << QStringLiteral("叩灵板 ok");
+    QTest::newRow("a new line in a file name")
+        << QStringLiteral("cannot read a\nb") << QStringLiteral("cannot read a\\x0ab");
+    QTest::newRow("a terminal's escape") << QStringLiteral("x\x1b[2Jy") << QStringLiteral("x\\x1b[2Jy");
+    QTest::newRow("carriage return and tab") << QStringLiteral("a\r\tb") << QStringLiteral("a\\x0d\\x09b");
+    QTest::newRow("C1 control and DEL") << QString(QChar(0x9b)) + QChar(0x7f) << QStringLiteral("\\x9b\\x7f");
+}
+
+// Whatever a file name or an answer puts in a line, it stays one line on the console.
+void TestHostileFiles::consoleLineIsOneLine()
+{
+    QFETCH(QString, said);
+    QFETCH(QString, printed);
+    Console::line(said);
+    QCOMPARE(m_lines, QStringList{printed});
 }
 
 QTEST_GUILESS_MAIN(TestHostileFiles)

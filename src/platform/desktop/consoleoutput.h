@@ -1,22 +1,16 @@
 #pragma once
 
-#include <chrono>
-
 namespace klb {
 
-// Where the console's lines go in the running app: standard output, written by a thread of its
-// own from a bounded queue, so that a reader who stops reading (a pipe nobody drains) costs lines,
-// never the UI thread, and one who went away (stdout into `head`) costs nothing: SIGPIPE is ignored.
+// Makes the app's standard output and error safe to write to whatever a shell made them: a pipe
+// whose reader went away (`koulingban | head -c1`) fails a write instead of ending the process
+// (SIGPIPE ignored), and a pipe or terminal nobody drains fails it instead of blocking (an end of
+// this process's own made non-blocking, the shell's left as it was). The console's lines that
+// cannot go out are dropped, in every module of the process alike.
 class ConsoleOutput final {
 public:
     // Once, first thing in main.
     static void install();
-
-    // Waits at most bound for the queued lines to go out; true when they have.
-    static bool drain(std::chrono::milliseconds bound);
-
-    // What the queue holds at most; a line that does not fit is dropped, and counted.
-    static constexpr long long maxQueuedBytes = 256 * 1024;
 };
 
 } // namespace klb
