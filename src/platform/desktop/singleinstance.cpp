@@ -8,9 +8,12 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
@@ -19,8 +22,27 @@ namespace klb {
 
 namespace {
 
-// The abstract namespace has no file permissions: anyone on the machine may
-// listen on or connect to a name. Only a peer of this user counts.
+constexpr char Shown[] = "shown\n";
+// How long a second start waits for the running copy to answer (it may be starting itself).
+constexpr int answerWithinMs = 1500;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A directory of this user's alone: made 0700 where missing, refused when it is someone else's or
+// not a directory (a link included).
+bool ownPrivateDirectory(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    (void)::mkdir(path.constData(), 0700);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
+}
+
 bool sameUser(int socket)
 {
     ucred peer{};
@@ -30,14 +52,15 @@ bool sameUser(int socket)
     return peer.uid == ::getuid();
 }
 
-// The name as the kernel takes it in the abstract namespace: a leading zero byte, no terminator.
-socklen_t abstractAddress(const QString& name, sockaddr_un& address)
+bool toAddress(const QString& path, sockaddr_un& address)
 {
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;
-    const QByteArray bytes = name.toUtf8().left(int(sizeof address.sun_path) - 1);
-    std::memcpy(address.sun_path + 1, bytes.constData(), std::size_t(bytes.size()));
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(bytes.size()));
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.isEmpty() || std::size_t(bytes.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
+    return true;
 }
 
 class Fd final {
@@ -65,46 +88,84 @@ private:
 SingleInstance::SingleInstance(QString dataDir, QObject* parent)
     : QObject(parent)
     , m_dataDir(std::move(dataDir))
+    , m_socketPath(socketPath(m_dataDir))
 {
 }
 
 SingleInstance::~SingleInstance()
 {
     m_notifier.reset();
-    if (m_listener >= 0)
+    if (m_listener >= 0) {
         ::close(m_listener);
+        // Only the lock's holder may take the name away; without a lock the next start finds it dead.
+        if (m_lock >= 0)
+            ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
-QString SingleInstance::serverName() const
-{
-    return serverName(m_dataDir);
-}
-
-QString SingleInstance::serverName(const QString& dataDir)
+QString SingleInstance::socketPath(const QString& dataDir)
 {
     const QString dir = dataDir.isEmpty() ? QString() : QDir(dataDir).absolutePath();
-    const QByteArray hash = QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QStringLiteral("koulingban-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+    const QString name = QStringLiteral("/instance-%1.sock")
+                             .arg(QString::fromLatin1(
+                                 QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
+    sockaddr_un address{};
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        const QString own = runtime + QStringLiteral("/koulingban");
+        if (ownPrivateDirectory(own) && toAddress(own + name, address))
+            return own + name;
+    }
+    const QString own = QDir::tempPath() + QStringLiteral("/koulingban-%1").arg(::getuid());
+    if (ownPrivateDirectory(own) && toAddress(own + name, address))
+        return own + name;
+    return {};
+}
+
+SingleInstance::Lock SingleInstance::lock(const QString& path)
+{
+    // Non-blocking: a FIFO put there must not stop the start; anything but a regular file is refused.
+    Fd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        Console::line(QStringLiteral("single instance: cannot lock %1: %2")
+                          .arg(path, file.get() < 0 ? systemError(errno) : QStringLiteral("not a regular file")));
+        return Lock::failed;
+    }
+    // Whatever the file holds (empty, garbled, an old copy's pid): only a live holder keeps the lock.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Lock::busy;
+        Console::line(QStringLiteral("single instance: cannot lock %1: %2").arg(path, systemError(errno)));
+        return Lock::failed;
+    }
+    // For a person who looks: the holder's pid.
+    const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+    if (::ftruncate(file.get(), 0) == 0 && ::pwrite(file.get(), pid.constData(), std::size_t(pid.size()), 0) < 0)
+        Console::line(QStringLiteral("single instance: cannot note this copy in %1: %2").arg(path, systemError(errno)));
+    m_lock = file.release();
+    return Lock::held;
 }
 
 SingleInstance::Listen SingleInstance::listen()
 {
-    // The name lives in the abstract namespace: the kernel lets one process
-    // listen on it and frees it when that process ends, however it ends.
-    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
-    const socklen_t length = abstractAddress(serverName(), address);
-    if (socket.get() < 0 || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (!toAddress(m_socketPath, address)) {
+        Console::line(QStringLiteral("single instance: no private directory for the local socket"));
+        return Listen::failed;
+    }
+    // The lock's holder owns the name: whatever is left there is a dead copy's.
+    if (m_lock >= 0)
+        ::unlink(address.sun_path);
+    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0 || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket.get(), 16) != 0) {
         const int error = errno;
         if (error == EADDRINUSE)
             return Listen::taken;
-        Console::line(
-            QStringLiteral("single instance: cannot listen: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
-        return Listen::failed;
-    }
-    if (::listen(socket.get(), 16) != 0) {
-        Console::line(
-            QStringLiteral("single instance: cannot listen: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        Console::line(QStringLiteral("single instance: cannot listen on %1: %2").arg(m_socketPath, systemError(error)));
         return Listen::failed;
     }
     m_listener = socket.release();
@@ -115,67 +176,91 @@ SingleInstance::Listen SingleInstance::listen()
 
 void SingleInstance::accept()
 {
-    for (;;) {
-        const Fd peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
+    // The notifier stays ready while connections wait: the rest come at the next wake-up.
+    bool asked = false;
+    for (int i = 0; i < acceptsPerWake; ++i) {
+        const Fd peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (peer.get() < 0)
-            return;
-        // Nothing it says matters: a connection of this user is the request.
-        if (sameUser(peer.get()))
-            emit activationRequested();
+            break;
+        // Nothing it says matters: a connection of this user is the request, and it hears it was.
+        // What it sent is read first, so that the close does not reset the answer away.
+        char said[64];
+        (void)::recv(peer.get(), said, sizeof said, MSG_DONTWAIT);
+        if (sameUser(peer.get())) {
+            asked = true;
+            (void)::send(peer.get(), Shown, sizeof Shown - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
     }
+    if (asked)
+        emit activationRequested();
 }
 
 bool SingleInstance::claim()
 {
+    Lock locked = Lock::failed;
+    QString lockPath;
     if (!m_dataDir.isEmpty() && DurableFile::makePrivateDirectory(m_dataDir).isEmpty()) {
-        m_lock = std::make_unique<QLockFile>(m_dataDir + QStringLiteral("/instance.lock"));
-        // Only a live owner holds the lock; a crashed one's is taken over.
-        m_lock->setStaleLockTime(0);
-        if (m_lock->tryLock(0)) {
-            // Ours alone, like everything else in the data directory.
-            QFile::setPermissions(m_dataDir + QStringLiteral("/instance.lock"),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            if (listen() == Listen::taken)
-                Console::line(QStringLiteral("single instance: cannot listen: %1 is taken").arg(serverName()));
-            return true;
-        }
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            // The lock is in this user's own directory: a copy of ours holds it.
-            showRunning();
+        lockPath = m_dataDir + QStringLiteral("/instance.lock");
+        locked = lock(lockPath);
+    }
+    if (locked == Lock::failed && !m_socketPath.isEmpty()) {
+        lockPath = m_socketPath.chopped(int(qstrlen(".sock"))) + QStringLiteral(".lock");
+        locked = lock(lockPath);
+    }
+    if (locked == Lock::busy) {
+        if (showRunning()) {
             Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
             return false;
         }
-        Console::line(QStringLiteral("single instance: cannot lock %1; the local socket alone keeps one copy running")
-                          .arg(m_dataDir));
-    }
-    // Without a lock file the socket alone decides which copy runs.
-    const Listen listened = listen();
-    if (listened == Listen::listening)
-        return true;
-    if (listened == Listen::taken && showRunning()) {
-        Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+        // Two copies never run on one data directory, even when the one that runs cannot be reached.
+        Console::line(QStringLiteral("single instance: another copy holds %1 but does not answer on %2; not "
+                                     "starting beside it")
+                          .arg(lockPath, m_socketPath));
         return false;
     }
-    Console::line(QStringLiteral("single instance: the local socket is not ours; running without the guarantee"));
+    const Listen listened = listen();
+    if (locked == Lock::held || listened == Listen::listening)
+        return true;
+    // No lock anywhere: the socket alone decides which copy runs.
+    if (listened == Listen::taken) {
+        if (showRunning()) {
+            Console::line(QStringLiteral("叩灵板 is already running; showing its window"));
+            return false;
+        }
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+        if (listen() == Listen::listening)
+            return true;
+    }
+    Console::line(
+        QStringLiteral("single instance: neither a lock nor the local socket; running without the guarantee"));
     return true;
 }
 
-bool SingleInstance::showRunning()
+bool SingleInstance::showRunning() const
 {
-    const Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
-    const socklen_t length = abstractAddress(serverName(), address);
-    if (socket.get() < 0 || ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0)
+    if (!toAddress(m_socketPath, address))
         return false;
-    // Whoever else holds the name is not a copy of ours.
-    if (!sameUser(socket.get())) {
-        Console::line(QStringLiteral("single instance: %1 is held by another user; not trusted").arg(serverName()));
-        return false;
+    // A copy that has just taken the lock may not be listening yet: it is given a moment.
+    for (int waited = 0; waited < answerWithinMs; waited += 100) {
+        const Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (socket.get() < 0)
+            return false;
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            // The connection is the request; whoever else could listen here is not a copy of ours.
+            if (!sameUser(socket.get()))
+                return false;
+            pollfd ready{.fd = socket.get(), .events = POLLIN, .revents = 0};
+            char answer[sizeof Shown] = {};
+            if (::poll(&ready, 1, answerWithinMs - waited) == 1 &&
+                ::recv(socket.get(), answer, sizeof answer - 1, 0) == ssize_t(sizeof Shown - 1) &&
+                std::strcmp(answer, Shown) == 0)
+                return true;
+            return false;
+        }
+        ::poll(nullptr, 0, 100);
     }
-    static constexpr char Show[] = "show\n";
-    // A local stream socket takes these few bytes at once; the peer may well have closed already.
-    (void)::send(socket.get(), Show, sizeof Show - 1, MSG_NOSIGNAL);
-    return true;
+    return false;
 }
 
 } // namespace klb

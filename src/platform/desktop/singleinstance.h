@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -8,10 +7,11 @@
 
 namespace klb {
 
-// Keeps one running copy per data directory, so two copies never count over
-// each other: a lock file in that directory where it can be made, and in any
-// case a local socket that a second copy finds. Neither stays held by a
-// crashed owner. Only connections of this same user are heard or trusted.
+// Keeps one running copy per data directory, so two copies never count over each other. A lock
+// (flock, which the kernel drops when its holder ends, however it ends) decides: on instance.lock in
+// the data directory, or where that cannot be made on one in this user's runtime directory. A local
+// socket there (0700: no other user reaches it) is how a second start asks the running copy to come
+// to the front; only a copy that answers on it is said to be running.
 // Plain POSIX sockets: Qt Network would load a dozen libraries into every start for this alone.
 class SingleInstance final : public QObject {
     Q_OBJECT
@@ -22,30 +22,36 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this process is the one that runs, also when the data
-    // directory cannot be made (given all the same, it names the copy). Otherwise the running one
-    // has been asked to come to the front, and this one should exit.
+    // True when this process is the one that runs, also when no lock can be had anywhere (then
+    // the socket alone decides). False when a copy holds the lock: it has been asked to come to the
+    // front if it answered, and this one should exit.
     bool claim();
 
-    // The local socket's name for a data directory (in the abstract namespace).
-    static QString serverName(const QString& dataDir);
+    // The local socket's path for a data directory, in a directory of this user's alone under
+    // $XDG_RUNTIME_DIR (or the temporary directory); "" when there is none.
+    static QString socketPath(const QString& dataDir);
+
+    // How many connections one wake-up of the UI thread takes at most: a flood of them waits its
+    // turn behind the window's own events.
+    static constexpr int acceptsPerWake = 8;
 
 signals:
-    // Only ever for a connection from this user.
+    // Only ever for a connection from this user; at most once per wake-up.
     void activationRequested();
 
 private:
+    enum class Lock { held, busy, failed };
     enum class Listen { listening, taken, failed };
 
-    QString serverName() const;
+    Lock lock(const QString& path);
     Listen listen();
     void accept();
-    // Asks the running copy to come to the front; false when none of this
-    // user's answers.
-    bool showRunning();
+    // Asks the running copy to come to the front; true when it answered.
+    bool showRunning() const;
 
     QString m_dataDir;
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_socketPath;
+    int m_lock = -1;
     int m_listener = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
