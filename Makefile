@@ -72,6 +72,9 @@ fuzz:
 	mkdir -p $(FUZZ_DIR)/csv-corpus
 	$(FUZZ_DIR)/tests/fuzz/fuzz_csv_import -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 		$(FUZZ_DIR)/csv-corpus tests/fuzz/csv-corpus
+	mkdir -p $(FUZZ_DIR)/preference-corpus
+	$(FUZZ_DIR)/tests/fuzz/fuzz_preference_file -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+		$(FUZZ_DIR)/preference-corpus tests/fuzz/preference-corpus
 
 # Measures the app against a bare Qt window; writes bench/RESULTS.md. BENCH_RUNS=3 for a quick run.
 bench:

@@ -133,7 +133,8 @@ bool makeWritableForAll(const QString& path)
 const QString savingFails = QStringLiteral("^preference store: cannot save .*; counting goes on in memory$");
 const QString savingWorks = QStringLiteral("^preference store: saving .* works again$");
 const QString noLock =
-    QStringLiteral("^single instance: cannot lock .*; the local socket alone keeps one copy running$");
+    QStringLiteral("^single instance: cannot lock .*; the (lock beside the local socket|local socket alone) keeps one "
+                   "copy running$");
 const QString noDataDir = QStringLiteral("^start-up: cannot register user directories: no writable data directory");
 const QString silent = QStringLiteral("^sound: .*; staying silent$");
 const QString soundBack = QStringLiteral("^sound: the audio output is back$");

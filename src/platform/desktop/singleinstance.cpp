@@ -101,8 +101,11 @@ SingleInstance::~SingleInstance()
         if (m_lock >= 0)
             ::unlink(QFile::encodeName(m_socketPath).constData());
     }
-    if (m_lock >= 0)
+    // Removed while still held, so that a copy starting now finds either this lock or none.
+    if (m_lock >= 0) {
+        ::unlink(QFile::encodeName(m_lockPath).constData());
         ::close(m_lock);
+    }
 }
 
 QString SingleInstance::socketPath(const QString& dataDir)
@@ -124,29 +127,37 @@ QString SingleInstance::socketPath(const QString& dataDir)
     return {};
 }
 
-SingleInstance::Lock SingleInstance::lock(const QString& path)
+SingleInstance::Lock SingleInstance::lock(const QString& path, QString* why)
 {
-    // Non-blocking: a FIFO put there must not stop the start; anything but a regular file is refused.
-    Fd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        Console::line(QStringLiteral("single instance: cannot lock %1: %2")
-                          .arg(path, file.get() < 0 ? systemError(errno) : QStringLiteral("not a regular file")));
-        return Lock::failed;
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Non-blocking: a FIFO put there must not stop the start; anything but a regular file is refused.
+        Fd file(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+        struct stat info {};
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            *why = file.get() < 0 ? systemError(errno) : QStringLiteral("not a regular file");
+            return Lock::failed;
+        }
+        // Whatever the file holds (empty, garbled, an old copy's pid): only a live holder keeps the lock.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            *why = systemError(errno);
+            return errno == EWOULDBLOCK ? Lock::busy : Lock::failed;
+        }
+        // The holder before removes the file as it quits: a lock on a removed file holds nothing.
+        struct stat now {};
+        if (::lstat(name.constData(), &now) != 0 || now.st_ino != info.st_ino || now.st_dev != info.st_dev)
+            continue;
+        // For a person who looks: the holder's pid.
+        const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+        if (::ftruncate(file.get(), 0) != 0 || ::pwrite(file.get(), pid.constData(), std::size_t(pid.size()), 0) < 0)
+            Console::line(
+                QStringLiteral("single instance: cannot note this copy in %1: %2").arg(path, systemError(errno)));
+        m_lock = file.release();
+        m_lockPath = path;
+        return Lock::held;
     }
-    // Whatever the file holds (empty, garbled, an old copy's pid): only a live holder keeps the lock.
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return Lock::busy;
-        Console::line(QStringLiteral("single instance: cannot lock %1: %2").arg(path, systemError(errno)));
-        return Lock::failed;
-    }
-    // For a person who looks: the holder's pid.
-    const QByteArray pid = QByteArray::number(::getpid()) + '\n';
-    if (::ftruncate(file.get(), 0) == 0 && ::pwrite(file.get(), pid.constData(), std::size_t(pid.size()), 0) < 0)
-        Console::line(QStringLiteral("single instance: cannot note this copy in %1: %2").arg(path, systemError(errno)));
-    m_lock = file.release();
-    return Lock::held;
+    *why = QStringLiteral("it is replaced as it is locked");
+    return Lock::failed;
 }
 
 SingleInstance::Listen SingleInstance::listen()
@@ -199,13 +210,21 @@ bool SingleInstance::claim()
 {
     Lock locked = Lock::failed;
     QString lockPath;
+    QString why;
     if (!m_dataDir.isEmpty() && DurableFile::makePrivateDirectory(m_dataDir).isEmpty()) {
         lockPath = m_dataDir + QStringLiteral("/instance.lock");
-        locked = lock(lockPath);
+        locked = lock(lockPath, &why);
     }
     if (locked == Lock::failed && !m_socketPath.isEmpty()) {
+        const QString dataLock = lockPath;
         lockPath = m_socketPath.chopped(int(qstrlen(".sock"))) + QStringLiteral(".lock");
-        locked = lock(lockPath);
+        QString besideWhy;
+        locked = lock(lockPath, &besideWhy);
+        if (!dataLock.isEmpty())
+            Console::line(QStringLiteral("single instance: cannot lock %1: %2; %3 keeps one copy running")
+                              .arg(dataLock, why,
+                                   locked == Lock::failed ? QStringLiteral("the local socket alone")
+                                                          : QStringLiteral("the lock beside the local socket")));
     }
     if (locked == Lock::busy) {
         if (showRunning()) {

@@ -43,7 +43,8 @@ private:
     enum class Lock { held, busy, failed };
     enum class Listen { listening, taken, failed };
 
-    Lock lock(const QString& path);
+    // Takes the lock on path; why says what stood in the way when it is not held.
+    Lock lock(const QString& path, QString* why);
     Listen listen();
     void accept();
     // Asks the running copy to come to the front; true when it answered.
@@ -51,6 +52,7 @@ private:
 
     QString m_dataDir;
     QString m_socketPath;
+    QString m_lockPath;
     int m_lock = -1;
     int m_listener = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
