@@ -196,6 +196,8 @@ void TestSingleInstance::leftoversAreTakenOver_data()
     QTest::newRow("a live pid that holds nothing") << QByteArray::number(::getpid()) + "\n" << QString();
     QTest::newRow("a dead copy's socket") << QByteArray() << "socket";
     QTest::newRow("a file where the socket goes") << QByteArray() << "file";
+    // Opened without waiting and refused: the lock beside the socket decides instead.
+    QTest::newRow("a FIFO as the lock file") << QByteArray("fifo") << QString();
 }
 
 // Nothing holds the lock, so no copy runs, whatever was left behind: this start runs, and answers.
@@ -204,10 +206,14 @@ void TestSingleInstance::leftoversAreTakenOver()
     QFETCH(QByteArray, lock);
     QFETCH(QString, atSocket);
     QTemporaryDir data;
-    QFile file(data.filePath(QStringLiteral("instance.lock")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(lock);
-    file.close();
+    const QString lockPath = data.filePath(QStringLiteral("instance.lock"));
+    if (lock == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+    } else {
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lock);
+    }
     const QString path = SingleInstance::socketPath(data.path());
     if (atSocket == u"socket") {
         // Bound and closed without a listener, as a crashed copy leaves it.

@@ -6,6 +6,7 @@
 #include "windowplacement.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@ private slots:
     void keptAcrossRuns();
     void forcedSizeIsNotKept_data();
     void forcedSizeIsNotKept();
+    void hostileGeometryIsNone_data();
+    void hostileGeometryIsNone();
     void leastSizeHoldsTheAboutEntries();
 };
 
@@ -132,6 +135,33 @@ void TestWindowPlacement::forcedSizeIsNotKept()
     const QRect kept = settings.value(QStringLiteral("window/geometry")).toRect();
     QCOMPARE(kept.size(), resizedByTheUser ? QSize(380, available.height() - 10) : wanted);
     QCOMPARE(kept.topLeft(), window.geometry().topLeft());
+}
+
+void TestWindowPlacement::hostileGeometryIsNone_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("left at the largest int") << QByteArray("@Rect(2147483647 0 400 500)");
+    QTest::newRow("width of the largest int from the left") << QByteArray("@Rect(-5 0 2147483647 500)");
+    QTest::newRow("the smallest ints") << QByteArray("@Rect(-2147483648 -2147483648 400 500)");
+}
+
+// A hand-edited rectangle whose size cannot be computed opens the window as if none were kept.
+void TestWindowPlacement::hostileGeometryIsNone()
+{
+    QFETCH(QByteArray, stored);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("koulingban.conf"));
+    {
+        QFile conf(file);
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[window]\ngeometry=" + stored + "\n");
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    QWidget window;
+    WindowPlacement::restore(window, settings);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window.size(), WindowPlacement::preferredSize.boundedTo(available.size()));
 }
 
 // At the least size each about entry still has the room it asks for, side by side in the window.
