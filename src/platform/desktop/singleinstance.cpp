@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "durablefile.h"
+#include "systemerror.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,11 +26,6 @@ namespace {
 constexpr char Shown[] = "shown\n";
 // How long a second start waits for the running copy to answer (it may be starting itself).
 constexpr int answerWithinMs = 1500;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // A directory of this user's alone: made 0700 where missing, refused when it is someone else's or
 // not a directory (a link included).
@@ -135,13 +131,14 @@ SingleInstance::Lock SingleInstance::lock(const QString& path, QString* why)
         Fd file(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
         struct stat info {};
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            *why = file.get() < 0 ? systemError(errno) : QStringLiteral("not a regular file");
+            *why = file.get() < 0 ? SystemError::text(errno) : QStringLiteral("not a regular file");
             return Lock::failed;
         }
         // Whatever the file holds (empty, garbled, an old copy's pid): only a live holder keeps the lock.
         if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            *why = systemError(errno);
-            return errno == EWOULDBLOCK ? Lock::busy : Lock::failed;
+            const int error = errno;
+            *why = SystemError::text(error);
+            return error == EWOULDBLOCK ? Lock::busy : Lock::failed;
         }
         // The holder before removes the file as it quits: a lock on a removed file holds nothing.
         struct stat now {};
@@ -151,7 +148,7 @@ SingleInstance::Lock SingleInstance::lock(const QString& path, QString* why)
         const QByteArray pid = QByteArray::number(::getpid()) + '\n';
         if (::ftruncate(file.get(), 0) != 0 || ::pwrite(file.get(), pid.constData(), std::size_t(pid.size()), 0) < 0)
             Console::line(
-                QStringLiteral("single instance: cannot note this copy in %1: %2").arg(path, systemError(errno)));
+                QStringLiteral("single instance: cannot note this copy in %1: %2").arg(path, SystemError::text(errno)));
         m_lock = file.release();
         m_lockPath = path;
         return Lock::held;
@@ -176,7 +173,8 @@ SingleInstance::Listen SingleInstance::listen()
         const int error = errno;
         if (error == EADDRINUSE)
             return Listen::taken;
-        Console::line(QStringLiteral("single instance: cannot listen on %1: %2").arg(m_socketPath, systemError(error)));
+        Console::line(
+            QStringLiteral("single instance: cannot listen on %1: %2").arg(m_socketPath, SystemError::text(error)));
         return Listen::failed;
     }
     m_listener = socket.release();

@@ -1,23 +1,15 @@
 #include "boundedfile.h"
 
+#include "systemerror.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace klb {
-
-namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 BoundedFile::Read BoundedFile::read(const QString& path, qint64 maxBytes)
 {
@@ -29,12 +21,12 @@ BoundedFile::Read BoundedFile::read(const QString& path, qint64 maxBytes)
         if (error == ENOENT || error == ENOTDIR)
             result.absent = true;
         else
-            result.error = systemError(error);
+            result.error = SystemError::text(error);
         return result;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        result.error = systemError(errno);
+        result.error = SystemError::text(errno);
     } else if (S_ISDIR(info.st_mode)) {
         result.absent = true;
     } else if (!S_ISREG(info.st_mode)) {
@@ -50,7 +42,7 @@ BoundedFile::Read BoundedFile::read(const QString& path, qint64 maxBytes)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                result.error = systemError(errno);
+                result.error = SystemError::text(errno);
                 break;
             }
             if (n == 0)
