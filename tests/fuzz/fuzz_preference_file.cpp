@@ -3,6 +3,7 @@
 // refuses the file with a reason, and never crashes, wraps or reads past its bound.
 #include "creditdata.h"
 #include "preferencefile.h"
+#include "preferenceslot.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read && (bytes.size() > klb::PreferenceFile::maxBytes || !QJsonDocument::fromJson(bytes).isObject()))
         __builtin_trap();
     if (read) {
-        klb::PreferenceFile::resetShared(filePath());
-        QFuture<qint64> credit = klb::CreditData::load();
+        klb::PreferenceSlot slot(klb::PreferenceFile::backend(filePath()));
+        QFuture<qint64> credit = klb::CreditData::load(slot);
         try {
             if (credit.result() < 0)
                 __builtin_trap();

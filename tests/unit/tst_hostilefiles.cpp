@@ -3,6 +3,7 @@
 #include "inisettingsstore.h"
 #include "plausiblerect.h"
 #include "preferencefile.h"
+#include "preferenceslot.h"
 #include "preferencestore.h"
 #include "recordstats.h"
 #include "recordtally.h"
@@ -63,11 +64,7 @@ private slots:
         m_lines.clear();
         Console::setSink([this](const QString& line) { m_lines << line; });
     }
-    void cleanup()
-    {
-        PreferenceFile::resetShared();
-        Console::setSink({});
-    }
+    void cleanup() { Console::setSink({}); }
 
     void onlySmallRegularFilesAreRead_data();
     void onlySmallRegularFilesAreRead();
@@ -136,13 +133,13 @@ void TestHostileFiles::onlySmallRegularFilesAreRead()
     const QString error = outcome.get();
     QVERIFY2(error.isEmpty() == readable, qPrintable(error));
 
-    PreferenceFile::resetShared(m_path);
-    const std::optional<qint64> credit = awaited(CreditData::load());
+    PreferenceSlot slot(PreferenceFile::backend(m_path));
+    const std::optional<qint64> credit = awaited(CreditData::load(slot));
     QCOMPARE(credit.has_value(), readable);
     if (readable)
         QCOMPARE(*credit, 7);
     else
-        QVERIFY(!PreferenceStore::sharedOpenError().isEmpty());
+        QVERIFY(!slot.openError().isEmpty());
     // Nothing was written over it.
     const QFileInfo after(m_path);
     if (kind == u"fifo")
@@ -176,13 +173,14 @@ void TestHostileFiles::hostileCredit()
     QFETCH(std::optional<qint64>, read);
     QFETCH(std::optional<qint64>, afterKnock);
     writeFile(m_path, stored);
-    PreferenceFile::resetShared(m_path);
-    QCOMPARE(awaited(CreditData::load()), read);
-    QFuture<void> knock = CreditData::add();
+    PreferenceSlot slot(PreferenceFile::backend(m_path));
+    QCOMPARE(awaited(CreditData::load(slot)), read);
+    QFuture<void> knock = CreditData::add(slot);
     QVERIFY(QTest::qWaitFor([&] { return knock.isFinished(); }, 5000));
-    QCOMPARE(awaited(CreditData::load()), afterKnock);
-    PreferenceFile::resetShared(m_path);
-    QCOMPARE(awaited(CreditData::load()), afterKnock);
+    QCOMPARE(awaited(CreditData::load(slot)), afterKnock);
+    // And so the next run reads it.
+    slot.reopen();
+    QCOMPARE(awaited(CreditData::load(slot)), afterKnock);
 }
 
 // A save that failed is tried again by itself: the folder that becomes writable gets the count
