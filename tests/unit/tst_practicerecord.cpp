@@ -240,34 +240,28 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs_data()
 {
     QTest::addColumn<QByteArray>("bytes"); // empty: made by sql
     QTest::addColumn<QByteArray>("sql");
-    QTest::addColumn<bool>("noPermission");
     QTest::addColumn<ErrorKind>("problem");
 
-    QTest::newRow("not a database") << QByteArray("credit=12\nsound=on\n") << QByteArray() << false
-                                    << ErrorKind::damaged;
+    // A file this user may not read is one that cannot be saved just now (tst_recordfaults).
+    QTest::newRow("not a database") << QByteArray("credit=12\nsound=on\n") << QByteArray() << ErrorKind::damaged;
     QByteArray torn("SQLite format 3", 16);
     torn += QByteArray(4080, '\x5a');
-    QTest::newRow("header then garbage") << torn << QByteArray() << false << ErrorKind::damaged;
+    QTest::newRow("header then garbage") << torn << QByteArray() << ErrorKind::damaged;
     QTest::newRow("newer schema") << QByteArray()
                                   << QByteArray("CREATE TABLE knocks (day TEXT, hour INTEGER, count INTEGER, x BLOB);"
                                                 "INSERT INTO knocks VALUES ('2026-01-01', 3, 7, NULL);"
                                                 "PRAGMA user_version = 9;")
-                                  << false << ErrorKind::newerVersion;
+                                  << ErrorKind::newerVersion;
     QTest::newRow("someone else's database")
-        << QByteArray() << QByteArray("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');") << false
+        << QByteArray() << QByteArray("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');")
         << ErrorKind::damaged;
-    QTest::newRow("no permission to read")
-        << QByteArray("SQLite format 3\0", 16) << QByteArray() << true << ErrorKind::noReadPermission;
 }
 
 void TestPracticeRecord::unreadableFileIsLeftAsItIs()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, sql);
-    QFETCH(bool, noPermission);
     QFETCH(ErrorKind, problem);
-    if (noPermission && ::geteuid() == 0)
-        QSKIP("root reads any file");
     QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
     if (sql.isEmpty()) {
         QFile file(m_path);
@@ -275,8 +269,6 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
     } else {
         QVERIFY(makeDatabase(m_path, sql.constData()));
     }
-    if (noPermission)
-        QVERIFY(QFile::setPermissions(m_path, QFileDevice::WriteOwner));
     const QByteArray before = readAll(m_path);
     const QStringList filesBefore = QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files);
 
@@ -290,8 +282,6 @@ void TestPracticeRecord::unreadableFileIsLeftAsItIs()
     QCOMPARE(record->tally().total(), 2);
     record->flush();
     record.reset();
-    if (noPermission)
-        QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QCOMPARE(readAll(m_path), before);
     QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files), filesBefore);
     QCOMPARE(m_lines.filter(QStringLiteral("practice record: cannot read")).size(), 1);

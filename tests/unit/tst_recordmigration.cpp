@@ -54,6 +54,7 @@ private slots:
     void everyEarlierVersion();
     void newerVersionIsLeftAsItIs();
     void migrationThatCannotKeepTheOldFileChangesNothing();
+    void eachUpgradeKeepsItsOwnCopy();
     void daysWithoutAnHour();
     void importKeepsTheLargerCount();
     void notReadYetRefusesAnImport();
@@ -199,6 +200,29 @@ void TestRecordMigration::migrationThatCannotKeepTheOldFileChangesNothing()
     QCOMPARE(record->health(), StoreHealth::ok);
     QCOMPARE(record->tally().total(), 3);
     QCOMPARE(queryFile(m_path, "PRAGMA user_version", true), 2);
+}
+
+// A restored old backup upgrades again: each older file is kept beside the earlier ones, never over them.
+void TestRecordMigration::eachUpgradeKeepsItsOwnCopy()
+{
+    const QString directory = RecordBackup::directoryOf(m_path);
+    const QStringList kept{directory + QStringLiteral("/practice-record-schema-1.sqlite"),
+                           directory + QStringLiteral("/practice-record-schema-1-2.sqlite"),
+                           directory + QStringLiteral("/practice-record-schema-1-3.sqlite")};
+    for (int run = 0; run < 3; ++run) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(m_path + suffix);
+        QVERIFY(makeDatabaseFile(m_path, QByteArray(schema1) + "INSERT INTO knocks VALUES ('2026-12-15', 9, " +
+                                             QByteArray::number(run + 3) + "); PRAGMA user_version = 1;"));
+        auto record = open();
+        QTRY_VERIFY(record->isLoaded());
+        QCOMPARE(record->tally().total(), run + 3);
+        record.reset();
+        QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 2);
+        for (int k = 0; k <= run; ++k)
+            QCOMPARE(queryFile(kept[k], "SELECT sum(count) FROM knocks"), k + 3);
+    }
+    QCOMPARE(QDir(directory).entryList(QDir::Files).size(), 3);
 }
 
 // Imported days have no hour: every day figure counts them, the 24 hours do not.

@@ -2,6 +2,7 @@
 
 #include "durablefile.h"
 #include "recordbackup.h"
+#include "recordfilecheck.h"
 #include "systemerror.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace klb {
@@ -49,7 +51,7 @@ ErrorKind kindOf(sqlite3* db)
 }
 
 // Says why in English (for the console) and in kind (for people).
-void failed(sqlite3* db, QString* reason, ErrorKind* kind)
+void explain(sqlite3* db, QString* reason, ErrorKind* kind)
 {
     *reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
     *kind = kindOf(db);
@@ -59,7 +61,7 @@ bool exec(sqlite3* db, const char* sql, QString* reason, ErrorKind* kind)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
-    failed(db, reason, kind);
+    explain(db, reason, kind);
     return false;
 }
 
@@ -71,7 +73,7 @@ qint64 single(sqlite3* db, const char* sql, QString* reason, ErrorKind* kind)
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
         value = sqlite3_column_int64(stmt, 0);
     else
-        failed(db, reason, kind);
+        explain(db, reason, kind);
     sqlite3_finalize(stmt);
     return value;
 }
@@ -95,28 +97,13 @@ void RecordDatabase::setUpLibrary()
 
 bool RecordDatabase::open(QString* reason, bool* unreadable)
 {
-    const QFileInfo info(m_path);
-    *unreadable = true;
-    if (info.exists() || info.isSymLink()) {
-        QFile file(m_path);
-        if (info.isDir()) {
-            *reason = QStringLiteral("a directory stands in its place");
-            m_kind = ErrorKind::notAFile;
-            return false;
-        }
-        if (!file.open(QIODevice::ReadOnly)) {
-            *reason = file.errorString();
-            m_kind = file.error() == QFileDevice::PermissionsError ? ErrorKind::noReadPermission : ErrorKind::ioError;
-            return false;
-        }
-        const QByteArray header = file.read(16);
-        if (!header.isEmpty() && header != QByteArray("SQLite format 3", 16)) {
-            *reason = QStringLiteral("not an SQLite database");
-            m_kind = ErrorKind::damaged;
-            return false;
-        }
-    } else {
-        *unreadable = false;
+    const RecordFileCheck::Found found = RecordFileCheck::inspect(m_path, reason, &m_kind);
+    m_damaged = found == RecordFileCheck::Found::refused;
+    *unreadable = m_damaged;
+    if (found == RecordFileCheck::Found::refused || found == RecordFileCheck::Found::failed)
+        return false;
+    if (found == RecordFileCheck::Found::missing) {
+        const QFileInfo info(m_path);
         if (QString error = DurableFile::makePrivateDirectory(info.absolutePath()); !error.isEmpty()) {
             *reason = error;
             m_kind = ErrorKind::noWritePermission;
@@ -132,47 +119,81 @@ bool RecordDatabase::open(QString* reason, bool* unreadable)
         }
         ::close(fd);
     }
+    const bool opened = openChecked(reason);
+    *unreadable = m_damaged;
+    return opened;
+}
+
+bool RecordDatabase::failed(QString* reason)
+{
+    explain(m_db, reason, &m_kind);
+    // Only what SQLite proves damaged is; a full disk, a lock or a log it may not open are not.
+    m_damaged = m_kind == ErrorKind::damaged;
+    return false;
+}
+
+bool RecordDatabase::openChecked(QString* reason)
+{
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        failed(m_db, reason, &m_kind);
-        return false;
-    }
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
+        return failed(reason);
     sqlite3_extended_result_codes(m_db, 1);
     // A small page cache: the whole record is read once, then only appended to.
-    exec(m_db, "PRAGMA cache_size=-256", reason, &m_kind);
-    *unreadable = true;
+    QString ignored;
+    ErrorKind ignoredKind = ErrorKind::none;
+    exec(m_db, "PRAGMA cache_size=-256", &ignored, &ignoredKind);
     const qint64 version = single(m_db, "PRAGMA user_version", reason, &m_kind);
     if (version < 0)
-        return false;
+        return failed(reason);
     if (version > schemaVersion) {
-        *reason = QStringLiteral("written by a newer version (schema %1)").arg(version);
+        m_damaged = true;
         m_kind = ErrorKind::newerVersion;
+        *reason = QStringLiteral("written by a newer version (schema %1)").arg(version);
         return false;
     }
     if (version == 0) {
         const qint64 tables = single(m_db, "SELECT count(*) FROM sqlite_master", reason, &m_kind);
-        if (tables != 0) {
-            if (tables > 0) {
-                *reason = QStringLiteral("not a practice record");
-                m_kind = ErrorKind::damaged;
-            }
+        if (tables < 0)
+            return failed(reason);
+        if (tables > 0) {
+            m_damaged = true;
+            m_kind = ErrorKind::damaged;
+            *reason = QStringLiteral("not a practice record");
             return false;
         }
-        *unreadable = false;
         if (!create(reason))
             return false;
-    } else if (version < schemaVersion) {
-        // Failing here leaves the file as it was: the app counts in memory, and tries again next start.
-        *unreadable = false;
-        if (!migrate(version, reason))
+    } else {
+        // Proved whole before anything is changed in it: a damaged file stays byte for byte as it was.
+        if (!isWhole(reason))
+            return false;
+        // Failing here leaves the file as it was: the app counts in memory, and tries again.
+        if (version < schemaVersion && !migrate(version, reason))
             return false;
     }
     // Readers never wait for the writer, and a commit is one append to the log:
     // it survives the process being killed, if not a power cut.
-    QString ignored;
-    exec(m_db, "PRAGMA journal_mode=WAL", &ignored, &m_kind);
-    exec(m_db, "PRAGMA synchronous=NORMAL", &ignored, &m_kind);
+    exec(m_db, "PRAGMA journal_mode=WAL", &ignored, &ignoredKind);
+    exec(m_db, "PRAGMA synchronous=NORMAL", &ignored, &ignoredKind);
     return true;
+}
+
+bool RecordDatabase::isWhole(QString* reason)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const bool checked = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK &&
+                         sqlite3_step(stmt) == SQLITE_ROW;
+    const QString check =
+        checked ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) : QString();
+    if (!checked)
+        failed(reason);
+    sqlite3_finalize(stmt);
+    if (!checked || check == u"ok")
+        return checked;
+    m_damaged = true;
+    m_kind = ErrorKind::damaged;
+    *reason = QStringLiteral("damaged: %1").arg(check);
+    return false;
 }
 
 // A new file: the latest schema at once.
@@ -187,6 +208,7 @@ bool RecordDatabase::create(QString* reason)
              "COMMIT;",
              reason, &m_kind))
         return true;
+    failed(reason);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
 }
@@ -200,7 +222,12 @@ bool RecordDatabase::migrate(qint64 from, QString* reason)
         m_kind = ErrorKind::noWritePermission;
         return false;
     }
-    const QString kept = directory + QStringLiteral("/practice-record-schema-%1.sqlite").arg(from);
+    const QString kept = keepsakeName(directory, from);
+    if (kept.isEmpty()) {
+        *reason = QStringLiteral("no free name in %1 to keep the schema %2 file").arg(directory).arg(from);
+        m_kind = ErrorKind::other;
+        return false;
+    }
     int systemError = 0;
     m_kind = ErrorKind::other;
     if (QString error = DurableFile::writeWith(
@@ -216,6 +243,7 @@ bool RecordDatabase::migrate(qint64 from, QString* reason)
         *reason = QStringLiteral("cannot keep the schema %1 file before upgrading it: %2").arg(from).arg(error);
         return false;
     }
+    m_kept = kept;
     // Every step from the file's version to the latest, all in one transaction.
     QByteArray steps = "BEGIN IMMEDIATE;";
     if (from < 2)
@@ -223,8 +251,23 @@ bool RecordDatabase::migrate(qint64 from, QString* reason)
     steps += "PRAGMA user_version = 2; COMMIT;";
     if (exec(m_db, steps.constData(), reason, &m_kind))
         return true;
+    failed(reason);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
+}
+
+// Each upgrade keeps its file under a name of its own (a restored old backup upgrades again),
+// never over an earlier one; a retry in the same run rewrites the copy it made itself.
+QString RecordDatabase::keepsakeName(const QString& directory, qint64 from) const
+{
+    const QString base = directory + QStringLiteral("/practice-record-schema-%1").arg(from);
+    for (int n = 1; n < 1000; ++n) {
+        QString name = base + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".sqlite");
+        const QFileInfo info(name);
+        if (name == m_kept || (!info.exists() && !info.isSymLink()))
+            return name;
+    }
+    return {};
 }
 
 bool RecordDatabase::copyTo(const QString& path, QString* reason)
@@ -235,18 +278,17 @@ bool RecordDatabase::copyTo(const QString& path, QString* reason)
               sqlite3_bind_text(stmt, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
               sqlite3_step(stmt) == SQLITE_DONE;
     if (!ok)
-        failed(m_db, reason, &m_kind);
+        explain(m_db, reason, &m_kind);
     sqlite3_finalize(stmt);
     return ok;
 }
 
 bool RecordDatabase::read(RecordTally* tally, QString* reason)
 {
+    m_damaged = false;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT day, hour, count FROM knocks", -1, &stmt, nullptr) != SQLITE_OK) {
-        failed(m_db, reason, &m_kind);
-        return false;
-    }
+    if (sqlite3_prepare_v2(m_db, "SELECT day, hour, count FROM knocks", -1, &stmt, nullptr) != SQLITE_OK)
+        return failed(reason);
     int rc;
     QDate lastDay;
     QByteArray lastText;
@@ -261,21 +303,20 @@ bool RecordDatabase::read(RecordTally* tally, QString* reason)
         if (lastDay.isValid())
             tally->add(lastDay, sqlite3_column_int(stmt, 1), sqlite3_column_int64(stmt, 2));
     }
-    sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        failed(m_db, reason, &m_kind);
+        failed(reason);
+        sqlite3_finalize(stmt);
         return false;
     }
+    sqlite3_finalize(stmt);
     return readDays(tally, reason);
 }
 
 bool RecordDatabase::readDays(RecordTally* tally, QString* reason)
 {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT day, count FROM days", -1, &stmt, nullptr) != SQLITE_OK) {
-        failed(m_db, reason, &m_kind);
-        return false;
-    }
+    if (sqlite3_prepare_v2(m_db, "SELECT day, count FROM days", -1, &stmt, nullptr) != SQLITE_OK)
+        return failed(reason);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const QDate day = QDate::fromString(
@@ -283,11 +324,12 @@ bool RecordDatabase::readDays(RecordTally* tally, QString* reason)
         if (day.isValid())
             tally->add(day, -1, sqlite3_column_int64(stmt, 1));
     }
-    sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        failed(m_db, reason, &m_kind);
+        failed(reason);
+        sqlite3_finalize(stmt);
         return false;
     }
+    sqlite3_finalize(stmt);
     return true;
 }
 
@@ -318,7 +360,7 @@ bool RecordDatabase::write(const Knocks& knocks, bool clear, QString* reason)
             sqlite3_reset(stmt);
         }
         if (!ok)
-            failed(m_db, reason, &m_kind);
+            explain(m_db, reason, &m_kind);
     }
     sqlite3_finalize(hourly);
     sqlite3_finalize(daily);
@@ -341,6 +383,15 @@ void RecordDatabase::close(bool keepAsIs)
 
 bool RecordDatabase::setAside(QString* reason)
 {
+    // A log without its record goes aside under the name the record would have: an empty file
+    // stands in for the record, so that the two keep one name.
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::lstat(name.constData(), &st) != 0 && errno == ENOENT) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     // Its log belongs with it.
     const DurableFile::SetAside aside = DurableFile::setAside(m_path, {QStringLiteral("-wal"), QStringLiteral("-shm")});
     if (aside.path.isEmpty()) {

@@ -31,22 +31,32 @@ public:
 
     bool isOpen() const { return m_db != nullptr; }
     const QString& path() const { return m_path; }
-    // Opens the file, or makes a new one. On failure, unreadable says whether
-    // the file is not ours to touch rather than not writable just now.
+    // Opens the file, or makes a new one, after proving it whole; nothing in
+    // it is changed before. On failure, unreadable says whether the file is
+    // damaged or not ours to touch, rather than not writable just now (a full
+    // disk, no permission, an I/O error).
     bool open(QString* reason, bool* unreadable);
     bool read(RecordTally* tally, QString* reason);
+    // Whether the last open or read failed on a file SQLite proves damaged.
+    bool damaged() const { return m_damaged; }
     // One transaction: all of it or nothing.
     bool write(const Knocks& knocks, bool clear, QString* reason);
     void close(bool keepAsIs);
     // A consistent copy of the whole record into path (missing or empty), as
     // of the last commit: VACUUM INTO, never a copy of the live file and log.
     bool copyTo(const QString& path, QString* reason);
-    // Renames the file, and its log, to a new name beside it.
+    // Renames the file, and its log, to a new name beside it (a log whose
+    // record is missing too, under the name the record would have).
     bool setAside(QString* reason);
     // Why the last call that failed did, for people (its reason is for the console).
     ErrorKind errorKind() const { return m_kind; }
 
 private:
+    // Says why the last SQLite call failed (reason and kind), and whether that proves the file damaged; false.
+    bool failed(QString* reason);
+    bool openChecked(QString* reason);
+    bool isWhole(QString* reason);
+    QString keepsakeName(const QString& directory, qint64 from) const;
     bool create(QString* reason);
     bool migrate(qint64 from, QString* reason);
     bool readDays(RecordTally* tally, QString* reason);
@@ -54,6 +64,9 @@ private:
     const QString m_path;
     sqlite3* m_db = nullptr;
     ErrorKind m_kind = ErrorKind::none;
+    bool m_damaged = false;
+    // The copy of an older schema this run has kept, if any.
+    QString m_kept;
 };
 
 } // namespace klb

@@ -1,6 +1,7 @@
 #include "recordwriter.h"
 
 #include "backupfile.h"
+#include "console.h"
 
 #include <utility>
 
@@ -15,27 +16,53 @@ constexpr auto retryAfter = 1s;
 
 } // namespace
 
-RecordWriter::RecordWriter(QString path, Callbacks callbacks)
+RecordWriter::RecordWriter(QString path, Callbacks callbacks, std::chrono::milliseconds stopBound)
     : m_db(std::move(path))
     , m_callbacks(std::move(callbacks))
+    , m_stopBound(stopBound)
 {
 }
 
 RecordWriter::~RecordWriter()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    // The last owner may be the thread itself, once it has been let go.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        stop();
+    else if (m_thread.joinable())
+        m_thread.detach();
 }
 
 void RecordWriter::start()
 {
+    // The thread shares the writer: if it is let go while a file blocks it, what it uses stays.
     if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread([self = shared_from_this()] { self->run(); });
+}
+
+bool RecordWriter::stop()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable())
+        return true;
+    m_stop = true;
+    m_wake.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + m_stopBound;
+    if (m_idle.wait_until(lock, deadline, [this] { return m_finished; })) {
+        lock.unlock();
+        m_thread.join();
+        return true;
+    }
+    // A file that blocks (a FIFO, a hung mount) must not keep the process from quitting: no
+    // callback runs from now on, and the thread is let go with its own share of the writer.
+    m_abandoned = true;
+    const bool calling = !m_idle.wait_until(lock, deadline + m_stopBound, [this] { return m_calling == 0; });
+    lock.unlock();
+    Console::line(QStringLiteral("practice record: its thread is still held up by a file after %1 ms%2; the "
+                                 "knocks it has not written are given up")
+                      .arg(m_stopBound.count())
+                      .arg(calling ? QStringLiteral(", inside a callback") : QString()));
+    m_thread.detach();
+    return false;
 }
 
 void RecordWriter::add(QDate day, int hour)
@@ -127,8 +154,8 @@ void RecordWriter::run()
             continue;
         }
         const bool hasWork = !m_pending.knocks.empty() || m_pending.clear;
-        // Opened once at start; again only to write, or on request.
-        if (!m_db.isOpen() && (m_startNew || (!m_unreadable && (!m_opened || hasWork)))) {
+        // Opened once at start; again while it cannot be (until it is read), to write, or on request.
+        if (!m_db.isOpen() && (m_startNew || (!m_unreadable && (!m_opened || m_failing || hasWork)))) {
             const bool startNew = m_startNew;
             const bool stopping = m_stop;
             m_busy = true;
@@ -142,13 +169,14 @@ void RecordWriter::run()
             else if (!m_db.open(&reason, &unreadable))
                 outcome = unreadable ? Outcome::unreadable : Outcome::unwritable;
             else if (!m_db.read(&tally, &reason))
-                outcome = Outcome::unreadable;
+                outcome = m_db.damaged() ? Outcome::unreadable : Outcome::unwritable;
             else
                 outcome = Outcome::read;
+            // A file not read is not ours to touch: closed without a checkpoint into it.
             if (outcome != Outcome::read)
-                m_db.close(outcome == Outcome::unreadable);
-            else if (m_callbacks.loaded)
-                m_callbacks.loaded(std::move(tally));
+                m_db.close(true);
+            else
+                call(m_callbacks.loaded, std::move(tally));
             report(outcome, reason, outcome == Outcome::read ? ErrorKind::none : m_db.errorKind());
             lock.lock();
             m_busy = false;
@@ -174,8 +202,7 @@ void RecordWriter::run()
             m_backupWaited = false;
             m_busy = true;
             lock.unlock();
-            if (m_callbacks.backUp)
-                m_callbacks.backUp(m_db, day);
+            call(m_callbacks.backUp, m_db, day);
             lock.lock();
             m_busy = false;
             m_idle.notify_all();
@@ -224,6 +251,7 @@ void RecordWriter::run()
             break;
     }
     m_opened = true;
+    m_finished = true;
     m_idle.notify_all();
 }
 
@@ -273,17 +301,15 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
             m_failing = false;
         }
     }
-    if (m_callbacks.restored)
-        m_callbacks.restored(opened ? std::move(tally) : RecordTally(), aside, opened ? QString() : reason,
-                             opened ? ErrorKind::none : kind);
+    call(m_callbacks.restored, opened ? std::move(tally) : RecordTally(), aside, opened ? QString() : reason,
+         opened ? ErrorKind::none : kind);
     if (!aside.isEmpty())
         report(opened ? Outcome::read : Outcome::unreadable, reason, kind);
 }
 
 void RecordWriter::report(Outcome outcome, const QString& reason, ErrorKind kind)
 {
-    if (m_callbacks.outcome)
-        m_callbacks.outcome(outcome, reason, kind);
+    call(m_callbacks.outcome, outcome, reason, kind);
 }
 
 } // namespace klb

@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -15,7 +17,8 @@ namespace klb {
 // The record's database on a thread of its own: it opens and reads the file,
 // then writes the knocks handed to it in batches, one transaction per batch,
 // holding them while writing fails. Callbacks run on the writer thread.
-class RecordWriter final {
+// Made with std::make_shared: its thread holds a share of it.
+class RecordWriter final : public std::enable_shared_from_this<RecordWriter> {
 public:
     enum class Outcome { read, unreadable, unwritable, writing };
     struct Callbacks {
@@ -28,7 +31,10 @@ public:
         std::function<void(RecordTally&&, const QString& setAside, const QString& error, ErrorKind kind)> restored;
     };
 
-    RecordWriter(QString path, Callbacks callbacks);
+    // How long stop() waits for the thread before it lets it go.
+    static constexpr std::chrono::milliseconds defaultStopBound{5000};
+
+    RecordWriter(QString path, Callbacks callbacks, std::chrono::milliseconds stopBound = defaultStopBound);
     ~RecordWriter();
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
@@ -49,6 +55,10 @@ public:
     void restore(QString from);
     // Waits until everything handed over so far is written, or cannot be.
     void flush();
+    // Writes what is waiting and ends the thread, waiting for it at most the
+    // stop bound (then twice that for a callback under way); past that it lets
+    // the thread go, calls no callback any more and returns false.
+    bool stop();
 
 private:
     struct Work {
@@ -59,9 +69,25 @@ private:
     void run();
     void restoreNow(const Work& before, const QString& from);
     void report(Outcome outcome, const QString& reason, ErrorKind kind);
+    // Runs a callback unless the thread has been let go.
+    template <typename Callback, typename... Args>
+    void call(const Callback& callback, Args&&... args)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_abandoned || !callback)
+                return;
+            ++m_calling;
+        }
+        callback(std::forward<Args>(args)...);
+        std::lock_guard lock(m_mutex);
+        --m_calling;
+        m_idle.notify_all();
+    }
 
     RecordDatabase m_db;
     const Callbacks m_callbacks;
+    const std::chrono::milliseconds m_stopBound;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -77,6 +103,9 @@ private:
     bool m_opened = false;
     bool m_unreadable = false;
     bool m_failing = false;
+    bool m_finished = false;
+    bool m_abandoned = false;
+    int m_calling = 0;
     std::thread m_thread;
 };
 

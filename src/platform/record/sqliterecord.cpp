@@ -14,42 +14,46 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
     : PracticeRecord(parent)
     , m_path(std::move(filePath))
     , m_clock(clock)
-    , m_writer(m_path, {
-                           .loaded =
-                               [this](RecordTally&& read) {
-                                   // Shared, not copied: ten years are some thousands of days.
-                                   auto history = std::make_shared<RecordTally>(std::move(read));
-                                   QMetaObject::invokeMethod(
-                                       this, [this, history] { loaded(std::move(*history)); }, Qt::QueuedConnection);
-                               },
-                           .outcome =
-                               [this](RecordWriter::Outcome result, const QString& reason, ErrorKind kind) {
-                                   QMetaObject::invokeMethod(
-                                       this, [this, result, reason, kind] { outcome(result, reason, kind); },
-                                       Qt::QueuedConnection);
-                               },
-                           .backUp =
-                               [this](RecordDatabase& db, QDate day) {
-                                   const QString error = RecordBackup::make(db, m_path, m_preferencePath, day);
-                                   QMetaObject::invokeMethod(
-                                       this, [this, day, error] { backedUp(day, error); }, Qt::QueuedConnection);
-                               },
-                           .restored =
-                               [this](RecordTally&& read, const QString& aside, const QString& error, ErrorKind kind) {
-                                   if (!aside.isEmpty())
-                                       Console::line(QStringLiteral("practice record: restored from a backup; the "
-                                                                    "record before it is kept as %1")
-                                                         .arg(aside));
-                                   auto tally = std::make_shared<RecordTally>(std::move(read));
-                                   QMetaObject::invokeMethod(
-                                       this, [this, tally, error, kind] { restored(std::move(*tally), error, kind); },
-                                       Qt::QueuedConnection);
-                               },
-                       })
+    , m_writer(std::make_shared<RecordWriter>(
+          m_path, RecordWriter::Callbacks{
+                      .loaded =
+                          [this](RecordTally&& read) {
+                              // Shared, not copied: ten years are some thousands of days.
+                              auto history = std::make_shared<RecordTally>(std::move(read));
+                              QMetaObject::invokeMethod(
+                                  this, [this, history] { loaded(std::move(*history)); }, Qt::QueuedConnection);
+                          },
+                      .outcome =
+                          [this](RecordWriter::Outcome result, const QString& reason, ErrorKind kind) {
+                              QMetaObject::invokeMethod(
+                                  this, [this, result, reason, kind] { outcome(result, reason, kind); },
+                                  Qt::QueuedConnection);
+                          },
+                      .backUp =
+                          [this](RecordDatabase& db, QDate day) {
+                              const QString error = RecordBackup::make(db, m_path, m_preferencePath, day);
+                              QMetaObject::invokeMethod(
+                                  this, [this, day, error] { backedUp(day, error); }, Qt::QueuedConnection);
+                          },
+                      .restored =
+                          [this](RecordTally&& read, const QString& aside, const QString& error, ErrorKind kind) {
+                              if (!aside.isEmpty())
+                                  Console::line(QStringLiteral("practice record: restored from a backup; the "
+                                                               "record before it is kept as %1")
+                                                    .arg(aside));
+                              auto tally = std::make_shared<RecordTally>(std::move(read));
+                              QMetaObject::invokeMethod(
+                                  this, [this, tally, error, kind] { restored(std::move(*tally), error, kind); },
+                                  Qt::QueuedConnection);
+                          },
+                  }))
 {
 }
 
-SqliteRecord::~SqliteRecord() = default;
+SqliteRecord::~SqliteRecord()
+{
+    m_writer->stop();
+}
 
 QString SqliteRecord::defaultFilePath()
 {
@@ -64,7 +68,7 @@ void SqliteRecord::keepDailyBackups(const QString& preferencePath)
 
 void SqliteRecord::start()
 {
-    m_writer.start();
+    m_writer->start();
     if (m_backups)
         backUp(today());
 }
@@ -73,7 +77,7 @@ void SqliteRecord::backUp(QDate day)
 {
     // Once a day: a failure waits for the next day, too.
     m_backupAsked = day;
-    m_writer.backUp(day);
+    m_writer->backUp(day);
 }
 
 void SqliteRecord::backedUp(QDate day, const QString& error)
@@ -92,7 +96,7 @@ void SqliteRecord::backedUp(QDate day, const QString& error)
 
 void SqliteRecord::flush()
 {
-    m_writer.flush();
+    m_writer->flush();
 }
 
 QDate SqliteRecord::today() const
@@ -110,8 +114,8 @@ void SqliteRecord::addKnock()
     m_tally.add(day, hour, 1);
     if (m_restoring)
         m_sinceRestore.add(day, hour, 1);
-    m_writer.add(day, hour);
-    if (m_backups && day != m_backupAsked && m_writer.isStarted())
+    m_writer->add(day, hour);
+    if (m_backups && day != m_backupAsked && m_writer->isStarted())
         backUp(day);
     emit changed();
 }
@@ -132,7 +136,7 @@ qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days)
         total += more;
     }
     if (!added.empty()) {
-        m_writer.add(added);
+        m_writer->add(added);
         emit changed();
     }
     return total;
@@ -143,14 +147,14 @@ void SqliteRecord::clear()
     m_tally = {};
     m_sinceRestore = {};
     m_cleared = true;
-    m_writer.clear();
+    m_writer->clear();
     emit changed();
 }
 
 void SqliteRecord::setAsideAndStartNew()
 {
     if (m_health == StoreHealth::cannotRead)
-        m_writer.setAsideAndStartNew();
+        m_writer->setAsideAndStartNew();
 }
 
 void SqliteRecord::restoreFrom(const QString& path)
@@ -158,7 +162,7 @@ void SqliteRecord::restoreFrom(const QString& path)
     ErrorKind refused = ErrorKind::none;
     if (m_restoring)
         refused = ErrorKind::busy;
-    else if (!m_writer.isStarted() || (!m_loaded && m_health != StoreHealth::cannotRead))
+    else if (!m_writer->isStarted() || (!m_loaded && m_health != StoreHealth::cannotRead))
         refused = ErrorKind::notReadYet;
     else if (m_health == StoreHealth::cannotWrite)
         refused = m_problem; // why it cannot be saved just now
@@ -170,7 +174,7 @@ void SqliteRecord::restoreFrom(const QString& path)
     m_restoring = true;
     // An unreadable file has none of this run's knocks: the restored one gets them.
     m_sinceRestore = m_health == StoreHealth::cannotRead ? m_tally : RecordTally();
-    m_writer.restore(path);
+    m_writer->restore(path);
 }
 
 void SqliteRecord::restored(RecordTally&& tally, const QString& error, ErrorKind kind)

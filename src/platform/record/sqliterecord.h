@@ -4,6 +4,8 @@
 #include "practicerecord.h"
 #include "recordwriter.h"
 
+#include <memory>
+
 namespace klb {
 
 // The practice record in an SQLite file. Knocks count in memory at once and
@@ -74,7 +76,7 @@ private:
     bool m_restoring = false;
     // What the restored record gets on top of the backup's knocks.
     RecordTally m_sinceRestore;
-    RecordWriter m_writer;
+    std::shared_ptr<RecordWriter> m_writer;
 };
 
 } // namespace klb
