@@ -131,128 +131,158 @@ void RecordWriter::flush()
     if (!m_thread.joinable())
         return;
     m_idle.wait(lock, [this] {
-        return m_stop ||
-               (m_opened && !m_busy && !m_startNew &&
-                (m_unreadable || m_failing ||
-                 (m_pending.knocks.empty() && !m_pending.clear && !m_backupDay.isValid() && m_restoreFrom.isEmpty())));
+        return m_stop || (m_file != FileState::unopened && !m_busy && !m_startNew &&
+                          (m_file == FileState::unreadable || m_file == FileState::failing ||
+                           (!hasWork() && !m_backupDay.isValid() && m_restoreFrom.isEmpty())));
     });
+}
+
+bool RecordWriter::hasWork() const
+{
+    return !m_pending.knocks.empty() || m_pending.clear;
+}
+
+RecordWriter::Step RecordWriter::next() const
+{
+    if (!m_restoreFrom.isEmpty() && m_file != FileState::unopened && !m_stop)
+        return Step::restore;
+    // Opened once at start; again while it cannot be (until it is read), to write, or on request.
+    if (!m_db.isOpen() && (m_startNew || m_file == FileState::unopened || m_file == FileState::failing ||
+                           (m_file != FileState::unreadable && hasWork())))
+        return Step::open;
+    if (m_stop && (!hasWork() || !m_db.isOpen()))
+        return Step::finish;
+    // After the batch in hand, if any, so that knocks never wait behind more than one backup.
+    if (m_db.isOpen() && m_backupDay.isValid() && !m_stop && (!hasWork() || m_backupWaited))
+        return Step::backUp;
+    if (!m_db.isOpen() || !hasWork())
+        return Step::wait;
+    return Step::write;
 }
 
 void RecordWriter::run()
 {
     std::unique_lock lock(m_mutex);
-    for (;;) {
-        if (!m_restoreFrom.isEmpty() && m_opened && !m_busy && !m_stop) {
-            m_busy = true;
-            const QString from = std::exchange(m_restoreFrom, QString());
-            const Work before = std::exchange(m_restoreBefore, Work());
-            lock.unlock();
-            restoreNow(before, from);
-            lock.lock();
-            m_busy = false;
-            m_idle.notify_all();
-            continue;
-        }
-        const bool hasWork = !m_pending.knocks.empty() || m_pending.clear;
-        // Opened once at start; again while it cannot be (until it is read), to write, or on request.
-        if (!m_db.isOpen() && (m_startNew || (!m_unreadable && (!m_opened || m_failing || hasWork)))) {
-            const bool startNew = m_startNew;
-            const bool stopping = m_stop;
-            m_busy = true;
-            lock.unlock();
-            QString reason;
-            RecordTally tally;
-            Outcome outcome = Outcome::unwritable;
-            bool unreadable = true;
-            if (startNew && !m_db.setAside(&reason))
-                outcome = Outcome::unreadable; // NOLINT(bugprone-branch-clone): the steps run in order
-            else if (!m_db.open(&reason, &unreadable))
-                outcome = unreadable ? Outcome::unreadable : Outcome::unwritable;
-            else if (!m_db.read(&tally, &reason))
-                outcome = m_db.damaged() ? Outcome::unreadable : Outcome::unwritable;
-            else
-                outcome = Outcome::read;
-            // A file not read is not ours to touch: closed without a checkpoint into it.
-            if (outcome != Outcome::read)
-                m_db.close(true);
-            else
-                call(m_callbacks.loaded, std::move(tally));
-            report(outcome, reason, outcome == Outcome::read ? ErrorKind::none : m_db.errorKind());
-            lock.lock();
-            m_busy = false;
-            m_opened = true;
-            if (startNew)
-                m_startNew = false;
-            m_unreadable = outcome == Outcome::unreadable;
-            m_failing = outcome == Outcome::unwritable;
-            m_idle.notify_all();
-            if (m_failing && !m_stop)
-                m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
-            // Quitting: one last try for the knocks still waiting, then they are given up.
-            if (m_stop && !m_db.isOpen() &&
-                (stopping || m_unreadable || (m_pending.knocks.empty() && !m_pending.clear)))
-                break;
-            continue;
-        }
-        if (m_stop && (!hasWork || !m_db.isOpen()))
+    for (bool going = true; going;) {
+        switch (next()) {
+        case Step::restore:
+            restoreStep(lock);
             break;
-        // After the batch in hand, if any, so that knocks never wait behind more than one backup.
-        if (m_db.isOpen() && m_backupDay.isValid() && !m_stop && (!hasWork || m_backupWaited)) {
-            const QDate day = std::exchange(m_backupDay, QDate());
-            m_backupWaited = false;
-            m_busy = true;
-            lock.unlock();
-            call(m_callbacks.backUp, m_db, day);
-            lock.lock();
-            m_busy = false;
-            m_idle.notify_all();
-            continue;
-        }
-        if (!m_db.isOpen() || !hasWork) {
+        case Step::open:
+            going = openStep(lock);
+            break;
+        case Step::backUp:
+            backUpStep(lock);
+            break;
+        case Step::write:
+            going = writeStep(lock);
+            break;
+        case Step::wait:
             m_wake.wait(lock);
-            continue;
-        }
-        Work work = std::move(m_pending);
-        m_pending = {};
-        m_backupWaited = m_backupDay.isValid();
-        const bool stopping = m_stop;
-        m_busy = true;
-        lock.unlock();
-        QString reason;
-        const bool written = m_db.write(work.knocks, work.clear, &reason);
-        lock.lock();
-        m_busy = false;
-        if (written) {
-            if (m_failing) {
-                m_failing = false;
-                lock.unlock();
-                report(Outcome::writing, {}, ErrorKind::none);
-                lock.lock();
-            }
-        } else {
-            // Back in line ahead of what came meanwhile, unless a clear since has dropped it.
-            if (!m_pending.clear) {
-                for (const auto& [key, knocks] : work.knocks)
-                    m_pending.knocks[key] += knocks;
-                m_pending.clear = work.clear;
-            }
-            const bool first = !m_failing;
-            m_failing = true;
-            if (first) {
-                lock.unlock();
-                report(Outcome::unwritable, reason, m_db.errorKind());
-                lock.lock();
-            }
-        }
-        m_idle.notify_all();
-        if (!written && !m_stop)
-            m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
-        if (!written && stopping)
             break;
+        case Step::finish:
+            going = false;
+            break;
+        }
     }
-    m_opened = true;
     m_finished = true;
     m_idle.notify_all();
+}
+
+void RecordWriter::restoreStep(std::unique_lock<std::mutex>& lock)
+{
+    m_busy = true;
+    const QString from = std::exchange(m_restoreFrom, QString());
+    const Work before = std::exchange(m_restoreBefore, Work());
+    lock.unlock();
+    restoreNow(before, from);
+    lock.lock();
+    m_busy = false;
+    m_idle.notify_all();
+}
+
+RecordWriter::Outcome RecordWriter::openAndRead(bool startNew, RecordTally* tally, QString* reason)
+{
+    bool unreadable = true;
+    if (startNew && !m_db.setAside(reason))
+        return Outcome::unreadable;
+    if (!m_db.open(reason, &unreadable))
+        return unreadable ? Outcome::unreadable : Outcome::unwritable;
+    if (!m_db.read(tally, reason))
+        return m_db.damaged() ? Outcome::unreadable : Outcome::unwritable;
+    return Outcome::read;
+}
+
+bool RecordWriter::openStep(std::unique_lock<std::mutex>& lock)
+{
+    const bool startNew = m_startNew;
+    const bool stopping = m_stop;
+    m_busy = true;
+    lock.unlock();
+    QString reason;
+    RecordTally tally;
+    const Outcome outcome = openAndRead(startNew, &tally, &reason);
+    // A file not read is not ours to touch: closed without a checkpoint into it.
+    if (outcome != Outcome::read)
+        m_db.close(true);
+    else
+        call(m_callbacks.loaded, std::move(tally));
+    report(outcome, reason, outcome == Outcome::read ? ErrorKind::none : m_db.errorKind());
+    lock.lock();
+    m_busy = false;
+    if (startNew)
+        m_startNew = false;
+    m_file = outcome == Outcome::read         ? FileState::ready
+             : outcome == Outcome::unreadable ? FileState::unreadable
+                                              : FileState::failing;
+    m_idle.notify_all();
+    if (m_file == FileState::failing && !m_stop)
+        m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
+    // Quitting: one last try for the knocks still waiting, then they are given up.
+    return !(m_stop && !m_db.isOpen() && (stopping || m_file == FileState::unreadable || !hasWork()));
+}
+
+void RecordWriter::backUpStep(std::unique_lock<std::mutex>& lock)
+{
+    const QDate day = std::exchange(m_backupDay, QDate());
+    m_backupWaited = false;
+    m_busy = true;
+    lock.unlock();
+    call(m_callbacks.backUp, m_db, day);
+    lock.lock();
+    m_busy = false;
+    m_idle.notify_all();
+}
+
+bool RecordWriter::writeStep(std::unique_lock<std::mutex>& lock)
+{
+    Work work = std::exchange(m_pending, Work());
+    m_backupWaited = m_backupDay.isValid();
+    const bool stopping = m_stop;
+    m_busy = true;
+    lock.unlock();
+    QString reason;
+    const bool written = m_db.write(work.knocks, work.clear, &reason);
+    lock.lock();
+    m_busy = false;
+    const bool wasFailing = m_file == FileState::failing;
+    m_file = written ? FileState::ready : FileState::failing;
+    if (!written && !m_pending.clear) {
+        // Back in line ahead of what came meanwhile, unless a clear since has dropped it.
+        for (const auto& [key, knocks] : work.knocks)
+            m_pending.knocks[key] += knocks;
+        m_pending.clear = work.clear;
+    }
+    // Said when it changes.
+    if (written == wasFailing) {
+        lock.unlock();
+        report(written ? Outcome::writing : Outcome::unwritable, reason, written ? ErrorKind::none : m_db.errorKind());
+        lock.lock();
+    }
+    m_idle.notify_all();
+    if (!written && !m_stop)
+        m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
+    return written || !stopping;
 }
 
 void RecordWriter::restoreNow(const Work& before, const QString& from)
@@ -296,10 +326,8 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
                 m_pending.knocks[key] += count;
             m_pending.clear = m_pending.clear || before.clear;
         }
-        if (!aside.isEmpty()) {
-            m_unreadable = !opened;
-            m_failing = false;
-        }
+        if (!aside.isEmpty())
+            m_file = opened ? FileState::ready : FileState::unreadable;
     }
     call(m_callbacks.restored, opened ? std::move(tally) : RecordTally(), aside, opened ? QString() : reason,
          opened ? ErrorKind::none : kind);

@@ -65,8 +65,21 @@ private:
         RecordDatabase::Knocks knocks;
         bool clear = false;
     };
+    // The file as the thread last found it.
+    enum class FileState { unopened, ready, failing, unreadable };
+    // What the thread does next, decided under the mutex from the requests and the file's state.
+    enum class Step { restore, open, backUp, write, wait, finish };
 
+    bool hasWork() const;
+    Step next() const;
     void run();
+    // Each step is entered and left holding the lock, which it lets go while it works; false
+    // ends the thread.
+    void restoreStep(std::unique_lock<std::mutex>& lock);
+    bool openStep(std::unique_lock<std::mutex>& lock);
+    Outcome openAndRead(bool startNew, RecordTally* tally, QString* reason);
+    void backUpStep(std::unique_lock<std::mutex>& lock);
+    bool writeStep(std::unique_lock<std::mutex>& lock);
     void restoreNow(const Work& before, const QString& from);
     void report(Outcome outcome, const QString& reason, ErrorKind kind);
     // Runs a callback unless the thread has been let go.
@@ -100,9 +113,7 @@ private:
     bool m_startNew = false;
     bool m_stop = false;
     bool m_busy = false;
-    bool m_opened = false;
-    bool m_unreadable = false;
-    bool m_failing = false;
+    FileState m_file = FileState::unopened;
     bool m_finished = false;
     bool m_abandoned = false;
     int m_calling = 0;
