@@ -343,7 +343,9 @@ void TestRecordFaults::aThreadHeldUpByAFileIsLetGo()
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
         ::close(fd);
         freed = true;
+        return QString();
     };
+    callbacks.backedUp = [&](QDate, const QString&) { ++outcomes; };
     auto writer = std::make_shared<RecordWriter>(m_place.path, callbacks, 200ms);
     writer->start();
     QTRY_COMPARE(outcomes.load(), 1);

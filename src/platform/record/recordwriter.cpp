@@ -248,7 +248,8 @@ void RecordWriter::backUpStep(std::unique_lock<std::mutex>& lock)
     m_backupWaited = false;
     m_busy = true;
     lock.unlock();
-    call(m_callbacks.backUp, m_db, day);
+    const QString error = m_callbacks.backUp ? m_callbacks.backUp(m_db, day) : QString();
+    call(m_callbacks.backedUp, day, error);
     lock.lock();
     m_busy = false;
     m_idle.notify_all();

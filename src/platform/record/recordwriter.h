@@ -25,8 +25,10 @@ public:
         std::function<void(RecordTally&&)> loaded;
         // The reason for the console, the kind for people.
         std::function<void(Outcome, const QString& reason, ErrorKind kind)> outcome;
-        // The day's backup, between two batches, once the file is open.
-        std::function<void(RecordDatabase&, QDate)> backUp;
+        // The day's backup, between two batches, once the file is open: "" or why not. It runs
+        // even after the thread is let go, so it copies what it needs of its owner first.
+        std::function<QString(RecordDatabase&, QDate)> backUp;
+        std::function<void(QDate, const QString& error)> backedUp;
         // A restore's record as read, and the old file's new name; or why it was not restored.
         std::function<void(RecordTally&&, const QString& setAside, const QString& error, ErrorKind kind)> restored;
     };

@@ -31,7 +31,13 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                           },
                       .backUp =
                           [this](RecordDatabase& db, QDate day) {
-                              const QString error = RecordBackup::make(db, m_path, m_preferencePath, day);
+                              // Copied first: past the stop bound a file may hold this up after the record is gone.
+                              const QString record = m_path;
+                              const QString preferences = m_preferencePath;
+                              return RecordBackup::make(db, record, preferences, day);
+                          },
+                      .backedUp =
+                          [this](QDate day, const QString& error) {
                               QMetaObject::invokeMethod(
                                   this, [this, day, error] { backedUp(day, error); }, Qt::QueuedConnection);
                           },
