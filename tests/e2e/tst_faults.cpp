@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace klb;
@@ -167,6 +168,7 @@ private slots:
     void unsavableData();
     void unreadableFileIsNeverOverwritten_data();
     void unreadableFileIsNeverOverwritten();
+    void aFifoInTheRecordsPlace();
     void killDuringFastClicks_data();
     void killDuringFastClicks();
 
@@ -490,6 +492,29 @@ void TestFaults::unreadableFileIsNeverOverwritten()
                  lines.first().contains(file) && lines.first().contains(reason),
              qPrintable(lines.join(u'\n')));
     QCOMPARE(withoutRecord(tree(dataHome)), before);
+}
+
+// A FIFO's open waits for a writer: the record refuses it unopened, counts in memory, and the app
+// quits as usual, the FIFO left where it is.
+void TestFaults::aFifoInTheRecordsPlace()
+{
+    const QString record = m_desk.dataDir() + QStringLiteral("/practice-record.sqlite");
+    QVERIFY(QDir().mkpath(m_desk.dataDir()));
+    QVERIFY(::mkfifo(QFile::encodeName(record).constData(), 0600) == 0);
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window appeared");
+    qint64 count = 0;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(knock(window, block, &count));
+    quit(app);
+    const QStringList lines = said(app->readAllStandardOutput()).filter(QStringLiteral("practice record: "));
+    QVERIFY2(lines.size() == 1 && lines.first().contains(QStringLiteral("cannot read")) &&
+                 lines.first().contains(QStringLiteral("not a regular file")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY(QFileInfo(record).exists() && !QFileInfo(record).isFile());
+    QCOMPARE(m_desk.storedCredit(), count);
 }
 
 void TestFaults::killDuringFastClicks_data()
