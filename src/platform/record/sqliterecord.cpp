@@ -1,12 +1,11 @@
 #include "sqliterecord.h"
 
 #include "console.h"
+#include "mailbox.h"
 #include "preferencefile.h"
 #include "recordbackup.h"
 
 #include <QFileInfo>
-
-#include <memory>
 
 namespace klb {
 
@@ -14,20 +13,18 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
     : PracticeRecord(parent)
     , m_path(std::move(filePath))
     , m_clock(clock)
+    // Every callback from the writer's thread comes through the mailbox; none after the writer stops.
+    , m_mailbox(new Mailbox(this))
     , m_writer(std::make_shared<RecordWriter>(
           m_path, RecordWriter::Callbacks{
                       .loaded =
                           [this](RecordTally&& read) {
-                              // Shared, not copied: ten years are some thousands of days.
-                              auto history = std::make_shared<RecordTally>(std::move(read));
-                              QMetaObject::invokeMethod(
-                                  this, [this, history] { loaded(std::move(*history)); }, Qt::QueuedConnection);
+                              m_mailbox->post(
+                                  [this, history = std::move(read)]() mutable { loaded(std::move(history)); });
                           },
                       .outcome =
                           [this](RecordWriter::Outcome result, const QString& reason, ErrorKind kind) {
-                              QMetaObject::invokeMethod(
-                                  this, [this, result, reason, kind] { outcome(result, reason, kind); },
-                                  Qt::QueuedConnection);
+                              m_mailbox->post([this, result, reason, kind] { outcome(result, reason, kind); });
                           },
                       .backUp =
                           [this](RecordDatabase& db, QDate day) {
@@ -38,8 +35,7 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                           },
                       .backedUp =
                           [this](QDate day, const QString& error) {
-                              QMetaObject::invokeMethod(
-                                  this, [this, day, error] { backedUp(day, error); }, Qt::QueuedConnection);
+                              m_mailbox->post([this, day, error] { backedUp(day, error); });
                           },
                       .restored =
                           [this](RecordTally&& read, const QString& aside, const QString& error, ErrorKind kind) {
@@ -47,10 +43,9 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                                   Console::line(QStringLiteral("practice record: restored from a backup; the "
                                                                "record before it is kept as %1")
                                                     .arg(aside));
-                              auto tally = std::make_shared<RecordTally>(std::move(read));
-                              QMetaObject::invokeMethod(
-                                  this, [this, tally, error, kind] { restored(std::move(*tally), error, kind); },
-                                  Qt::QueuedConnection);
+                              m_mailbox->post([this, tally = std::move(read), error, kind]() mutable {
+                                  restored(std::move(tally), error, kind);
+                              });
                           },
                   }))
 {

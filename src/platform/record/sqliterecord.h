@@ -8,6 +8,8 @@
 
 namespace klb {
 
+class Mailbox;
+
 // The practice record in an SQLite file. Knocks count in memory at once and
 // go to the file on the writer's thread; the file is opened and read only
 // after start(), so it never holds up the first frame.
@@ -76,6 +78,7 @@ private:
     bool m_restoring = false;
     // What the restored record gets on top of the backup's knocks.
     RecordTally m_sinceRestore;
+    Mailbox* m_mailbox;
     std::shared_ptr<RecordWriter> m_writer;
 };
 
