@@ -3,6 +3,7 @@
 #include "boundedfile.h"
 #include "console.h"
 #include "durablefile.h"
+#include "mailbox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,7 +18,7 @@ namespace {
 
 // Keys in the file carry the store's own prefix, so the file can hold other
 // things later without clashes.
-const QString keyPrefix = QStringLiteral("koulingban.");
+constexpr QLatin1StringView keyPrefix("koulingban.");
 
 } // namespace
 
@@ -25,6 +26,7 @@ PreferenceFile::PreferenceFile(QString filePath, QObject* parent, Writer writer,
     : PreferenceStore(parent)
     , m_filePath(std::move(filePath))
     , m_writer(writer ? std::move(writer) : Writer(&PreferenceFile::write))
+    , m_replies(new Mailbox(this))
 {
     // One writer thread keeps the persists in order.
     m_writerThread.setMaxThreadCount(1);
@@ -103,12 +105,11 @@ void PreferenceFile::startPersist()
 {
     m_persistInFlight = ++m_persists;
     m_heldInFlight = m_lastChange;
-    m_writerThread.start([this, persist = m_persistInFlight, held = m_heldInFlight, path = m_filePath,
-                          bytes = serialized(), write = m_writer] {
+    m_writes.post([this, persist = m_persistInFlight, held = m_heldInFlight, path = m_filePath, bytes = serialized(),
+                   write = m_writer] {
         const QString error = write(path, bytes);
         // The destructor waits for this task, so the store is alive here.
-        QMetaObject::invokeMethod(
-            this, [this, persist, held, error] { persisted(persist, held, error); }, Qt::QueuedConnection);
+        m_replies->post([this, persist, held, error] { persisted(persist, held, error); });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "poolqueue.h"
 #include "preferenceslot.h"
 #include "preferencestore.h"
 
@@ -14,6 +15,8 @@
 #include <optional>
 
 namespace klb {
+
+class Mailbox;
 
 // The preference store in one JSON file: every entry in memory, persisted
 // whole. Changes apply in memory at once; the file is written off the UI
@@ -86,6 +89,9 @@ private:
     QTimer m_retry;
     std::function<void()> m_savingListener;
     QThreadPool m_writerThread;
+    // What goes to the writer thread and what comes back, through locks ThreadSanitizer sees.
+    PoolQueue m_writes{m_writerThread};
+    Mailbox* m_replies;
 };
 
 } // namespace klb
