@@ -10,13 +10,14 @@ QList<QDate> BackupRotation::expired(QList<QDate> days, QDate today)
     std::sort(days.begin(), days.end());
     days.erase(std::unique(days.begin(), days.end()), days.end());
     std::set<QDate> kept;
-    // Newest first: the last days that have one.
+    // Newest first: the last days that have one, and apart from them the last few of those after
+    // today (made while the clock ran ahead), never more.
     int recent = 0;
+    int ahead = 0;
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
-        if (*it > today || recent < lastDays)
+        int& count = *it > today ? ahead : recent;
+        if (count++ < lastDays)
             kept.insert(*it);
-        if (*it <= today)
-            ++recent;
     }
     // Oldest first: the first of each of the last months, this one included.
     const QDate firstMonth = QDate(today.year(), today.month(), 1).addMonths(1 - lastMonths);

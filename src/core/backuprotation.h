@@ -11,8 +11,8 @@ struct BackupRotation final {
     static constexpr int lastDays = 7;
     static constexpr int lastMonths = 12;
 
-    // Of the days that have a backup, those to remove on today. A day after
-    // today (the clock was set back) is never removed.
+    // Of the days that have a backup, those to remove on today. Of the days
+    // after today (the clock was set back), the last lastDays stay.
     static QList<QDate> expired(QList<QDate> days, QDate today);
 };
 

@@ -7,12 +7,22 @@
 #include "tonalbutton.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace klb {
+
+namespace {
+
+using Kind = BackupShelf::Backup::Kind;
+
+} // namespace
 
 BackupList::BackupList(Navigator& navigator, BackupShelf& shelf, QWidget* parent)
     : QWidget(parent)
@@ -27,6 +37,7 @@ BackupList::BackupList(Navigator& navigator, BackupShelf& shelf, QWidget* parent
     column->setSpacing(6);
     m_state->setObjectName(QStringLiteral("backupState"));
     m_state->setTextFormat(Qt::PlainText);
+    m_state->setWordWrap(true);
     m_state->setFont(Fonts::ui(12));
     QPalette palette = m_state->palette();
     palette.setColor(QPalette::WindowText, QColor(navigator.scheme().onSurfaceVariant));
@@ -35,16 +46,57 @@ BackupList::BackupList(Navigator& navigator, BackupShelf& shelf, QWidget* parent
     m_entries->setSpacing(4);
     column->addLayout(m_entries);
     connect(&m_shelf, &BackupShelf::listed, this, &BackupList::fill);
-    connect(&m_shelf, &BackupShelf::restored, this, [this](QDate day, bool withMerit, ErrorKind error) {
-        m_navigator.showNotice(error == ErrorKind::none
-                                   ? Messages::text(Message::restored).arg(day.toString(Qt::ISODate))
-                                   : Messages::text(Message::restoreFailed).arg(Messages::of(error)));
-        if (error == ErrorKind::none)
-            emit restored(withMerit);
-        if (isVisible())
-            m_shelf.list();
-    });
+    connect(&m_shelf, &BackupShelf::restored, this,
+            [this](const BackupShelf::Backup& backup, bool withMerit, ErrorKind error) {
+                m_navigator.showNotice(
+                    error != ErrorKind::none
+                        ? Messages::text(Message::restoreFailed).arg(Messages::of(error))
+                        : (backup.kind == Kind::daily
+                               ? Messages::text(Message::restored).arg(backup.day.toString(Qt::ISODate))
+                               : Messages::text(Message::restoredKept).arg(nameOf(backup))));
+                if (error == ErrorKind::none)
+                    emit restored(withMerit);
+                if (isVisible())
+                    m_shelf.list(0);
+            });
     hide();
+}
+
+QString BackupList::nameOf(const BackupShelf::Backup& backup)
+{
+    const QString kept = backup.kept.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    switch (backup.kind) {
+    case Kind::beforeRestore:
+        return QStringLiteral("恢复前的记录（%1）").arg(kept);
+    case Kind::interrupted:
+        return QStringLiteral("未完成恢复的副本（%1）").arg(kept);
+    case Kind::setAside:
+        return QStringLiteral("另存的记录（%1）").arg(kept);
+    case Kind::daily:
+        break;
+    }
+    return QStringLiteral("%1 的记录").arg(backup.day.toString(Qt::ISODate));
+}
+
+QString BackupList::entryText(const BackupShelf::Backup& backup)
+{
+    QString when = backup.day.toString(Qt::ISODate);
+    const QString kept = backup.kept.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    switch (backup.kind) {
+    case Kind::beforeRestore:
+        when = QStringLiteral("恢复前的记录　") + kept;
+        break;
+    case Kind::interrupted:
+        when = QStringLiteral("未完成恢复的副本　") + kept;
+        break;
+    case Kind::setAside:
+        when = QStringLiteral("另存的记录　") + kept;
+        break;
+    case Kind::daily:
+        break;
+    }
+    return backup.total >= 0 ? QStringLiteral("%1　累计 %2 次").arg(when).arg(backup.total)
+                             : QStringLiteral("%1　无法读取").arg(when);
 }
 
 void BackupList::open()
@@ -53,73 +105,105 @@ void BackupList::open()
     m_state->setAccessibleName(m_state->text());
     show();
     m_focusFirst = true;
-    m_shelf.list();
+    m_shelf.list(0);
 }
 
 QList<QPushButton*> BackupList::entries() const
 {
     QList<QPushButton*> out;
     for (int i = 0; i < m_entries->count(); ++i) {
-        if (auto* button = qobject_cast<QPushButton*>(m_entries->itemAt(i)->widget()))
+        auto* button = qobject_cast<QPushButton*>(m_entries->itemAt(i)->widget());
+        if (button && button != m_more)
             out << button;
     }
     return out;
 }
 
-void BackupList::fill(const QList<BackupShelf::Backup>& backups)
+void BackupList::fill(const QList<BackupShelf::Backup>& page, int from, bool more)
 {
-    while (QLayoutItem* item = m_entries->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    if (from == 0) {
+        while (QLayoutItem* item = m_entries->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_more = nullptr;
+        m_shown = 0;
+    } else if (from != m_shown) {
+        return; // a page of an earlier listing
     }
-    m_state->setText(backups.isEmpty() ? QStringLiteral("还没有备份") : QStringLiteral("选择要恢复的备份"));
-    m_state->setAccessibleName(m_state->text());
+    delete std::exchange(m_more, nullptr);
+    if (from == 0) {
+        m_state->setText(page.isEmpty() ? QStringLiteral("还没有备份") : QStringLiteral("选择要恢复的备份"));
+        m_state->setAccessibleName(m_state->text());
+    }
     const ColorScheme& scheme = m_navigator.scheme();
     QPushButton* first = nullptr;
-    for (const BackupShelf::Backup& backup : backups) {
-        const QString day = backup.day.toString(Qt::ISODate);
+    for (const BackupShelf::Backup& backup : page) {
         const bool readable = backup.total >= 0;
-        const QString text = readable ? QStringLiteral("%1　累计 %2 次").arg(day).arg(backup.total)
-                                      : QStringLiteral("%1　无法读取").arg(day);
-        QPushButton* entry =
-            TonalButton::make(scheme, text, QStringLiteral("backup-") + day, scheme.onSecondaryContainer);
+        QPushButton* entry = TonalButton::make(scheme, entryText(backup),
+                                               QStringLiteral("backup-") + (backup.kind == Kind::daily
+                                                                                ? backup.day.toString(Qt::ISODate)
+                                                                                : QFileInfo(backup.file).fileName()),
+                                               scheme.onSecondaryContainer);
         entry->setEnabled(readable);
         connect(entry, &QPushButton::clicked, this, [this, backup] { openRestoreDialog(backup); });
         m_entries->addWidget(entry, 0, Qt::AlignLeft);
         if (readable && !first)
             first = entry;
     }
+    m_shown = from + int(page.size());
+    if (more) {
+        m_more = TonalButton::make(scheme, QStringLiteral("更多备份"), QStringLiteral("moreBackups"), scheme.primary);
+        connect(m_more, &QPushButton::clicked, this, [this] {
+            m_focusFirst = true;
+            m_shelf.list(m_shown);
+        });
+        m_entries->addWidget(m_more, 0, Qt::AlignLeft);
+    }
     if (!std::exchange(m_focusFirst, false))
         return;
+    if (!first)
+        first = m_more;
     if (first)
         first->setFocus(Qt::OtherFocusReason);
-    // The list opens below the screen's buttons: scrolled to, as far as it fits.
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            // Laid out now, so that the entries have their places.
-            if (QLayout* layout = area->widget() ? area->widget()->layout() : nullptr)
-                layout->activate();
-            area->ensureWidgetVisible(this, 0, 0);
-            if (first)
-                area->ensureWidgetVisible(first);
-            break;
-        }
-    }
+    scrollTo(first);
+}
+
+void BackupList::scrollTo(QWidget* entry)
+{
+    QScrollArea* area = nullptr;
+    for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    if (!area)
+        return;
+    // Once the scroll area has taken the list's new height: until then it cannot scroll that far.
+    QTimer::singleShot(0, this, [this, area = QPointer<QScrollArea>(area), entry = QPointer<QWidget>(entry)] {
+        if (!area || !area->widget())
+            return;
+        if (QLayout* layout = area->widget()->layout())
+            layout->activate();
+        area->widget()->adjustSize();
+        // The list's head in sight where it fits; the entry chosen always.
+        area->ensureWidgetVisible(m_state, 0, 0);
+        if (entry)
+            area->ensureWidgetVisible(entry);
+    });
 }
 
 void BackupList::openRestoreDialog(const BackupShelf::Backup& backup)
 {
     if (backup.total < 0)
         return;
-    auto* dialog = new DialogOverlay(
-        m_navigator.scheme(), QStringLiteral("从备份恢复"),
-        QStringLiteral("恢复到 %1 的记录？当前记录会另存一份。").arg(backup.day.toString(Qt::ISODate)));
+    auto* dialog = new DialogOverlay(m_navigator.scheme(), QStringLiteral("从备份恢复"),
+                                     (backup.kind == Kind::daily ? QStringLiteral("恢复到 %1？当前记录会另存一份。")
+                                                                 : QStringLiteral("恢复到%1？当前记录会另存一份。"))
+                                         .arg(nameOf(backup)));
     dialog->setObjectName(QStringLiteral("restoreDialog"));
     QCheckBox* merit = dialog->addCheckBox(QStringLiteral("同时恢复当时的功德"));
     merit->setEnabled(backup.hasMerit);
     dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
-    dialog->addButton(QStringLiteral("恢复"), [this, dialog, merit, day = backup.day] {
-        m_shelf.restore(day, merit->isChecked());
+    dialog->addButton(QStringLiteral("恢复"), [this, dialog, merit, backup] {
+        m_shelf.restore(backup, merit->isChecked());
         dialog->dismiss();
     });
     m_navigator.showDialog(dialog);

@@ -1,5 +1,8 @@
 #include "myapp.h"
 
+#include "backupshelf.h"
+#include "messages.h"
+
 #include "myhomepage.h"
 #include "navigator.h"
 #include "settingspage.h"
@@ -64,6 +67,12 @@ std::unique_ptr<Navigator> MyApp::build() const
             return new SettingsPage(nav, *services.settings, services.knockAnywhere);
         });
     navigator->pushNamed(QStringLiteral("/"));
+    if (services.backups) {
+        Navigator* nav = navigator.get();
+        QObject::connect(services.backups, &BackupShelf::leftoversFound, nav,
+                         [nav] { nav->showNotice(Messages::text(Message::restoreLeftovers)); });
+        services.backups->lookForLeftovers();
+    }
     return navigator;
 }
 

@@ -246,23 +246,26 @@ public:
 class FakeBackupShelf final : public BackupShelf {
 public:
     QList<Backup> backups;
-    QList<std::pair<QDate, bool>> restores;
+    QList<std::pair<QString, bool>> restores;
     ErrorKind failWith = ErrorKind::none;
-    int lists = 0;
+    // The from of each list() asked for.
+    QList<int> lists;
+    int looks = 0;
     // What a restore does to the other fakes.
-    std::function<void(QDate, bool)> onRestore;
+    std::function<void(const Backup&, bool)> onRestore;
 
-    void list() override
+    void list(int from) override
     {
-        ++lists;
-        emit listed(backups);
+        lists.append(from);
+        emit listed(backups.mid(from, pageSize), from, from + pageSize < backups.size());
     }
-    void restore(QDate day, bool withMerit) override
+    void lookForLeftovers() override { ++looks; }
+    void restore(const Backup& backup, bool withMerit) override
     {
-        restores.append({day, withMerit});
+        restores.append({backup.file, withMerit});
         if (failWith == ErrorKind::none && onRestore)
-            onRestore(day, withMerit);
-        emit restored(day, withMerit, failWith);
+            onRestore(backup, withMerit);
+        emit restored(backup, withMerit, failWith);
     }
 };
 

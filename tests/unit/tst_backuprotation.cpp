@@ -109,6 +109,15 @@ private slots:
             << QList<QDate>{QDate(2001, 5, 5), QDate(2001, 5, 6), today} << today << QList<QDate>{};
         QTest::newRow("a day after today is never removed (clock set back)")
             << QList<QDate>{QDate(2027, 3, 1), QDate(2027, 3, 2)} << today << QList<QDate>{};
+        // Thousands of days to come: the last 7 of them stay beside this week's, the rest go.
+        QList<QDate> ahead;
+        QList<QDate> aheadGone;
+        for (int d = 1; d <= 3000; ++d) {
+            ahead << today.addDays(d);
+            if (d <= 3000 - BackupRotation::lastDays)
+                aheadGone << today.addDays(d);
+        }
+        QTest::newRow("days after today are rotated too") << week + ahead << today << aheadGone;
         QTest::newRow("thirteen months back is gone")
             << QList<QDate>{QDate(2025, 12, 1), QDate(2026, 1, 1), QDate(2026, 1, 5), QDate(2026, 12, 10)} + week
             << today << QList<QDate>{QDate(2025, 12, 1), QDate(2026, 1, 5)};

@@ -1,3 +1,4 @@
+#include "backuprotation.h"
 #include "console.h"
 #include "fakes.h"
 #include "recordbackup.h"
@@ -39,6 +40,7 @@ private slots:
     void failureIsSaidOnceAndTriedTheNextDay();
     void noneWhileTheRecordCannotBeRead();
     void staleTemporariesGoAtTheNextBackup();
+    void daysToComeAreRotatedToo();
 
 private:
     std::unique_ptr<SqliteRecord> open();
@@ -84,13 +86,16 @@ void TestRecordBackup::privateByDefault()
     auto record = open();
     record->start();
     record->addKnock();
+    const QDate first = m_clock.at.date();
+    m_clock.at = m_clock.at.addDays(1);
+    record->addKnock();
     QVERIFY(waitForBackup(*record, m_clock.at.date()));
     // The data directory the record made, the record and its log, the backups.
     QCOMPARE(fileMode(m_place.data), 0700);
     QCOMPARE(fileMode(m_place.path), 0600);
     QCOMPARE(fileMode(m_place.path + QStringLiteral("-wal")), 0600);
     QCOMPARE(fileMode(backups()), 0700);
-    QCOMPARE(fileMode(RecordBackup::recordFile(backups(), m_clock.at.date())), 0600);
+    QCOMPARE(fileMode(RecordBackup::recordFile(backups(), first)), 0600);
 }
 
 void TestRecordBackup::atStartAndAtTheDaysFirstKnock()
@@ -100,25 +105,27 @@ void TestRecordBackup::atStartAndAtTheDaysFirstKnock()
     const QDate first = m_clock.at.date();
     {
         auto record = open();
-        record->addKnock(); // before start: in the day's backup, made at start
+        record->addKnock(); // before start: today's, so in no backup yet
         record->start();
         QVERIFY(waitForBackup(*record, first));
-        QCOMPARE(queryFile(RecordBackup::recordFile(backups(), first), knocksInFile), 1);
-        QCOMPARE(fileBytes(RecordBackup::preferenceFile(backups(), first)), QByteArray(R"({"credit": 41})"));
-        QCOMPARE(fileMode(RecordBackup::preferenceFile(backups(), first)), 0600);
+        // An empty record, or one of today alone, is not backed up; nor is the merit without it.
+        QVERIFY(RecordBackup::days(backups()).isEmpty());
 
-        // Past midnight, the day's first knock backs up the record with it.
+        // Past midnight, the day's first knock backs up the day before, whole, named for it, and the
+        // merit as it stands then; none of the new day's knocks.
         m_clock.at = QDateTime(first.addDays(1), QTime(0, 0, 1), Qt::OffsetFromUTC, 8 * 3600);
         QVERIFY(putFile(m_place.preferences, R"({"credit": 43})"));
         record->addKnock();
         record->addKnock();
         QVERIFY(waitForBackup(*record, first.addDays(1)));
     }
-    const QString second = RecordBackup::recordFile(backups(), first.addDays(1));
-    QVERIFY(queryFile(second, knocksInFile) >= 2);
-    QCOMPARE(queryFile(second, "PRAGMA integrity_check") == -1, false);
-    QCOMPARE(fileBytes(RecordBackup::preferenceFile(backups(), first.addDays(1))), QByteArray(R"({"credit": 43})"));
-    QCOMPARE(RecordBackup::days(backups()).size(), 2);
+    const QString backup = RecordBackup::recordFile(backups(), first);
+    QCOMPARE(queryFile(backup, knocksInFile), 1);
+    QCOMPARE(queryFile(backup, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    QCOMPARE(fileBytes(RecordBackup::preferenceFile(backups(), first)), QByteArray(R"({"credit": 43})"));
+    QCOMPARE(fileMode(RecordBackup::preferenceFile(backups(), first)), 0600);
+    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{first});
+    QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QCOMPARE(m_place.lines, QStringList{});
 }
 
@@ -131,15 +138,22 @@ void TestRecordBackup::aDayIsBackedUpOnce()
         record->addKnock();
         QVERIFY(waitForBackup(*record, day));
     }
+    m_clock.at = m_clock.at.addDays(1);
+    {
+        auto record = open();
+        record->start();
+        QVERIFY(waitForBackup(*record, day.addDays(1)));
+    }
     const QByteArray before = fileBytes(RecordBackup::recordFile(backups(), day));
-    QVERIFY(queryFile(RecordBackup::recordFile(backups(), day), knocksInFile) <= 1);
-    // A second start the same day keeps the day's first backup as it is.
+    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), day), knocksInFile), 1);
+    // A second start the same day keeps the backup as it is.
     auto record = open();
     record->start();
     for (int i = 0; i < 5; ++i)
         record->addKnock();
-    QVERIFY(waitForBackup(*record, day));
+    QVERIFY(waitForBackup(*record, day.addDays(1)));
     QCOMPARE(fileBytes(RecordBackup::recordFile(backups(), day)), before);
+    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{day});
 }
 
 void TestRecordBackup::rotationOverFourHundredDays()
@@ -165,7 +179,8 @@ void TestRecordBackup::rotationOverFourHundredDays()
     for (int m = 1; m <= 12; ++m)
         expected << QStringLiteral("practice-record-2026-%1-01.sqlite").arg(m, 2, 10, QChar(u'0'))
                  << QStringLiteral("preferences-2026-%1-01.json").arg(m, 2, 10, QChar(u'0'));
-    for (int d = 11; d <= 17; ++d)
+    // Each named for the day before the one it was made on: the last is the 16th's.
+    for (int d = 10; d <= 16; ++d)
         expected << QStringLiteral("practice-record-2026-12-%1.sqlite").arg(d)
                  << QStringLiteral("preferences-2026-12-%1.json").arg(d);
     expected << foreign;
@@ -173,8 +188,8 @@ void TestRecordBackup::rotationOverFourHundredDays()
     QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     for (const QString& name : foreign)
         QCOMPARE(fileBytes(backups() + u'/' + name), QByteArray("mine"));
-    // The last one holds every knock but the first day's (backed up before any knock).
-    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), end), knocksInFile), 399);
+    // The last one holds every knock up to the end of its day: one a day from the second day on.
+    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), end.addDays(-1)), knocksInFile), 398);
 }
 
 void TestRecordBackup::consistentWhileKnocksAreWritten()
@@ -195,14 +210,13 @@ void TestRecordBackup::consistentWhileKnocksAreWritten()
     QTRY_COMPARE(made.size(), 1);
     QCOMPARE(made[0][0].toDate(), first.addDays(1));
     QCOMPARE(made[0][1].toString(), QString());
-    const QString copy = RecordBackup::recordFile(backups(), first.addDays(1));
+    const QString copy = RecordBackup::recordFile(backups(), first);
     QCOMPARE(queryFile(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
-    // Every knock handed over before the request is in it, and some of those after, in whole batches.
+    // Every knock of the day it is named for, and none of the next day's, however many were written.
     const QByteArray dayOne =
         "SELECT sum(count) FROM knocks WHERE day = '" + first.toString(Qt::ISODate).toLatin1() + "'";
     QCOMPARE(queryFile(copy, dayOne.constData()), 1000);
-    const qint64 all = queryFile(copy, knocksInFile);
-    QVERIFY2(all >= 1001 && all <= 3000, qPrintable(QString::number(all)));
+    QCOMPARE(queryFile(copy, knocksInFile), 1000);
     QCOMPARE(queryFile(m_place.path, knocksInFile, true), 3000);
 }
 
@@ -235,7 +249,7 @@ void TestRecordBackup::failureIsSaidOnceAndTriedTheNextDay()
     record->addKnock();
     QVERIFY(waitForBackup(*record, m_clock.at.date(), &error));
     QCOMPARE(error, QString());
-    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), m_clock.at.date()), knocksInFile), 4);
+    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), m_clock.at.date().addDays(-1)), knocksInFile), 3);
     QCOMPARE(RecordBackup::days(backups()).size(), 1);
 }
 
@@ -264,8 +278,8 @@ void TestRecordBackup::noneWhileTheRecordCannotBeRead()
     // The first one of all, whenever an attempt while it was unreadable would have come.
     QCOMPARE(made.size(), 1);
     QCOMPARE(made[0][1].toString(), QString());
-    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{m_clock.at.date()});
-    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), m_clock.at.date()), knocksInFile), 2);
+    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{m_clock.at.date().addDays(-1)});
+    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), m_clock.at.date().addDays(-1)), knocksInFile), 1);
 }
 
 void TestRecordBackup::staleTemporariesGoAtTheNextBackup()
@@ -309,7 +323,35 @@ void TestRecordBackup::staleTemporariesGoAtTheNextBackup()
         QCOMPARE(fileBytes(backups() + u'/' + name), QByteArray("half"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(fileBytes(target), QByteArray("theirs"));
-    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{m_clock.at.date()});
+    // Nothing to back up in an empty record; the tidying is done all the same.
+    QCOMPARE(RecordBackup::days(backups()), QList<QDate>{});
+}
+
+void TestRecordBackup::daysToComeAreRotatedToo()
+{
+    // Thousands of names of days to come (a clock that once ran years ahead, or a flood of files):
+    // the next backup keeps the last 7 of them, as of the days before.
+    QVERIFY(QDir().mkpath(backups()));
+    QVERIFY(putFile(m_place.preferences, R"({"credit": 1})"));
+    const QDate today = m_clock.at.date();
+    for (int d = 1; d <= 3000; ++d) {
+        QVERIFY(putFile(RecordBackup::recordFile(backups(), today.addDays(d)), "kept?"));
+        QVERIFY(putFile(RecordBackup::preferenceFile(backups(), today.addDays(d)), "kept?"));
+    }
+    auto record = open();
+    record->start();
+    record->addKnock();
+    QVERIFY(waitForBackup(*record, today));
+    m_clock.at = m_clock.at.addDays(1);
+    record->addKnock();
+    QVERIFY(waitForBackup(*record, today.addDays(1)));
+    QList<QDate> expected{today};
+    for (int d = 3000 - BackupRotation::lastDays + 1; d <= 3000; ++d)
+        expected << today.addDays(d);
+    QList<QDate> days = RecordBackup::days(backups());
+    std::sort(days.begin(), days.end());
+    QCOMPARE(days, expected);
+    QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::Hidden).size(), 2 * expected.size());
 }
 
 QTEST_GUILESS_MAIN(TestRecordBackup)

@@ -1,5 +1,7 @@
 #include "recordbackup.h"
 
+#include "backupcut.h"
+#include "backupfile.h"
 #include "backuprotation.h"
 #include "durablefile.h"
 #include "recorddatabase.h"
@@ -10,6 +12,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace klb {
 
@@ -81,6 +87,27 @@ QString RecordBackup::preferenceFile(const QString& directory, QDate day)
     return directory + QStringLiteral("/preferences-") + day.toString(Qt::ISODate) + QStringLiteral(".json");
 }
 
+QString RecordBackup::beforeRestoreFile(const QString& directory, const QString& tag)
+{
+    return directory + QStringLiteral("/practice-record-before-restore-") + tag + QStringLiteral(".sqlite");
+}
+
+QString RecordBackup::interruptedFile(const QString& directory, const QString& tag)
+{
+    return directory + QStringLiteral("/practice-record-interrupted-restore-") + tag + QStringLiteral(".sqlite");
+}
+
+QString RecordBackup::meritFileOf(const QString& recordFile)
+{
+    const QFileInfo info(recordFile);
+    QString name = info.fileName();
+    if (name.startsWith(u"practice-record-"))
+        name.replace(0, int(qstrlen("practice-record-")), QStringLiteral("preferences-"));
+    if (name.endsWith(u".sqlite"))
+        name.chop(int(qstrlen(".sqlite")));
+    return info.absolutePath() + u'/' + name + QStringLiteral(".json");
+}
+
 QList<QDate> RecordBackup::days(const QString& directory)
 {
     QList<QDate> out;
@@ -94,31 +121,47 @@ QList<QDate> RecordBackup::days(const QString& directory)
     return out;
 }
 
-QString RecordBackup::make(RecordDatabase& db, const QString& recordPath, const QString& preferencePath, QDate day)
+QString RecordBackup::make(RecordDatabase& db, const QString& recordPath, const QString& preferencePath, QDate today)
 {
     const QString directory = directoryOf(recordPath);
     if (QString error = DurableFile::makePrivateDirectory(directory); !error.isEmpty())
         return error;
-    const QString record = recordFile(directory, day);
-    if (!QFileInfo::exists(record)) {
-        QString error = DurableFile::writeWith(record, [&db](const QString& temporary) {
-            QString reason;
-            return db.copyTo(temporary, &reason) ? QString() : reason;
-        });
+    // Copied under today's name, cut to the days before today, then named for the last of them.
+    QByteArray name = QFile::encodeName(recordFile(directory, today)) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot create a file in %1: %2")
+            .arg(directory, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    const QString copy = QFile::decodeName(name);
+    QString error;
+    QDate last;
+    if (db.copyTo(copy, &error))
+        last = BackupCut::before(copy, today, &error);
+    const QString record = last.isValid() ? recordFile(directory, last) : QString();
+    if (!last.isValid() || QFileInfo::exists(record)) {
+        QFile::remove(copy);
         if (!error.isEmpty())
             return error;
-    }
-    const QString preferences = preferenceFile(directory, day);
-    if (!preferencePath.isEmpty() && QFileInfo::exists(preferencePath) && !QFileInfo::exists(preferences)) {
-        // The preference file is only ever replaced whole, by a rename: what is read is one version of it.
-        QFile file(preferencePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read %1: %2").arg(preferencePath, file.errorString());
-        if (QString error = DurableFile::writePrivate(preferences, file.readAll()); !error.isEmpty())
+    } else {
+        // Both copies at one moment, the merit's first: a record backup is the sign that its day is whole.
+        if (!preferencePath.isEmpty() && QFileInfo::exists(preferencePath)) {
+            const QByteArray bytes = BackupFile::readRegular(preferencePath, BackupFile::maxPreferenceBytes, &error);
+            if (bytes.isNull() ||
+                !(error = DurableFile::writePrivate(preferenceFile(directory, last), bytes)).isEmpty()) {
+                QFile::remove(copy);
+                return error;
+            }
+        }
+        if (::rename(name.constData(), QFile::encodeName(record).constData()) != 0) {
+            error = QStringLiteral("cannot rename %1: %2").arg(copy, QString::fromLocal8Bit(std::strerror(errno)));
+            QFile::remove(copy);
+            return error;
+        }
+        if (error = DurableFile::syncDirectory(directory); !error.isEmpty())
             return error;
     }
-    QString error;
-    const QList<QDate> expired = BackupRotation::expired(days(directory), day);
+    const QList<QDate> expired = BackupRotation::expired(days(directory), today);
     for (const QDate& old : expired) {
         for (const QString& path : {recordFile(directory, old), preferenceFile(directory, old)}) {
             QFile file(path);

@@ -1,27 +1,23 @@
 #include "recordbackupshelf.h"
 
 #include "backupfile.h"
+#include "backupnames.h"
 #include "console.h"
 #include "creditdata.h"
+#include "durablefile.h"
 #include "preferencefile.h"
 #include "recordbackup.h"
 #include "sqliterecord.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
-#include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 namespace klb {
-
-namespace {
-
-// A preference file is a few dozen bytes; anything far bigger is not one.
-constexpr qint64 maxPreferenceBytes = 1 << 20;
-
-} // namespace
 
 RecordBackupShelf::RecordBackupShelf(SqliteRecord& record, PreferenceSlot& preferences, QObject* parent)
     : BackupShelf(parent)
@@ -35,32 +31,51 @@ RecordBackupShelf::RecordBackupShelf(SqliteRecord& record, PreferenceSlot& prefe
 
 RecordBackupShelf::~RecordBackupShelf()
 {
+    // Its jobs open nothing that can wait: each ends by itself.
     m_pool.waitForDone();
 }
 
-void RecordBackupShelf::list()
+void RecordBackupShelf::list(int from)
 {
-    m_pool.start([this] {
-        QList<QDate> days = RecordBackup::days(m_directory);
-        std::sort(days.begin(), days.end(), std::greater<>());
-        auto backups = std::make_shared<QList<Backup>>();
-        for (const QDate& day : std::as_const(days)) {
-            QString ignored;
-            backups->append({.day = day,
-                             .total = BackupFile::total(RecordBackup::recordFile(m_directory, day), &ignored),
-                             .hasMerit = QFileInfo::exists(RecordBackup::preferenceFile(m_directory, day))});
-        }
+    m_pool.start([this, from, record = m_record.filePath()] {
+        const QList<Backup> all = BackupNames::all(m_directory, record);
+        auto page = std::make_shared<QList<Backup>>(all.mid(qBound(0, from, int(all.size())), pageSize));
+        for (Backup& backup : *page)
+            BackupNames::readDetails(backup);
+        const bool more = from + pageSize < all.size();
         QMetaObject::invokeMethod(
-            this, [this, backups] { emit listed(*backups); }, Qt::QueuedConnection);
+            this, [this, page, from, more] { emit listed(*page, from, more); }, Qt::QueuedConnection);
+    });
+}
+
+void RecordBackupShelf::lookForLeftovers()
+{
+    if (std::exchange(m_looked, true))
+        return;
+    m_tidying = true;
+    m_pool.start([this, record = m_record.filePath()] {
+        const int found = BackupNames::tidyLeftovers(m_directory, record);
+        QMetaObject::invokeMethod(
+            this,
+            [this, found] {
+                m_tidying = false;
+                if (found == 0)
+                    return;
+                Console::line(QStringLiteral("practice record: %1 copy(ies) that an interrupted restore left are "
+                                             "kept in %2 and listed with the backups")
+                                  .arg(found)
+                                  .arg(m_directory));
+                emit leftoversFound(found);
+            },
+            Qt::QueuedConnection);
     });
 }
 
 std::optional<qint64> RecordBackupShelf::creditIn(const QString& path, QString* reason)
 {
-    if (QFileInfo(path).size() > maxPreferenceBytes) {
-        *reason = QStringLiteral("too big for a preference file");
+    // Looked at without waiting first: a FIFO or a device in its place is refused, never opened for reading.
+    if (const QByteArray bytes = BackupFile::readRegular(path, BackupFile::maxPreferenceBytes, reason); bytes.isNull())
         return std::nullopt;
-    }
     // Read as the store reads its own file, never written.
     PreferenceFile copy(path);
     try {
@@ -80,51 +95,84 @@ std::optional<qint64> RecordBackupShelf::creditIn(const QString& path, QString* 
     return credit->toInteger(0);
 }
 
-void RecordBackupShelf::restore(QDate day, bool withMerit)
+void RecordBackupShelf::restore(const Backup& backup, bool withMerit)
 {
     if (m_restoring) {
         QMetaObject::invokeMethod(
-            this, [this, day, withMerit] { emit restored(day, withMerit, ErrorKind::busy); }, Qt::QueuedConnection);
+            this, [this, backup, withMerit] { emit restored(backup, withMerit, ErrorKind::busy); },
+            Qt::QueuedConnection);
         return;
     }
-    m_restoring = Restoring{.day = day, .withMerit = withMerit};
-    if (!withMerit) {
-        restoreRecord(*m_restoring);
+    m_restoring = Restoring{.backup = backup, .withMerit = withMerit, .credit = 0, .current = std::nullopt};
+    // From memory, at once: the merit as the window shows it.
+    if (const QFuture<qint64> current = CreditData::load(m_preferences);
+        current.isFinished() && !current.isCanceled()) {
+        try {
+            m_restoring->current = current.result();
+        } catch (const PreferenceError&) {
+            // Said by the store; there is no merit to keep then.
+        }
+    }
+    // Never while leftovers are tidied: that looks at the record's second names, which a restore makes.
+    if (!withMerit && !m_tidying) {
+        m_record.restoreFrom(backup.file);
         return;
     }
-    // The merit's backup is read first: one that cannot be leaves the record as it is, too.
-    m_pool.start([this, day] {
+    // Through the pool, so behind any tidying; the merit's backup is read first: one that cannot be
+    // leaves the record as it is, too.
+    m_pool.start([this, file = backup.file, withMerit] {
         QString reason;
-        const std::optional<qint64> credit = creditIn(RecordBackup::preferenceFile(m_directory, day), &reason);
+        const std::optional<qint64> credit =
+            withMerit ? creditIn(RecordBackup::meritFileOf(file), &reason) : std::optional<qint64>(0);
         QMetaObject::invokeMethod(
             this,
             [this, credit, reason] {
                 if (!credit) {
-                    const Restoring failed = *std::exchange(m_restoring, std::nullopt);
                     Console::line(QStringLiteral("backups: cannot restore the merit's backup: %1").arg(reason));
-                    emit restored(failed.day, failed.withMerit, ErrorKind::damaged);
+                    finish(ErrorKind::damaged);
                     return;
                 }
                 m_restoring->credit = *credit;
-                restoreRecord(*m_restoring);
+                m_record.restoreFrom(m_restoring->backup.file);
             },
             Qt::QueuedConnection);
     });
 }
 
-void RecordBackupShelf::restoreRecord(const Restoring& restoring)
-{
-    m_record.restoreFrom(RecordBackup::recordFile(m_directory, restoring.day));
-}
-
-void RecordBackupShelf::recordRestored(ErrorKind error)
+void RecordBackupShelf::recordRestored(const QString& keptAs, ErrorKind error)
 {
     if (!m_restoring)
         return;
+    if (error != ErrorKind::none || !m_restoring->current || !keptAs.startsWith(m_directory + u'/')) {
+        finish(error);
+        return;
+    }
+    // The merit it replaces is kept beside the record it replaced, before it changes.
+    const QByteArray merit =
+        QJsonDocument(QJsonObject{{QStringLiteral("koulingban.credit"), *m_restoring->current}}).toJson();
+    m_pool.start([this, file = RecordBackup::meritFileOf(keptAs), merit] {
+        const QString kept = DurableFile::writePrivate(file, merit);
+        QMetaObject::invokeMethod(
+            this,
+            [this, kept] {
+                if (!kept.isEmpty() && m_restoring->withMerit) {
+                    Console::line(QStringLiteral("practice record: cannot keep the merit before the restore (%1); "
+                                                 "the merit stays as it is")
+                                      .arg(kept));
+                    m_restoring->withMerit = false;
+                }
+                finish(ErrorKind::none);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RecordBackupShelf::finish(ErrorKind error)
+{
     const Restoring done = *std::exchange(m_restoring, std::nullopt);
     if (error == ErrorKind::none && done.withMerit)
         CreditData::set(m_preferences, done.credit);
-    emit restored(done.day, done.withMerit, error);
+    emit restored(done.backup, done.withMerit, error);
 }
 
 } // namespace klb

@@ -295,18 +295,20 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
     const bool written =
         !wasOpen || (before.knocks.empty() && !before.clear) || m_db.write(before.knocks, before.clear, &reason);
     ErrorKind kind = written ? ErrorKind::none : m_db.errorKind();
-    QString aside;
+    BackupFile::Placed placed;
     if (written && BackupFile::total(from, &reason) < 0)
         kind = ErrorKind::damaged;
     else if (written) {
         m_db.close(!wasOpen);
-        aside = BackupFile::putInPlace(from, m_db.path(), &reason);
-        if (aside.isEmpty())
+        placed = BackupFile::putInPlace(from, m_db.path(), wasOpen);
+        reason = placed.error;
+        if (!placed.done)
             kind = ErrorKind::other;
     }
+    const bool done = placed.done;
     bool unreadable = false;
     bool opened = false;
-    if (!aside.isEmpty()) {
+    if (done) {
         reason.clear();
         opened = m_db.open(&reason, &unreadable) && m_db.read(&tally, &reason);
         kind = opened ? ErrorKind::none : m_db.errorKind();
@@ -327,12 +329,12 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
                 m_pending.knocks[key] += count;
             m_pending.clear = m_pending.clear || before.clear;
         }
-        if (!aside.isEmpty())
+        if (done)
             m_file = opened ? FileState::ready : FileState::unreadable;
     }
-    call(m_callbacks.restored, opened ? std::move(tally) : RecordTally(), aside, opened ? QString() : reason,
+    call(m_callbacks.restored, opened ? std::move(tally) : RecordTally(), placed.keptAs, opened ? QString() : reason,
          opened ? ErrorKind::none : kind);
-    if (!aside.isEmpty())
+    if (done)
         report(opened ? Outcome::read : Outcome::unreadable, reason, kind);
 }
 

@@ -43,8 +43,8 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                                   Console::line(QStringLiteral("practice record: restored from a backup; the "
                                                                "record before it is kept as %1")
                                                     .arg(aside));
-                              m_mailbox->post([this, tally = std::move(read), error, kind]() mutable {
-                                  restored(std::move(tally), error, kind);
+                              m_mailbox->post([this, tally = std::move(read), aside, error, kind]() mutable {
+                                  restored(std::move(tally), aside, error, kind);
                               });
                           },
                   }))
@@ -169,7 +169,7 @@ void SqliteRecord::restoreFrom(const QString& path)
         refused = m_problem; // why it cannot be saved just now
     if (refused != ErrorKind::none) {
         QMetaObject::invokeMethod(
-            this, [this, refused] { emit restoreDone(refused); }, Qt::QueuedConnection);
+            this, [this, refused] { emit restoreDone({}, refused); }, Qt::QueuedConnection);
         return;
     }
     m_restoring = true;
@@ -178,7 +178,7 @@ void SqliteRecord::restoreFrom(const QString& path)
     m_writer->restore(path);
 }
 
-void SqliteRecord::restored(RecordTally&& tally, const QString& error, ErrorKind kind)
+void SqliteRecord::restored(RecordTally&& tally, const QString& keptAs, const QString& error, ErrorKind kind)
 {
     m_restoring = false;
     if (kind != ErrorKind::none)
@@ -191,7 +191,7 @@ void SqliteRecord::restored(RecordTally&& tally, const QString& error, ErrorKind
         emit changed();
     }
     m_sinceRestore = {};
-    emit restoreDone(kind);
+    emit restoreDone(keptAs, kind);
 }
 
 void SqliteRecord::loaded(RecordTally&& history)

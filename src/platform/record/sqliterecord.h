@@ -49,8 +49,9 @@ public:
     void restoreFrom(const QString& path);
 
 signals:
-    // none when done, else why not (the console has the detail); on the UI thread.
-    void restoreDone(klb::ErrorKind error);
+    // Where the record it replaced is kept ("" when none), and none when
+    // done, else why not (the console has the detail); on the UI thread.
+    void restoreDone(const QString& keptAs, klb::ErrorKind error);
     // A day's backup is done ("") or failed (why), on the UI thread.
     void backupMade(QDate day, const QString& error);
 
@@ -60,7 +61,7 @@ private:
     void setHealth(StoreHealth health, ErrorKind problem);
     void backUp(QDate day);
     void backedUp(QDate day, const QString& error);
-    void restored(RecordTally&& tally, const QString& error, ErrorKind kind);
+    void restored(RecordTally&& tally, const QString& keptAs, const QString& error, ErrorKind kind);
 
     const QString m_path;
     const Clock& m_clock;
