@@ -153,7 +153,8 @@ void BackupList::fill(const QList<BackupShelf::Backup>& page, int from, bool mor
     }
     m_shown = from + int(page.size());
     if (more) {
-        m_more = TonalButton::make(scheme, QStringLiteral("更多备份"), QStringLiteral("moreBackups"), scheme.primary);
+        m_more = TonalButton::make(scheme, QStringLiteral("更多备份"), QStringLiteral("moreBackups"),
+                                   scheme.onSecondaryContainer);
         connect(m_more, &QPushButton::clicked, this, [this] {
             m_focusFirst = true;
             m_shelf.list(m_shown);

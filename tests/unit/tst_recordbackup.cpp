@@ -14,6 +14,10 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace klb;
 using namespace klb::test;
 
@@ -41,6 +45,7 @@ private slots:
     void noneWhileTheRecordCannotBeRead();
     void staleTemporariesGoAtTheNextBackup();
     void daysToComeAreRotatedToo();
+    void aPreferenceFifoHoldsNothingUp();
 
 private:
     std::unique_ptr<SqliteRecord> open();
@@ -352,6 +357,32 @@ void TestRecordBackup::daysToComeAreRotatedToo()
     std::sort(days.begin(), days.end());
     QCOMPARE(days, expected);
     QCOMPARE(QDir(backups()).entryList(QDir::Files | QDir::Hidden).size(), 2 * expected.size());
+}
+
+void TestRecordBackup::aPreferenceFifoHoldsNothingUp()
+{
+    // A FIFO where the preference file belongs: opening it to read would wait for a writer forever.
+    QVERIFY(QDir().mkpath(m_place.data));
+    QVERIFY(::mkfifo(QFile::encodeName(m_place.preferences).constData(), 0600) == 0);
+    const QDate first = m_clock.at.date();
+    auto record = open();
+    record->start();
+    record->addKnock();
+    m_clock.at = m_clock.at.addDays(1);
+    record->addKnock();
+    QString error;
+    QVERIFY(waitForBackup(*record, m_clock.at.date(), &error));
+    QVERIFY2(error.contains(QStringLiteral("not a regular file")), qPrintable(error));
+    // The record's backup is made all the same, without the merit's; counting goes on.
+    QCOMPARE(queryFile(RecordBackup::recordFile(backups(), first), knocksInFile), 1);
+    QVERIFY(!QFileInfo::exists(RecordBackup::preferenceFile(backups(), first)));
+    record->addKnock();
+    record->flush();
+    QCOMPARE(queryFile(m_place.path, knocksInFile, true), 3);
+    // Released for a red run, where a reader waits in its open.
+    const int fd = ::open(QFile::encodeName(m_place.preferences).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(TestRecordBackup)

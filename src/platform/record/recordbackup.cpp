@@ -144,22 +144,21 @@ QString RecordBackup::make(RecordDatabase& db, const QString& recordPath, const 
         if (!error.isEmpty())
             return error;
     } else {
-        // Both copies at one moment, the merit's first: a record backup is the sign that its day is whole.
+        // Both copies at one moment, the merit's first: a record backup is the sign that its day is done.
+        // A preference file that cannot be read is said, and the record is backed up all the same.
         if (!preferencePath.isEmpty() && QFileInfo::exists(preferencePath)) {
             const QByteArray bytes = BackupFile::readRegular(preferencePath, BackupFile::maxPreferenceBytes, &error);
-            if (bytes.isNull() ||
-                !(error = DurableFile::writePrivate(preferenceFile(directory, last), bytes)).isEmpty()) {
-                QFile::remove(copy);
-                return error;
-            }
+            if (!bytes.isNull())
+                error = DurableFile::writePrivate(preferenceFile(directory, last), bytes);
         }
         if (::rename(name.constData(), QFile::encodeName(record).constData()) != 0) {
+            QFile::remove(preferenceFile(directory, last));
             error = QStringLiteral("cannot rename %1: %2").arg(copy, QString::fromLocal8Bit(std::strerror(errno)));
             QFile::remove(copy);
             return error;
         }
-        if (error = DurableFile::syncDirectory(directory); !error.isEmpty())
-            return error;
+        if (QString synced = DurableFile::syncDirectory(directory); !synced.isEmpty())
+            return synced;
     }
     const QList<QDate> expired = BackupRotation::expired(days(directory), today);
     for (const QDate& old : expired) {
