@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The real binary across midnight on a shifted clock (libfaketime): knocks
-before and after, the new day's backup in backups/, and the statistics
+before and after, the backup of the day before made at the new day's first
+knock in backups/, and the statistics
 screen's 今日 starting again at 0, read over AT-SPI as the screen-reader test
 reads it.
 
@@ -69,8 +70,7 @@ def main():
         if window:
             xdotool(display, "windowfocus", "--sync", window[0])
         block = find(tree, "push button", "叩灵板")
-        check(wait_for(lambda: os.path.exists(os.path.join(backups, f"practice-record-{BEFORE}.sqlite"))),
-              f"the backup of {BEFORE} is made at start")
+        before = os.path.join(backups, f"practice-record-{BEFORE}.sqlite")
         for _ in range(3):
             click(display, block)
         check(wait_for(lambda: find(tree, "label", "当前功德: 3")), "three knocks before midnight")
@@ -84,17 +84,17 @@ def main():
         check(today is not None and "showing" in states(today), f"今日: 0 once it is {AFTER}")
         check(find(tree, "label", "累计: 3") is not None, "  累计 stays 3")
         after = os.path.join(backups, f"practice-record-{AFTER}.sqlite")
-        check(not os.path.exists(after), f"  no backup of {AFTER} before its first knock")
+        # An empty record at start, and {BEFORE} not over until its first knock: nothing backed up yet.
+        check(not os.path.exists(before) and not os.path.exists(after), "  no backup before the new day's first knock")
 
         xdotool(display, "key", "Escape")
         check(wait_for(lambda: "showing" in states(fresh(block))), "back to the woodblock")
         click(display, block)
         check(wait_for(lambda: find(tree, "label", "当前功德: 4")), "a knock after midnight")
-        check(wait_for(lambda: os.path.exists(after)), f"the day's first knock makes the backup of {AFTER}")
-        if os.path.exists(after):
-            check(knocks_in(after) == 4, f"  which holds every knock so far ({knocks_in(after)})")
-        check(os.path.exists(os.path.join(backups, f"practice-record-{BEFORE}.sqlite")),
-              f"  beside the one of {BEFORE}")
+        check(wait_for(lambda: os.path.exists(before)), f"the day's first knock makes the backup of {BEFORE}")
+        if os.path.exists(before):
+            check(knocks_in(before) == 3, f"  which holds the whole of {BEFORE} and nothing after ({knocks_in(before)})")
+        check(not os.path.exists(after), f"  and none of {AFTER}, which is not over")
         xdotool(display, "key", "ctrl+h")
         check(wait_for(lambda: find(tree, "label", "今日: 1")), f"今日: 1 on {AFTER}")
         check(find(tree, "label", "累计: 4") is not None, "  累计: 4")
