@@ -4,6 +4,7 @@
 // record, on the UI thread as the statistics screen does it.
 #include "benchclock.h"
 #include "csvimport.h"
+#include "recordbackup.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
 
@@ -20,8 +21,7 @@
 
 using namespace klb;
 
-namespace {
-
+// The peak resident memory so far; shelfbench.cpp reads it too.
 double peakMiB()
 {
     std::ifstream status("/proc/self/status");
@@ -31,6 +31,8 @@ double peakMiB()
     }
     return NAN;
 }
+
+namespace {
 
 void waitLoaded(SqliteRecord& record)
 {
@@ -99,8 +101,11 @@ int backupBench(int argc, char* argv[])
     backed.start();
     app.exec();
     const double peakAfter = peakMiB();
-    const QString copy = dir + QStringLiteral("/backups/practice-record-") + clock.now().date().toString(Qt::ISODate) +
-                         QStringLiteral(".sqlite");
+    // Named for the last day it holds.
+    const QList<QDate> days = RecordBackup::days(dir + QStringLiteral("/backups"));
+    const QString copy = days.isEmpty() ? QString()
+                                        : RecordBackup::recordFile(dir + QStringLiteral("/backups"),
+                                                                   *std::max_element(days.begin(), days.end()));
     std::printf("backup_ms %.1f\nbackup_bytes %lld\nbackup_peak_rss_mib_before %.2f\nbackup_peak_rss_mib_after %.2f\n"
                 "backup_loop_stall_max_us %lld\n",
                 double(done - start) / 1e6, static_cast<long long>(QFileInfo(copy).size()), peakBefore, peakAfter,

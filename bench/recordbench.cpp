@@ -6,6 +6,7 @@
 //   recordbench stats FILE RUNS              click on the merit line -> first painted statistics frame
 //   recordbench backup FILE                  the day's backup of it while knocks go on: time, memory, stall
 //   recordbench import FILE                  ten years of days from CSV into a record beside FILE
+//   recordbench shelf FILE COUNT             从备份恢复's first page among COUNT backup names: time, stall
 //
 // Each prints "key value" lines.
 #include "benchclock.h"
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 int statsBench(int argc, char* argv[]);  // recordstatsbench.cpp
 int backupBench(int argc, char* argv[]); // backupbench.cpp
 int importBench(int argc, char* argv[]);
+int shelfBench(int argc, char* argv[]); // shelfbench.cpp
 
 namespace {
 
@@ -220,6 +222,8 @@ int main(int argc, char* argv[])
         return backupBench(argc, argv);
     if (what == "import" && argc == 3)
         return importBench(argc, argv);
+    if (what == "shelf" && argc == 4)
+        return shelfBench(argc, argv);
     std::fprintf(stderr, "usage: see the head of bench/recordbench.cpp\n");
     return 2;
 }

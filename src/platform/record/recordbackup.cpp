@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 namespace klb {
@@ -110,15 +111,16 @@ QString RecordBackup::meritFileOf(const QString& recordFile)
 
 QList<QDate> RecordBackup::days(const QString& directory)
 {
-    QList<QDate> out;
+    // A set: thousands of names are no more than a few milliseconds.
+    std::set<QDate> found;
     const QStringList names = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const QStringView text = backupDayText(name);
         const QDate day = text.isNull() ? QDate() : QDate::fromString(text.toString(), Qt::ISODate);
-        if (day.isValid() && !out.contains(day))
-            out << day;
+        if (day.isValid())
+            found.insert(day);
     }
-    return out;
+    return QList<QDate>(found.begin(), found.end());
 }
 
 QString RecordBackup::make(RecordDatabase& db, const QString& recordPath, const QString& preferencePath, QDate today)
