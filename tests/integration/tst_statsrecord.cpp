@@ -1,3 +1,4 @@
+#include "backuplist.h"
 #include "dialogoverlay.h"
 #include "homefixture.h"
 #include "myhomepage.h"
@@ -7,15 +8,20 @@
 #include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "progressline.h"
+#include "recordbackup.h"
+#include "recordbackupshelf.h"
 #include "settings.h"
 #include "sqliterecord.h"
 #include "statsfigures.h"
 #include "statspage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -31,6 +37,7 @@ private slots:
     void cleanup();
     void recordOutlivesResetAndGoesWithClear();
     void roundsOverTheRecordAndTheClock();
+    void thousandsOfBackupsComeAPageAtATime();
 
 private:
     void open(PracticeRecord& record);
@@ -148,6 +155,40 @@ void TestStatsRecord::roundsOverTheRecordAndTheClock()
     QCOMPARE(line(), QStringLiteral("第 1 轮 · 108 / 108"));
     // The screens go before the record they read.
     m_nav.reset();
+}
+
+void TestStatsRecord::thousandsOfBackupsComeAPageAtATime()
+{
+    const QString path = m_dir->filePath(QStringLiteral("practice-record.sqlite"));
+    const QString backups = RecordBackup::directoryOf(path);
+    QVERIFY(QDir().mkpath(backups));
+    FakeClock clock;
+    const QDate today = clock.now().date();
+    for (int d = -1000; d < 2000; ++d) {
+        QFile file(RecordBackup::recordFile(backups, today.addDays(d)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a record") == 12);
+    }
+    SqliteRecord record(path, clock);
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    RecordBackupShelf shelf(record);
+    open(record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    page()->setBackupShelf(shelf);
+    // The UI thread turns while the shelf reads the names, and builds one page of them only.
+    int beats = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&beats] { ++beats; });
+    beat.start(0);
+    page()->backups()->open();
+    QTRY_COMPARE(page()->backups()->entries().size(), BackupShelf::pageSize);
+    QVERIFY(beats > 0);
+    QCOMPARE(page()->backups()->entries().first()->text(),
+             QStringLiteral("%1　无法读取").arg(today.addDays(1999).toString(Qt::ISODate)));
+    QPushButton* more = page()->backups()->moreButton();
+    QVERIFY(more);
+    more->click();
+    QTRY_COMPARE(page()->backups()->entries().size(), 2 * BackupShelf::pageSize);
 }
 
 QTEST_MAIN(TestStatsRecord)
