@@ -159,18 +159,17 @@ QString keepAside(const QString& record, bool readable, QString* reason)
             return {};
         }
         for (const QString& suffix : companions) {
-            if (exists(record + suffix) && secondName(record + suffix, kept + suffix) != 0) {
+            if (exists(record + suffix) && secondName(record + suffix, kept + suffix) != 0)
                 *reason = QStringLiteral("cannot keep %1 beside %2").arg(record + suffix, kept);
-                for (const QString& made : QStringList{QString()} + companions)
-                    ::unlink(QFile::encodeName(kept + made).constData());
-                return {};
-            }
         }
-        if (QString error = DurableFile::syncDirectory(QFileInfo(kept).absolutePath()); !error.isEmpty()) {
-            *reason = error;
-            return {};
-        }
-        return kept;
+        if (reason->isEmpty())
+            *reason = DurableFile::syncDirectory(QFileInfo(kept).absolutePath());
+        if (reason->isEmpty())
+            return kept;
+        // The record stays as it is: its second names go.
+        for (const QString& made : QStringList{QString()} + companions)
+            ::unlink(QFile::encodeName(kept + made).constData());
+        return {};
     }
     *reason = QStringLiteral("no free name for %1").arg(record);
     return {};
