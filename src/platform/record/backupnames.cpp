@@ -18,7 +18,7 @@ namespace {
 
 using Kind = BackupShelf::Backup::Kind;
 
-const QString stampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+constexpr QStringView stampFormat = u"yyyyMMdd-HHmmss";
 
 // The time in a tag "yyyyMMdd-HHmmss[-n]", or an invalid one.
 QDateTime stampOf(QStringView tag)
