@@ -171,7 +171,7 @@ void TestStatsRecord::thousandsOfBackupsComeAPageAtATime()
     SqliteRecord record(path, clock);
     record.start();
     QTRY_VERIFY(record.isLoaded());
-    RecordBackupShelf shelf(record);
+    RecordBackupShelf shelf(record, m_preferences);
     open(record);
     m_nav->pushNamed(QStringLiteral("/stats_page"));
     page()->setBackupShelf(shelf);
