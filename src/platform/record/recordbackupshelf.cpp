@@ -5,6 +5,7 @@
 #include "console.h"
 #include "creditdata.h"
 #include "durablefile.h"
+#include "mailbox.h"
 #include "preferencefile.h"
 #include "recordbackup.h"
 #include "sqliterecord.h"
@@ -24,6 +25,7 @@ RecordBackupShelf::RecordBackupShelf(SqliteRecord& record, PreferenceSlot& prefe
     , m_record(record)
     , m_preferences(preferences)
     , m_directory(RecordBackup::directoryOf(record.filePath()))
+    , m_replies(new Mailbox(this))
 {
     m_pool.setMaxThreadCount(1);
     connect(&m_record, &SqliteRecord::restoreDone, this, &RecordBackupShelf::recordRestored);
@@ -37,14 +39,13 @@ RecordBackupShelf::~RecordBackupShelf()
 
 void RecordBackupShelf::list(int from)
 {
-    m_pool.start([this, from, record = m_record.filePath()] {
+    m_jobs.post([this, from, record = m_record.filePath()] {
         const QList<Backup> all = BackupNames::all(m_directory, record);
         auto page = std::make_shared<QList<Backup>>(all.mid(qBound(0, from, int(all.size())), pageSize));
         for (Backup& backup : *page)
             BackupNames::readDetails(backup);
         const bool more = from + pageSize < all.size();
-        QMetaObject::invokeMethod(
-            this, [this, page, from, more] { emit listed(*page, from, more); }, Qt::QueuedConnection);
+        m_replies->post([this, page, from, more] { emit listed(*page, from, more); });
     });
 }
 
@@ -53,21 +54,18 @@ void RecordBackupShelf::lookForLeftovers()
     if (std::exchange(m_looked, true))
         return;
     m_tidying = true;
-    m_pool.start([this, record = m_record.filePath()] {
+    m_jobs.post([this, record = m_record.filePath()] {
         const int found = BackupNames::tidyLeftovers(m_directory, record);
-        QMetaObject::invokeMethod(
-            this,
-            [this, found] {
-                m_tidying = false;
-                if (found == 0)
-                    return;
-                Console::line(QStringLiteral("practice record: %1 copy(ies) that an interrupted restore left are "
-                                             "kept in %2 and listed with the backups")
-                                  .arg(found)
-                                  .arg(m_directory));
-                emit leftoversFound(found);
-            },
-            Qt::QueuedConnection);
+        m_replies->post([this, found] {
+            m_tidying = false;
+            if (found == 0)
+                return;
+            Console::line(QStringLiteral("practice record: %1 copy(ies) that an interrupted restore left are "
+                                         "kept in %2 and listed with the backups")
+                              .arg(found)
+                              .arg(m_directory));
+            emit leftoversFound(found);
+        });
     });
 }
 
@@ -120,22 +118,19 @@ void RecordBackupShelf::restore(const Backup& backup, bool withMerit)
     }
     // Through the pool, so behind any tidying; the merit's backup is read first: one that cannot be
     // leaves the record as it is, too.
-    m_pool.start([this, file = backup.file, withMerit] {
+    m_jobs.post([this, file = backup.file, withMerit] {
         QString reason;
         const std::optional<qint64> credit =
             withMerit ? creditIn(RecordBackup::meritFileOf(file), &reason) : std::optional<qint64>(0);
-        QMetaObject::invokeMethod(
-            this,
-            [this, credit, reason] {
-                if (!credit) {
-                    Console::line(QStringLiteral("backups: cannot restore the merit's backup: %1").arg(reason));
-                    finish(ErrorKind::damaged);
-                    return;
-                }
-                m_restoring->credit = *credit;
-                m_record.restoreFrom(m_restoring->backup.file);
-            },
-            Qt::QueuedConnection);
+        m_replies->post([this, credit, reason] {
+            if (!credit) {
+                Console::line(QStringLiteral("backups: cannot restore the merit's backup: %1").arg(reason));
+                finish(ErrorKind::damaged);
+                return;
+            }
+            m_restoring->credit = *credit;
+            m_record.restoreFrom(m_restoring->backup.file);
+        });
     });
 }
 
@@ -150,20 +145,17 @@ void RecordBackupShelf::recordRestored(const QString& keptAs, ErrorKind error)
     // The merit it replaces is kept beside the record it replaced, before it changes.
     const QByteArray merit =
         QJsonDocument(QJsonObject{{QStringLiteral("koulingban.credit"), *m_restoring->current}}).toJson();
-    m_pool.start([this, file = RecordBackup::meritFileOf(keptAs), merit] {
+    m_jobs.post([this, file = RecordBackup::meritFileOf(keptAs), merit] {
         const QString kept = DurableFile::writePrivate(file, merit);
-        QMetaObject::invokeMethod(
-            this,
-            [this, kept] {
-                if (!kept.isEmpty() && m_restoring->withMerit) {
-                    Console::line(QStringLiteral("practice record: cannot keep the merit before the restore (%1); "
-                                                 "the merit stays as it is")
-                                      .arg(kept));
-                    m_restoring->withMerit = false;
-                }
-                finish(ErrorKind::none);
-            },
-            Qt::QueuedConnection);
+        m_replies->post([this, kept] {
+            if (!kept.isEmpty() && m_restoring->withMerit) {
+                Console::line(QStringLiteral("practice record: cannot keep the merit before the restore (%1); "
+                                             "the merit stays as it is")
+                                  .arg(kept));
+                m_restoring->withMerit = false;
+            }
+            finish(ErrorKind::none);
+        });
     });
 }
 

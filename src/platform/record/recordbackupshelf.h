@@ -1,12 +1,15 @@
 #pragma once
 
 #include "backupshelf.h"
+#include "poolqueue.h"
 
 #include <QThreadPool>
 
 #include <optional>
 
 namespace klb {
+
+class Mailbox;
 
 class PreferenceSlot;
 class SqliteRecord;
@@ -50,6 +53,9 @@ private:
     bool m_looked = false;
     bool m_tidying = false;
     QThreadPool m_pool;
+    // Jobs for the pool and their answers, through locks ThreadSanitizer sees.
+    PoolQueue m_jobs{m_pool};
+    Mailbox* m_replies;
 };
 
 } // namespace klb
