@@ -77,6 +77,7 @@ bool fill(const QString& path)
 bool makeRecord(const QString& path, int knocks, const FakeClock& clock)
 {
     SqliteRecord record(path, clock);
+    record.setRetryAfter(std::chrono::milliseconds(20));
     record.start();
     for (int i = 0; i < knocks; ++i)
         record.addKnock();
@@ -148,6 +149,7 @@ void TestRecordFaults::cleanup()
 std::unique_ptr<SqliteRecord> TestRecordFaults::open()
 {
     auto record = std::make_unique<SqliteRecord>(m_place.path, m_clock);
+    record->setRetryAfter(std::chrono::milliseconds(20));
     record->start();
     if (!QTest::qWaitFor([&] { return record->hasOpened(); }, 10000))
         qWarning("the record never opened");

@@ -7,15 +7,6 @@
 
 namespace klb {
 
-namespace {
-
-using namespace std::chrono_literals;
-
-// How long a failing write waits before it tries again.
-constexpr auto retryAfter = 1s;
-
-} // namespace
-
 RecordWriter::RecordWriter(QString path, Callbacks callbacks, std::chrono::milliseconds stopBound)
     : m_db(std::move(path))
     , m_callbacks(std::move(callbacks))
@@ -237,7 +228,7 @@ bool RecordWriter::openStep(std::unique_lock<std::mutex>& lock)
                                               : FileState::failing;
     m_idle.notify_all();
     if (m_file == FileState::failing && !m_stop)
-        m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
+        m_wake.wait_for(lock, m_retryAfter, [this] { return m_stop; });
     // Quitting: one last try for the knocks still waiting, then they are given up.
     return !(m_stop && !m_db.isOpen() && (stopping || m_file == FileState::unreadable || !hasWork()));
 }
@@ -282,7 +273,7 @@ bool RecordWriter::writeStep(std::unique_lock<std::mutex>& lock)
     }
     m_idle.notify_all();
     if (!written && !m_stop)
-        m_wake.wait_for(lock, retryAfter, [this] { return m_stop; });
+        m_wake.wait_for(lock, m_retryAfter, [this] { return m_stop; });
     return written || !stopping;
 }
 

@@ -42,6 +42,8 @@ public:
     RecordWriter& operator=(const RecordWriter&) = delete;
 
     // Starts the thread, which opens and reads the file. Knocks may come before.
+    // Before start().
+    void setRetryAfter(std::chrono::milliseconds wait) { m_retryAfter = wait; }
     void start();
     bool isStarted() const { return m_thread.joinable(); }
     void add(QDate day, int hour);
@@ -103,6 +105,7 @@ private:
     RecordDatabase m_db;
     const Callbacks m_callbacks;
     const std::chrono::milliseconds m_stopBound;
+    std::chrono::milliseconds m_retryAfter{1000};
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

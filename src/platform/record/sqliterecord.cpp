@@ -67,6 +67,11 @@ void SqliteRecord::keepDailyBackups(const QString& preferencePath)
     m_preferencePath = preferencePath;
 }
 
+void SqliteRecord::setRetryAfter(std::chrono::milliseconds wait)
+{
+    m_writer->setRetryAfter(wait);
+}
+
 void SqliteRecord::start()
 {
     m_writer->start();

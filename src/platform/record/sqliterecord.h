@@ -26,6 +26,9 @@ public:
     // Before start(): a backup of the record and of the preference file into
     // backups/ beside the record, at start and at each day's first knock.
     void keepDailyBackups(const QString& preferencePath);
+    // Before start(): how long a record that cannot be opened or written waits to be tried again (a second;
+    // tests make it short).
+    void setRetryAfter(std::chrono::milliseconds wait);
     void start();
     // Waits until every knock so far is written or cannot be (tests, benchmarks).
     void flush();
