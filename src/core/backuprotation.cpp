@@ -8,7 +8,8 @@ namespace klb {
 QList<QDate> BackupRotation::expired(QList<QDate> days, QDate today)
 {
     std::sort(days.begin(), days.end());
-    days.erase(std::unique(days.begin(), days.end()), days.end());
+    const auto duplicates = std::unique(days.begin(), days.end());
+    days.resize(duplicates - days.begin());
     std::set<QDate> kept;
     // Newest first: the last days that have one, and apart from them the last few of those after
     // today (made while the clock ran ahead), never more.

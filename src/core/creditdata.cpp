@@ -10,7 +10,7 @@ namespace klb {
 
 namespace {
 
-const QString key = QStringLiteral("credit");
+constexpr QLatin1StringView key("credit");
 
 qint64 storedCredit(const PreferenceStore& store)
 {

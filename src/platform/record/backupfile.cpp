@@ -21,7 +21,11 @@ namespace klb {
 
 namespace {
 
-const QStringList companions{QStringLiteral("-wal"), QStringLiteral("-shm")};
+// A function, not a list made at load time.
+QStringList companions()
+{
+    return {QStringLiteral("-wal"), QStringLiteral("-shm")};
+}
 
 QString systemError()
 {
@@ -149,7 +153,11 @@ QString keepAside(const QString& record, bool readable, QString* reason)
         const QString tag = stamp + (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString());
         QString kept =
             readable ? RecordBackup::beforeRestoreFile(directory, tag) : record + QStringLiteral(".unreadable-") + tag;
-        if (std::any_of(companions.begin(), companions.end(), [&](const QString& s) { return exists(kept + s); }))
+        if ([&] {
+                const QStringList suffixes = companions();
+                return std::any_of(suffixes.begin(), suffixes.end(),
+                                   [&](const QString& s) { return exists(kept + s); });
+            }())
             continue;
         if (const int error = secondName(record, kept); error == EEXIST)
             continue;
@@ -158,7 +166,7 @@ QString keepAside(const QString& record, bool readable, QString* reason)
                           .arg(record, kept, QString::fromLocal8Bit(std::strerror(error)));
             return {};
         }
-        for (const QString& suffix : companions) {
+        for (const QString& suffix : companions()) {
             if (exists(record + suffix) && secondName(record + suffix, kept + suffix) != 0)
                 *reason = QStringLiteral("cannot keep %1 beside %2").arg(record + suffix, kept);
         }
@@ -167,7 +175,7 @@ QString keepAside(const QString& record, bool readable, QString* reason)
         if (reason->isEmpty())
             return kept;
         // The record stays as it is: its second names go.
-        for (const QString& made : QStringList{QString()} + companions)
+        for (const QString& made : QStringList{QString()} + companions())
             ::unlink(QFile::encodeName(kept + made).constData());
         return {};
     }
@@ -272,7 +280,7 @@ BackupFile::Placed BackupFile::putInPlace(const QString& backup, const QString& 
         return placed;
     }
     // The log of the record before goes with it: beside the copy it would be read into it.
-    for (const QString& suffix : companions)
+    for (const QString& suffix : companions())
         ::unlink(QFile::encodeName(record + suffix).constData());
     holdIfAsked("restore-rename");
     // One rename over the record: its name never stands for nothing, nor for half a file.
@@ -280,11 +288,11 @@ BackupFile::Placed BackupFile::putInPlace(const QString& backup, const QString& 
         placed.error = QStringLiteral("cannot rename %1: %2").arg(copy, systemError());
         QFile::remove(copy);
         // The record never moved: its log comes back, and its second name goes.
-        for (const QString& suffix : companions) {
+        for (const QString& suffix : companions()) {
             if (exists(placed.keptAs + suffix))
                 secondName(placed.keptAs + suffix, record + suffix);
         }
-        for (const QString& suffix : QStringList{QString()} + companions) {
+        for (const QString& suffix : QStringList{QString()} + companions()) {
             if (!placed.keptAs.isEmpty())
                 ::unlink(QFile::encodeName(placed.keptAs + suffix).constData());
         }
