@@ -65,6 +65,7 @@ private slots:
     void dayAndHourOfEachKnock_data();
     void dayAndHourOfEachKnock();
     void knocksBeforeOpeningAreKept();
+    void turnsToTheNewDayAtMidnight();
     void clearEmptiesTheFile();
     void unreadableFileIsLeftAsItIs_data();
     void unreadableFileIsLeftAsItIs();
@@ -358,6 +359,21 @@ void TestPracticeRecord::unwritableKnocksWaitInMemory()
     record = open();
     QTRY_VERIFY(record->isLoaded());
     QCOMPARE(record->tally().total(), knocks);
+}
+
+// What shows today (the knock screen's "今日 n / goal") turns at midnight without a knock.
+void TestPracticeRecord::turnsToTheNewDayAtMidnight()
+{
+    m_clock.at = QDateTime::fromString(QStringLiteral("2026-12-16T23:59:59.800+08:00"), Qt::ISODateWithMs);
+    auto record = open();
+    QTRY_VERIFY(record->isLoaded());
+    record->addKnock();
+    QSignalSpy changed(record.get(), &PracticeRecord::changed);
+    m_clock.at = QDateTime::fromString(QStringLiteral("2026-12-17T00:00:00.100+08:00"), Qt::ISODateWithMs);
+    QVERIFY(changed.wait());
+    QCOMPARE(record->today(), QDate(2026, 12, 17));
+    QCOMPARE(record->tally().on(record->today()), 0);
+    QCOMPARE(changed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPracticeRecord)

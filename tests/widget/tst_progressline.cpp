@@ -26,10 +26,8 @@ private slots:
     void offByDefault();
     void rounds_data();
     void rounds();
-    void roundSpansMidnight();
-    void restartMidRound();
-    void sizeChangedMidRound();
-    void resetKeepsRounds();
+    void roundSteps_data();
+    void roundSteps();
     void dailyGoal();
     void knocksBeforeTheRecordIsRead_data();
     void knocksBeforeTheRecordIsRead();
@@ -133,62 +131,68 @@ void TestProgressLine::rounds()
     QTRY_COMPARE(m_home->credit(), qint64(knocks));
 }
 
-// Knocks before midnight are yesterday's: after it the round starts again.
-void TestProgressLine::roundSpansMidnight()
+void TestProgressLine::roundSteps_data()
 {
-    m_settings->setRoundSize(108);
-    open();
-    knock(100);
-    m_record.day = m_record.day.addDays(1);
-    emit m_record.changed();
-    QCOMPARE(line(), QStringLiteral("第 1 轮 · 0 / 108"));
-    knock(8);
-    QCOMPARE(line(), QStringLiteral("第 1 轮 · 8 / 108"));
-    QCOMPARE(bells(), 0);
-    knock(100);
-    QCOMPARE(bells(), 1);
-    QCOMPARE(line(), QStringLiteral("第 1 轮 · 108 / 108"));
+    // Each step is a verb and its argument: before "open", "size" and "kept" (days back, knocks)
+    // set the scene; after it "knock", "size", "midnight" and "reset" act, and "line", "bells",
+    // "notice" and "hidden" check.
+    QTest::addColumn<QStringList>("steps");
+    // Knocks before midnight are yesterday's: after it the round starts again.
+    QTest::newRow("round spans midnight") << QStringList{"size 108",
+                                                         "open",
+                                                         "knock 100",
+                                                         "midnight",
+                                                         "line 第 1 轮 · 0 / 108",
+                                                         "knock 8",
+                                                         "line 第 1 轮 · 8 / 108",
+                                                         "bells 0",
+                                                         "knock 100",
+                                                         "bells 1",
+                                                         "line 第 1 轮 · 108 / 108"};
+    // A new run goes on from today's knocks in the record.
+    QTest::newRow("restart mid-round") << QStringList{
+        "size 108", "kept 0 100", "kept 1 50", "open",    "line 第 1 轮 · 100 / 108",
+        "knock 7",  "bells 0",    "knock 1",   "bells 1", "notice 圆满一轮"};
+    // The rounds are taken anew over today's knocks at the new size.
+    QTest::newRow("size changed mid-round")
+        << QStringList{"size 108", "open",    "knock 100", "size 54", "line 第 2 轮 · 46 / 54",
+                       "knock 7",  "bells 0", "knock 1",   "bells 1", "line 第 2 轮 · 54 / 54",
+                       "size 0",   "hidden"};
+    QTest::newRow("reset keeps rounds") << QStringList{"size 27", "open", "knock 30", "reset", "line 第 2 轮 · 3 / 27"};
 }
 
-// A new run goes on from today's knocks in the record.
-void TestProgressLine::restartMidRound()
+void TestProgressLine::roundSteps()
 {
-    m_settings->setRoundSize(108);
-    m_record.kept.add(m_record.day, 8, 100);
-    m_record.kept.add(m_record.day.addDays(-1), 8, 50);
-    open();
-    QCOMPARE(line(), QStringLiteral("第 1 轮 · 100 / 108"));
-    knock(7);
-    QCOMPARE(bells(), 0);
-    knock(1);
-    QCOMPARE(bells(), 1);
-    QCOMPARE(notice(), QStringLiteral("圆满一轮"));
-}
-
-// The rounds are taken anew over today's knocks at the new size.
-void TestProgressLine::sizeChangedMidRound()
-{
-    m_settings->setRoundSize(108);
-    open();
-    knock(100);
-    m_settings->setRoundSize(54);
-    QCOMPARE(line(), QStringLiteral("第 2 轮 · 46 / 54"));
-    knock(7);
-    QCOMPARE(bells(), 0);
-    knock(1);
-    QCOMPARE(bells(), 1);
-    QCOMPARE(line(), QStringLiteral("第 2 轮 · 54 / 54"));
-    m_settings->setRoundSize(0);
-    QVERIFY(!m_home->progressLine()->isVisible());
-}
-
-void TestProgressLine::resetKeepsRounds()
-{
-    m_settings->setRoundSize(27);
-    open();
-    knock(30);
-    m_home->resetMerit();
-    QCOMPARE(line(), QStringLiteral("第 2 轮 · 3 / 27"));
+    QFETCH(QStringList, steps);
+    for (const QString& step : steps) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString arg = step.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("size")) {
+            m_settings->setRoundSize(arg.toInt());
+        } else if (verb == QLatin1String("kept")) {
+            m_record.kept.add(m_record.day.addDays(-arg.section(QLatin1Char(' '), 0, 0).toInt()), 8,
+                              arg.section(QLatin1Char(' '), 1).toLongLong());
+        } else if (verb == QLatin1String("open")) {
+            open();
+        } else if (verb == QLatin1String("knock")) {
+            knock(arg.toInt());
+        } else if (verb == QLatin1String("midnight")) {
+            m_record.day = m_record.day.addDays(1);
+            emit m_record.changed();
+        } else if (verb == QLatin1String("reset")) {
+            m_home->resetMerit();
+        } else if (verb == QLatin1String("line")) {
+            QCOMPARE(line(), arg);
+        } else if (verb == QLatin1String("bells")) {
+            QCOMPARE(bells(), arg.toInt());
+        } else if (verb == QLatin1String("notice")) {
+            QCOMPARE(notice(), arg);
+        } else if (verb == QLatin1String("hidden")) {
+            QVERIFY(!m_home->progressLine()->isVisible());
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+        }
+    }
 }
 
 // Reached once a day, said once; counting goes past it.

@@ -6,6 +6,9 @@
 #include "recordbackup.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
+
+#include <algorithm>
 
 namespace klb {
 
@@ -49,6 +52,9 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                           },
                   }))
 {
+    m_midnight.setSingleShot(true);
+    m_midnight.setTimerType(Qt::PreciseTimer);
+    connect(&m_midnight, &QTimer::timeout, this, &SqliteRecord::followDay);
 }
 
 SqliteRecord::~SqliteRecord()
@@ -74,6 +80,8 @@ void SqliteRecord::setRetryAfter(std::chrono::milliseconds wait)
 
 void SqliteRecord::start()
 {
+    m_day = today();
+    followDay();
     m_writer->start();
     if (m_backups)
         backUp(today());
@@ -110,6 +118,20 @@ QDate SqliteRecord::today() const
     return m_clock.now().date();
 }
 
+void SqliteRecord::followDay()
+{
+    const QDateTime now = m_clock.now();
+    if (now.date() != m_day) {
+        m_day = now.date();
+        emit changed();
+    }
+    // At most a quarter of an hour: the timer's clock stops while the computer sleeps,
+    // and a wake after midnight must not wait for the rest of a day.
+    constexpr qint64 longest = qint64(15) * 60 * 1000;
+    const qint64 untilMidnight = now.msecsTo(now.date().addDays(1).startOfDay(now.timeZone()));
+    m_midnight.start(int(std::clamp<qint64>(untilMidnight + 1, 1, longest)));
+}
+
 void SqliteRecord::addKnock()
 {
     // The local day and hour of this moment, fixed now: a later change of
@@ -118,6 +140,7 @@ void SqliteRecord::addKnock()
     const QDate day = now.date();
     const int hour = now.time().hour();
     m_tally.add(day, hour, 1);
+    m_day = day;
     if (m_restoring)
         m_sinceRestore.add(day, hour, 1);
     m_writer->add(day, hour);

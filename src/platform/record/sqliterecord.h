@@ -4,6 +4,8 @@
 #include "practicerecord.h"
 #include "recordwriter.h"
 
+#include <QTimer>
+
 #include <memory>
 
 namespace klb {
@@ -65,6 +67,8 @@ private:
     void backUp(QDate day);
     void backedUp(QDate day, const QString& error);
     void restored(RecordTally&& tally, const QString& keptAs, const QString& error, ErrorKind kind);
+    // changed() at local midnight, so that what shows today turns to the new day by itself.
+    void followDay();
 
     const QString m_path;
     const Clock& m_clock;
@@ -82,6 +86,8 @@ private:
     bool m_restoring = false;
     // What the restored record gets on top of the backup's knocks.
     RecordTally m_sinceRestore;
+    QDate m_day;
+    QTimer m_midnight;
     Mailbox* m_mailbox;
     std::shared_ptr<RecordWriter> m_writer;
 };
