@@ -2,6 +2,7 @@
 
 #include "dialogoverlay.h"
 #include "fonts.h"
+#include "grouped.h"
 #include "messages.h"
 #include "navigator.h"
 #include "tonalbutton.h"
@@ -95,7 +96,7 @@ QString BackupList::entryText(const BackupShelf::Backup& backup)
     case Kind::daily:
         break;
     }
-    return backup.total >= 0 ? QStringLiteral("%1　累计 %2 次").arg(when).arg(backup.total)
+    return backup.total >= 0 ? QStringLiteral("%1　累计 %2 次").arg(when, grouped(backup.total))
                              : QStringLiteral("%1　无法读取").arg(when);
 }
 

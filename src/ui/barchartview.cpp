@@ -1,6 +1,7 @@
 #include "barchartview.h"
 
 #include "fonts.h"
+#include "grouped.h"
 
 #include <QPainter>
 
@@ -33,7 +34,9 @@ void BarChartView::setRecord(const RecordTally& tally, QDate today)
         }
         m_axis = {today.addDays(-29).toString(QStringLiteral("M/d")),
                   today.addDays(-15).toString(QStringLiteral("M/d")), QStringLiteral("今天")};
-        summary = QStringLiteral("近 30 天共 %1 次，日均 %2 次").arg(total).arg(double(total) / 30, 0, 'f', 1);
+        summary =
+            QStringLiteral("近 30 天共 %1 次，日均 %2 次")
+                .arg(grouped(total), QLocale(QLocale::Chinese, QLocale::China).toString(double(total) / 30, 'f', 1));
     } else {
         int busiest = 0;
         for (int hour = 0; hour < 24; ++hour) {
@@ -44,7 +47,7 @@ void BarChartView::setRecord(const RecordTally& tally, QDate today)
         m_axis = {QStringLiteral("0 时"), QStringLiteral("12 时"), QStringLiteral("23 时")};
         summary = tally.hours[std::size_t(busiest)] > 0 ? QStringLiteral("各时段的功德，最多在 %1 时，共 %2 次")
                                                               .arg(busiest)
-                                                              .arg(tally.hours[std::size_t(busiest)])
+                                                              .arg(grouped(tally.hours[std::size_t(busiest)]))
                                                         : QStringLiteral("各时段的功德，尚无记录");
     }
     setCells(std::move(cells), summary);

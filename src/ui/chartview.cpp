@@ -1,6 +1,7 @@
 #include "chartview.h"
 
 #include "accessibility.h"
+#include "grouped.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -49,7 +50,7 @@ QString ChartView::currentText() const
     if (m_current < 0)
         return {};
     const Cell& cell = m_cells[std::size_t(m_current)];
-    return QStringLiteral("%1: %2 次").arg(cell.label).arg(cell.knocks);
+    return QStringLiteral("%1: %2 次").arg(cell.label, grouped(cell.knocks));
 }
 
 qint64 ChartView::maximum() const

@@ -1,6 +1,7 @@
 #include "heatmapview.h"
 
 #include "fonts.h"
+#include "grouped.h"
 #include "recordstats.h"
 
 #include <QFontMetricsF>
@@ -56,7 +57,7 @@ void HeatmapView::setRecord(const RecordTally& tally, QDate today)
             ranges << range;
     QString summary = QStringLiteral("从 %1 到 %2 共 %3 次，%4 天有记录")
                           .arg(first.toString(Qt::ISODate), today.toString(Qt::ISODate))
-                          .arg(total)
+                          .arg(grouped(total))
                           .arg(active);
     // What a screen reader cannot see of the legend.
     if (!ranges.isEmpty())
@@ -99,10 +100,9 @@ QString HeatmapView::rangeText(int step, const Steps& steps)
     const qint64 to = step == 4 ? steps.most : steps.upTo[std::size_t(step - 1)];
     if (from > to)
         return {};
-    const QLocale numbers(QLocale::Chinese, QLocale::China);
     if (from == to)
-        return numbers.toString(from);
-    return numbers.toString(from) + QStringLiteral("–") + numbers.toString(to);
+        return grouped(from);
+    return grouped(from) + QStringLiteral("–") + grouped(to);
 }
 
 QSize HeatmapView::sizeHint() const

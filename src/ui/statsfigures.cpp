@@ -1,6 +1,7 @@
 #include "statsfigures.h"
 
 #include "fonts.h"
+#include "grouped.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -19,7 +20,8 @@ QLabel* label(const QString& text, int size, QFont::Weight weight, QRgb colour)
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setFont(Fonts::ui(size, weight));
-    l->setAlignment(Qt::AlignCenter);
+    // From the top: a tile beside a taller one keeps its caption and figure in line with it.
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, QColor(colour));
     l->setPalette(palette);
@@ -48,6 +50,7 @@ StatsFigures::StatsFigures(const ColorScheme& scheme, QWidget* parent)
         QLabel* figure = label(QStringLiteral("0"), 18, QFont::Bold, scheme.onPrimaryContainer);
         figure->setObjectName(QStringLiteral("figure") + QString::number(i));
         column->addWidget(figure);
+        column->addStretch(1);
         m_figures.insert(captions[i], figure);
         grid->addWidget(tile, i / 3, i % 3);
     }
@@ -60,17 +63,17 @@ void StatsFigures::setFigures(const RecordStats& stats, qint64 merit)
         figure->setText(text);
         figure->setAccessibleName(caption + QStringLiteral(": ") + (spoken.isEmpty() ? text : spoken));
     };
-    set(QStringLiteral("今日"), QString::number(stats.today));
-    set(QStringLiteral("本周"), QString::number(stats.week));
-    set(QStringLiteral("本月"), QString::number(stats.month));
-    set(QStringLiteral("累计"), QString::number(stats.total));
-    set(QStringLiteral("当前功德"), QString::number(merit));
+    set(QStringLiteral("今日"), grouped(stats.today));
+    set(QStringLiteral("本周"), grouped(stats.week));
+    set(QStringLiteral("本月"), grouped(stats.month));
+    set(QStringLiteral("累计"), grouped(stats.total));
+    set(QStringLiteral("当前功德"), grouped(merit));
     set(QStringLiteral("连续天数"), QStringLiteral("%1 天").arg(stats.streak));
     set(QStringLiteral("最长连续"), QStringLiteral("%1 天").arg(stats.longestStreak));
     if (stats.bestDay.isValid())
         set(QStringLiteral("最多一天"),
-            QStringLiteral("%1\n%2").arg(stats.bestDayKnocks).arg(stats.bestDay.toString(Qt::ISODate)),
-            QStringLiteral("%1 次，%2").arg(stats.bestDayKnocks).arg(stats.bestDay.toString(Qt::ISODate)));
+            QStringLiteral("%1\n%2").arg(grouped(stats.bestDayKnocks)).arg(stats.bestDay.toString(Qt::ISODate)),
+            QStringLiteral("%1 次，%2").arg(grouped(stats.bestDayKnocks)).arg(stats.bestDay.toString(Qt::ISODate)));
     else
         set(QStringLiteral("最多一天"), QStringLiteral("—"), QStringLiteral("尚无记录"));
     if (stats.since.isValid())

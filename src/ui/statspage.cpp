@@ -6,6 +6,7 @@
 #include "csvtransfer.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
+#include "grouped.h"
 #include "heatmapview.h"
 #include "messages.h"
 #include "navigator.h"
@@ -204,7 +205,7 @@ void StatsPage::refresh()
     m_goalBar->setVisible(goal > 0);
     if (goal > 0) {
         const qint64 knocks = tally.on(today);
-        m_goalLine->setText(QStringLiteral("今日 %1 / %2").arg(knocks).arg(goal));
+        m_goalLine->setText(QStringLiteral("今日 %1 / %2").arg(grouped(knocks), grouped(goal)));
         m_goalBar->setRange(0, goal);
         // Counting goes on past the goal; the bar stays full.
         m_goalBar->setValue(int(std::min<qint64>(knocks, goal)));

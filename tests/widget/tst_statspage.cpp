@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,8 @@ private slots:
 
     void figures_data();
     void figures();
+    void bigNumbersGrouped();
+    void bestDayLinesUp();
     void picturesWalkWithArrowKeys_data();
     void picturesWalkWithArrowKeys();
     void exportWritesCsv();
@@ -157,6 +160,95 @@ void TestStatsPage::figures()
     QVERIFY(figure->accessibleName().startsWith(caption + QStringLiteral(": ")));
     QCOMPARE(page()->findChild<QWidget*>(QStringLiteral("title"))->property("text").toString(),
              QStringLiteral("功德记录"));
+}
+
+// Counts of many digits read in groups of three on this screen; the knock screen's merit line keeps its plain number.
+void TestStatsPage::bigNumbersGrouped()
+{
+    FakeMeritStore merit;
+    // Gone before the store it knocks on, whatever fails.
+    const auto closing = qScopeGuard([this] { m_nav.reset(); });
+    merit.entries.insert(QStringLiteral("credit"), 1234567);
+    m_record.kept = {};
+    m_record.kept.add(m_record.day, 9, 62004);
+    m_record.kept.add(m_record.day.addDays(-1), 10, 123394785);
+    m_nav = knockScreenNavigator(merit, m_record, m_timers.factory());
+    m_nav->addRoute(QStringLiteral("/stats_page"), [this](Navigator& nav) -> QWidget* {
+        return new StatsPage(
+            nav, m_record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, &DurableFile::write);
+    });
+    MyHomePage* home = openKnockScreen(*m_nav);
+    QVERIFY(home);
+    QTRY_COMPARE(home->findChild<QLabel*>(QStringLiteral("merit"))->text(), QStringLiteral("当前功德: 1234567"));
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    QVERIFY(page());
+    const StatsFigures* figures = page()->figures();
+    QCOMPARE(figures->figure(QStringLiteral("今日"))->text(), QStringLiteral("62,004"));
+    QCOMPARE(figures->figure(QStringLiteral("累计"))->text(), QStringLiteral("123,456,789"));
+    QCOMPARE(figures->figure(QStringLiteral("当前功德"))->text(), QStringLiteral("1,234,567"));
+    QCOMPARE(figures->figure(QStringLiteral("最多一天"))->text(), QStringLiteral("123,394,785\n2026-12-15"));
+    QVERIFY(figures->figure(QStringLiteral("最多一天"))->accessibleName().contains(QStringLiteral("123,394,785 次")));
+    QVERIFY2(
+        page()->lastDays()->accessibleDescription().contains(QStringLiteral("共 123,456,789 次，日均 4,115,226.3 次")),
+        qPrintable(page()->lastDays()->accessibleDescription()));
+    QVERIFY2(page()->hours()->accessibleDescription().contains(QStringLiteral("最多在 10 时，共 123,394,785 次")),
+             qPrintable(page()->hours()->accessibleDescription()));
+    QVERIFY2(page()->heatmap()->accessibleDescription().contains(QStringLiteral("共 123,456,789 次")),
+             qPrintable(page()->heatmap()->accessibleDescription()));
+    page()->hours()->setCurrent(9);
+    QCOMPARE(page()->hours()->currentText(), QStringLiteral("9 时: 62,004 次"));
+    // Back on the knock screen, the merit line is as it was.
+    QCOMPARE(home->findChild<QLabel*>(QStringLiteral("merit"))->text(), QStringLiteral("当前功德: 1234567"));
+}
+
+// Rows of ink in a tile, as runs [top, bottom): the caption, then the figure's lines.
+static QList<QPair<int, int>> inkRows(QWidget* tile)
+{
+    const QImage image = tile->grab().toImage();
+    const QRgb background = image.pixel(1, 1);
+    QList<QPair<int, int>> runs;
+    bool inRun = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 60;
+        if (ink && !inRun)
+            runs.append({y, y});
+        if (!ink && inRun)
+            runs.last().second = y;
+        inRun = ink;
+    }
+    return runs;
+}
+
+// The best day's two lines make its tile taller: the tiles beside it keep their captions and
+// figures on the same lines as its own.
+void TestStatsPage::bestDayLinesUp()
+{
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    QVERIFY(page());
+    QWidget* best = page()->figures()->figure(QStringLiteral("最多一天"))->parentWidget();
+    QTRY_VERIFY(best->height() >= best->sizeHint().height());
+    const QList<QPair<int, int>> bestRows = inkRows(best);
+    QVERIFY(bestRows.size() >= 3);
+    for (const QString& caption : {QStringLiteral("最长连续"), QStringLiteral("记录始于")}) {
+        QWidget* tile = page()->figures()->figure(caption)->parentWidget();
+        QCOMPARE(tile->geometry().top(), best->geometry().top());
+        QCOMPARE(tile->height(), best->height());
+        const QList<QPair<int, int>> rows = inkRows(tile);
+        QVERIFY(rows.size() >= 2);
+        QVERIFY2(qAbs(rows[0].first - bestRows[0].first) <= 1,
+                 qPrintable(QStringLiteral("%1's caption at %2, the best day's at %3")
+                                .arg(caption)
+                                .arg(rows[0].first)
+                                .arg(bestRows[0].first)));
+        QVERIFY2(qAbs(rows[1].first - bestRows[1].first) <= 1,
+                 qPrintable(QStringLiteral("%1's figure at %2, the best day's at %3")
+                                .arg(caption)
+                                .arg(rows[1].first)
+                                .arg(bestRows[1].first)));
+    }
 }
 
 void TestStatsPage::picturesWalkWithArrowKeys_data()
