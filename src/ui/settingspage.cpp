@@ -1,6 +1,7 @@
 #include "settingspage.h"
 
 #include "backbutton.h"
+#include "focusoutline.h"
 #include "fonts.h"
 #include "knockanywherestatus.h"
 #include "messages.h"
@@ -96,6 +97,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addShortcut();
     addCheck(QStringLiteral("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
     m_column->addStretch(1);
+    FocusOutline::ringControlsIn(*m_body, QColor(scheme.primary));
 
     // Whichever changes, here or elsewhere, every control shows what is set.
 #define KLB_FOLLOW(Type, name, Name, key, spec, row)                                                                   \

@@ -5,6 +5,7 @@
 #include "accessibility.h"
 #include "announcer.h"
 #include "dialogoverlay.h"
+#include "durablefile.h"
 #include "fakes.h"
 #include "focusring.h"
 #include "homefixture.h"
@@ -16,6 +17,9 @@
 #include "preferencefile.h"
 #include "preferencemeritstore.h"
 #include "preferencestore.h"
+#include "settings.h"
+#include "settingspage.h"
+#include "statspage.h"
 #include "woodblockview.h"
 
 #include <QAccessible>
@@ -150,6 +154,8 @@ private:
     PreferenceMeritStore m_merit{m_preferences};
     FixedMetadata m_metadata{QStringLiteral("1.0.3")};
     NoUrls m_urls;
+    MemorySettingsStore m_settingsFile;
+    std::unique_ptr<Settings> m_settings;
     std::unique_ptr<Navigator> m_nav;
     MyHomePage* m_page = nullptr;
 };
@@ -171,6 +177,7 @@ void TestAccess::init()
 void TestAccess::cleanup()
 {
     m_nav.reset();
+    m_settings.reset();
     m_page = nullptr;
     m_preferences.reopen();
 }
@@ -182,6 +189,14 @@ void TestAccess::open()
         return new AboutPage(nav, m_metadata, m_urls, [] { return QtFuture::makeReadyFuture(QStringLiteral("1.0.3")); },
                              {QUrl(QStringLiteral("https://p.example")), QUrl(QStringLiteral("https://q.example")),
                               QUrl(QStringLiteral("https://r.example")), QUrl(QStringLiteral("https://s.example"))});
+    });
+    m_settingsFile.entries.clear();
+    m_settings = std::make_unique<Settings>(m_settingsFile);
+    m_nav->addRoute(QStringLiteral("/settings_page"),
+                    [this](Navigator& nav) -> QWidget* { return new SettingsPage(nav, *m_settings); });
+    m_nav->addRoute(QStringLiteral("/stats_page"), [this](Navigator& nav) -> QWidget* {
+        return new StatsPage(
+            nav, m_record, [] { return qint64(5); }, &DurableFile::write);
     });
     m_page = openKnockScreen(*m_nav, true);
     QVERIFY2(m_page, "the knock screen did not open");
@@ -204,6 +219,12 @@ void TestAccess::type(const QString& keys)
             QTest::keyClick(to, Qt::Key_Return);
         else if (token == u"esc")
             QTest::keyClick(to, Qt::Key_Escape);
+        else if (token.startsWith(u'/'))
+            m_nav->pushNamed(token); // a screen the menu opens
+        else if (token.startsWith(u'#'))
+            m_settings->setRoundSize(token.mid(1).toInt()); // 自定义 shows its field
+        else if (token == u"+anywhere")
+            m_settings->setKnockAnywhere(true); // its field takes the focus then
         else
             QFAIL(qPrintable(QStringLiteral("unknown key %1").arg(token)));
         QTest::qWait(10);
@@ -379,6 +400,24 @@ void TestAccess::focusRings_data()
                                 << "fishButton";
     QTest::newRow("about link entry") << "tab tab tab tab return tab tab"
                                       << "privacyEntry";
+    // 设置's controls in the style's own drawing, each ringed on the page's background.
+    QTest::newRow("settings slider") << "tab /settings_page tab"
+                                     << "knockVolume";
+    QTest::newRow("settings check box") << "tab /settings_page tab tab tab"
+                                        << "roundBell";
+    QTest::newRow("settings combo box") << "tab /settings_page tab tab tab tab"
+                                        << "roundSize";
+    QTest::newRow("settings custom rounds") << "#7 tab /settings_page tab tab tab tab tab"
+                                            << "customRoundSize";
+    QTest::newRow("settings spin box") << "tab /settings_page tab tab tab tab tab"
+                                       << "dailyGoal";
+    QTest::newRow("settings line edit") << "+anywhere tab /settings_page tab tab tab tab tab tab tab tab tab tab"
+                                        << "knockAnywhereShortcut";
+    // 功德记录's buttons and pictures.
+    QTest::newRow("statistics picture") << "tab /stats_page tab tab"
+                                        << "heatmap";
+    QTest::newRow("statistics button") << "tab /stats_page btab btab btab"
+                                       << "exportButton";
 }
 
 void TestAccess::focusRings()
