@@ -3,6 +3,8 @@
 #include "announcer.h"
 #include "fonts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -17,6 +19,8 @@ constexpr int paddingY = 8;
 constexpr int noticeHeight = 48;
 // Keeps the notice clear of the floating button row.
 constexpr int bottomMargin = 56;
+// Between the notice and the control it keeps clear of.
+constexpr int gap = 8;
 } // namespace
 
 NoticeOverlay::NoticeOverlay(const ColorScheme& scheme, QWidget* parent)
@@ -30,6 +34,17 @@ NoticeOverlay::NoticeOverlay(const ColorScheme& scheme, QWidget* parent)
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(displayMs);
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    qApp->installEventFilter(this);
+}
+
+bool NoticeOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && parentWidget() && parentWidget()->isAncestorOf(button))
+            m_pressed = button;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 NoticeOverlay::~NoticeOverlay() = default;
@@ -57,7 +72,23 @@ void NoticeOverlay::place(const QRect& area)
     // Wrapped inside the window, a long one grows upwards from where a short one sits.
     m_lines = layOut(std::max(1, width - 2 * paddingX));
     const int height = std::max(noticeHeight, int(std::ceil(m_lines->boundingRect().height())) + 2 * paddingY);
-    setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - bottomMargin - height, width, height);
+    QRect box(area.x() + (area.width() - width) / 2, area.bottom() - bottomMargin - height, width, height);
+    QWidget* parent = parentWidget();
+    // Buttons only: the woodblock, focused and clicked, is the screen itself.
+    for (QWidget* control : {QApplication::focusWidget(), static_cast<QWidget*>(m_pressed.data())}) {
+        if (!parent || !qobject_cast<QAbstractButton*>(control) || !control->isVisible() ||
+            !parent->isAncestorOf(control))
+            continue;
+        const QRect at(control->mapTo(parent, QPoint()), control->size());
+        if (!box.intersects(at.adjusted(0, -gap, 0, gap)))
+            continue;
+        // Above it where there is room, else below it.
+        if (at.top() - gap - height >= area.top())
+            box.moveBottom(at.top() - gap - 1);
+        else
+            box.moveTop(at.bottom() + gap + 1);
+    }
+    setGeometry(box);
 }
 
 std::unique_ptr<QTextLayout> NoticeOverlay::layOut(int width) const

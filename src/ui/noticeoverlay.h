@@ -2,18 +2,21 @@
 
 #include "colorscheme.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
+class QAbstractButton;
 class QTextLayout;
 
 namespace klb {
 
 // A short message along the bottom edge that goes away by itself, wrapped to
 // fit inside the window. A new one replaces the one showing. It never takes
-// clicks from what is below.
+// clicks from what is below, nor covers the button just pressed or focused
+// (it moves above it, or below).
 class NoticeOverlay final : public QWidget {
     Q_OBJECT
 
@@ -30,6 +33,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::unique_ptr<QTextLayout> layOut(int width) const;
@@ -39,6 +43,8 @@ private:
     std::unique_ptr<QTextLayout> m_lines;
     QString m_text;
     QTimer m_hideTimer;
+    // The last control a click went to in the window: a button without keyboard focus too.
+    QPointer<QAbstractButton> m_pressed;
 };
 
 } // namespace klb

@@ -19,6 +19,7 @@
 #include "statspage.h"
 #include "woodblockview.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -64,6 +65,8 @@ private slots:
     void bestDayLinesUp();
     void picturesWalkWithArrowKeys_data();
     void picturesWalkWithArrowKeys();
+    void noticesKeepClearOfTheButton_data();
+    void noticesKeepClearOfTheButton();
     void exportWritesCsv();
     void exportFailsWithoutTouchingAnything();
     void importKeepsTheLargerCount_data();
@@ -319,6 +322,67 @@ void TestStatsPage::picturesWalkWithArrowKeys()
     QCOMPARE(page()->findChild<QLabel*>(chart + QStringLiteral("Caption"))->text(), current);
     QVERIFY2(view->accessibleDescription().contains(summary), qPrintable(view->accessibleDescription()));
     QVERIFY(view->accessibleDescription().endsWith(current));
+}
+
+void TestStatsPage::noticesKeepClearOfTheButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("byMouse"); // pressed with the mouse, else focused by the keyboard
+    QTest::newRow("export, pressed") << "exportButton" << true;
+    QTest::newRow("import, focused") << "importButton" << false;
+    QTest::newRow("clear, pressed") << "clearButton" << true;
+}
+
+// A notice says what a button did: it never lies over that button, wherever the window puts it.
+void TestStatsPage::noticesKeepClearOfTheButton()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, byMouse);
+    // As wide as the window lets it be.
+    const QString said = QStringLiteral("无法导出功德记录：没有写入权限，请换一个文件夹再试");
+    open(m_record);
+    m_nav->resize(400, 900);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    auto* pressed = page()->findChild<QPushButton*>(button);
+    QVERIFY(pressed);
+    QTRY_COMPARE(page()->width(), 400);
+    // The window just tall enough that the notice's usual place is on the button (the page's
+    // stretch moves the button a little with the height: a few steps).
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    QRect usual;
+    for (int step = 0; step < 8; ++step) {
+        settle();
+        m_nav->showNotice(said);
+        usual = m_nav->notice()->geometry();
+        const int off = pressed->mapTo(m_nav.get(), pressed->rect().center()).y() - usual.center().y();
+        if (qAbs(off) <= 2)
+            break;
+        m_nav->resize(400, m_nav->height() + off);
+    }
+    QVERIFY2(usual.intersects(QRect(pressed->mapTo(m_nav.get(), QPoint()), pressed->size())),
+             "the notice's usual place is not on the button");
+    if (byMouse) {
+        // Pressed and let go beside it: no export dialog, but the press is the user's.
+        QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->rect().center());
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, QPoint(-20, -20));
+        // A button that takes no keyboard focus, as the knock screen's, is kept clear of as well.
+        pressed->clearFocus();
+        QVERIFY(QApplication::focusWidget() != pressed);
+    } else {
+        pressed->setFocus(Qt::TabFocusReason);
+    }
+    m_nav->showNotice(said);
+    const QRect notice = m_nav->notice()->geometry();
+    const QRect at(pressed->mapTo(m_nav.get(), QPoint()), pressed->size());
+    QVERIFY2(!notice.intersects(at), qPrintable(QStringLiteral("the notice at %1..%2 over the button at %3..%4")
+                                                    .arg(notice.top())
+                                                    .arg(notice.bottom())
+                                                    .arg(at.top())
+                                                    .arg(at.bottom())));
+    QVERIFY(m_nav->rect().contains(notice));
 }
 
 void TestStatsPage::exportWritesCsv()
