@@ -23,6 +23,8 @@ public:
     // What was read, plus every knock of this run.
     virtual const RecordTally& tally() const = 0;
     virtual QDate today() const = 0;
+    // The local hour a knock made now lands in (0–23).
+    virtual int currentHour() const = 0;
     // Whether the tally holds what was read too; until then a day's figure is
     // only this run's part of it.
     virtual bool isLoaded() const = 0;

@@ -3,12 +3,14 @@
 #include "fonts.h"
 #include "grouped.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace klb {
 
 namespace {
 constexpr int axisHeight = 16;
+constexpr int legendHeight = 18;
 constexpr double gapShare = 0.25;
 } // namespace
 
@@ -22,8 +24,9 @@ BarChartView::BarChartView(const ColorScheme& scheme, Span span, QWidget* parent
     setMinimumHeight(80);
 }
 
-void BarChartView::setRecord(const RecordTally& tally, QDate today)
+void BarChartView::setRecord(const RecordTally& tally, QDate today, int hour)
 {
+    m_today = today;
     std::vector<Cell> cells;
     QString summary;
     if (m_span == Span::lastThirtyDays) {
@@ -50,17 +53,17 @@ void BarChartView::setRecord(const RecordTally& tally, QDate today)
                                                               .arg(grouped(tally.hours[std::size_t(busiest)]))
                                                         : QStringLiteral("各时段的功德，尚无记录");
     }
-    setCells(std::move(cells), summary);
+    setCells(std::move(cells), summary, m_span == Span::hoursOfDay ? hour : -1);
 }
 
 QSize BarChartView::sizeHint() const
 {
-    return {360, 110};
+    return {360, 110 + legendHeight};
 }
 
 QRectF BarChartView::plot() const
 {
-    return QRectF(rect()).adjusted(6, 6, -6, -6 - axisHeight);
+    return QRectF(rect()).adjusted(6, 6 + legendHeight, -6, -6 - axisHeight);
 }
 
 QRectF BarChartView::cellRect(int index) const
@@ -71,6 +74,16 @@ QRectF BarChartView::cellRect(int index) const
     const double share = most > 0 ? double(cells()[std::size_t(index)].knocks) / double(most) : 0.0;
     const double height = std::max(2.0, area.height() * share);
     return {area.left() + index * slot + slot * gapShare / 2, area.bottom() - height, slot * (1 - gapShare), height};
+}
+
+QString BarChartView::legend() const
+{
+    if (current() < 0)
+        return {};
+    if (m_span == Span::hoursOfDay)
+        return QStringLiteral("所选：") + cells()[std::size_t(current())].label;
+    const QDate day = m_today.addDays(current() - int(cells().size()) + 1);
+    return QStringLiteral("所选：") + (day == m_today ? QStringLiteral("今天") : day.toString(QStringLiteral("M/d")));
 }
 
 int BarChartView::step(int key) const
@@ -90,9 +103,20 @@ void BarChartView::paintCells(QPainter& p)
     const QRectF area = plot();
     p.setPen(QPen(QColor(scheme().outlineVariant), 1));
     p.drawLine(QPointF(area.left(), area.bottom() + 0.5), QPointF(area.right(), area.bottom() + 0.5));
+    p.setFont(Fonts::ui(11));
+    if (const QString said = legend(); !said.isEmpty()) {
+        // At the right, above the bars: the swatch of the current bar's colour, then what it is.
+        const QFontMetricsF metrics(p.font());
+        const double textWidth = metrics.horizontalAdvance(said);
+        const QRectF text(area.right() - textWidth, 4, textWidth, legendHeight - 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(scheme().tertiary));
+        p.drawRoundedRect(QRectF(text.left() - 14, text.center().y() - 5, 10, 10), 1.5, 1.5);
+        p.setPen(QColor(scheme().onSurfaceVariant));
+        p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, said);
+    }
     if (m_axis.size() != 3)
         return;
-    p.setFont(Fonts::ui(11));
     p.setPen(QColor(scheme().onSurfaceVariant));
     const QRectF axis(area.left(), area.bottom() + 2, area.width(), axisHeight);
     p.drawText(axis, Qt::AlignLeft | Qt::AlignVCenter, m_axis[0]);

@@ -24,13 +24,15 @@ ChartView::ChartView(const ColorScheme& scheme, const QString& name, QWidget* pa
     setMouseTracking(true);
 }
 
-void ChartView::setCells(std::vector<Cell> cells, const QString& summary)
+void ChartView::setCells(std::vector<Cell> cells, const QString& summary, int newest)
 {
-    const bool atEnd = m_current < 0 || m_current == int(m_cells.size()) - 1;
+    const bool onNewest = m_current < 0 || m_current == m_newest;
     m_cells = std::move(cells);
     m_summary = summary;
+    const int last = int(m_cells.size()) - 1;
+    m_newest = m_cells.empty() ? -1 : newest < 0 ? last : std::min(newest, last);
     // Stays on the newest cell unless walked away from it.
-    m_current = m_cells.empty() ? -1 : atEnd ? int(m_cells.size()) - 1 : std::min(m_current, int(m_cells.size()) - 1);
+    m_current = m_cells.empty() ? -1 : onNewest ? m_newest : std::min(m_current, last);
     describe();
     update();
 }

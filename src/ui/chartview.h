@@ -22,8 +22,9 @@ public:
 
     ChartView(const ColorScheme& scheme, const QString& name, QWidget* parent = nullptr);
 
-    // summary: what the picture shows, in words.
-    void setCells(std::vector<Cell> cells, const QString& summary);
+    // summary: what the picture shows, in words; newest: the cell of now (the last when -1),
+    // current until the user walks away from it.
+    void setCells(std::vector<Cell> cells, const QString& summary, int newest = -1);
     const std::vector<Cell>& cells() const { return m_cells; }
     int current() const { return m_current; }
     void setCurrent(int index);
@@ -58,6 +59,7 @@ private:
     std::vector<Cell> m_cells;
     QString m_summary;
     int m_current = -1;
+    int m_newest = -1;
 };
 
 } // namespace klb

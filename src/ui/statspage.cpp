@@ -199,7 +199,7 @@ void StatsPage::refresh()
     m_figures->setFigures(RecordStats::of(tally, today), m_merit ? m_merit() : 0);
     m_heatmap->setRecord(tally, today);
     m_lastDays->setRecord(tally, today);
-    m_hours->setRecord(tally, today);
+    m_hours->setRecord(tally, today, m_record.currentHour());
     const int goal = m_settings ? m_settings->dailyGoal() : 0;
     m_goalLine->setVisible(goal > 0);
     m_goalBar->setVisible(goal > 0);

@@ -214,6 +214,7 @@ public:
     }
     const RecordTally& tally() const override { return kept; }
     QDate today() const override { return day; }
+    int currentHour() const override { return hour; }
     StoreHealth health() const override { return state; }
     ErrorKind problem() const override { return reason; }
     QString filePath() const override { return QStringLiteral("/nowhere/practice-record.sqlite"); }

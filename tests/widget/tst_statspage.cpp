@@ -65,6 +65,8 @@ private slots:
     void bestDayLinesUp();
     void picturesWalkWithArrowKeys_data();
     void picturesWalkWithArrowKeys();
+    void brownBarSaysWhatItIs_data();
+    void brownBarSaysWhatItIs();
     void noticesKeepClearOfTheButton_data();
     void noticesKeepClearOfTheButton();
     void exportWritesCsv();
@@ -289,14 +291,19 @@ void TestStatsPage::picturesWalkWithArrowKeys_data()
                                        << "llllll"
                                        << "2026-12-10: 50 次"
                                        << "";
-    QTest::newRow("hours from the last") << "hours"
-                                         << ""
-                                         << "23 时: 5 次"
-                                         << "最多在 6 时，共 50 次";
+    // The record's clock says 9 o'clock.
+    QTest::newRow("hours from the hour of now") << "hours"
+                                                << ""
+                                                << "9 时: 40 次"
+                                                << "最多在 6 时，共 50 次";
     QTest::newRow("hours walk back") << "hours"
-                                     << "llllllllllllll"
-                                     << "9 时: 40 次"
+                                     << "lll"
+                                     << "6 时: 50 次"
                                      << "";
+    QTest::newRow("hours walk on to the last") << "hours"
+                                               << "rrrrrrrrrrrrrrrrrr"
+                                               << "23 时: 5 次"
+                                               << "";
 }
 
 void TestStatsPage::picturesWalkWithArrowKeys()
@@ -322,6 +329,48 @@ void TestStatsPage::picturesWalkWithArrowKeys()
     QCOMPARE(page()->findChild<QLabel*>(chart + QStringLiteral("Caption"))->text(), current);
     QVERIFY2(view->accessibleDescription().contains(summary), qPrintable(view->accessibleDescription()));
     QVERIFY(view->accessibleDescription().endsWith(current));
+}
+
+void TestStatsPage::brownBarSaysWhatItIs_data()
+{
+    QTest::addColumn<QString>("chart");
+    QTest::addColumn<int>("hour"); // of now, by the record's clock
+    QTest::addColumn<QString>("legend");
+    QTest::addColumn<QString>("afterLeft");
+    QTest::newRow("30 days: today") << "lastDays" << 9 << "所选：今天"
+                                    << "所选：12/15";
+    QTest::newRow("hours: now at 9") << "hours" << 9 << "所选：9 时"
+                                     << "所选：8 时";
+    QTest::newRow("hours: now at 0") << "hours" << 0 << "所选：0 时"
+                                     << "所选：0 时";
+}
+
+// The bar in the tertiary colour is the current one, which the caption under the chart reads:
+// a swatch of that colour above the bars says so, and the hours start at the hour of now.
+void TestStatsPage::brownBarSaysWhatItIs()
+{
+    QFETCH(QString, chart);
+    QFETCH(int, hour);
+    QFETCH(QString, legend);
+    QFETCH(QString, afterLeft);
+    m_record.hour = hour;
+    open(m_record);
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    auto* view = page()->findChild<BarChartView*>(chart);
+    QVERIFY(view);
+    QCOMPARE(view->legend(), legend);
+    if (chart == u"hours")
+        QCOMPARE(view->current(), hour);
+    // The swatch: the tertiary colour above the highest a bar can reach.
+    const QImage picture = view->grab().toImage();
+    const QRgb tertiary = m_nav->scheme().tertiary;
+    int swatch = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            swatch += (picture.pixel(x, y) & 0xFFFFFF) == (tertiary & 0xFFFFFF);
+    QVERIFY2(swatch >= 40, qPrintable(QStringLiteral("%1 px of the swatch").arg(swatch)));
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(view->legend(), afterLeft);
 }
 
 void TestStatsPage::noticesKeepClearOfTheButton_data()

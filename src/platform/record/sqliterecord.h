@@ -41,6 +41,7 @@ public:
     void addKnock() override;
     const RecordTally& tally() const override { return m_tally; }
     QDate today() const override;
+    int currentHour() const override { return m_clock.now().time().hour(); }
     StoreHealth health() const override { return m_health; }
     ErrorKind problem() const override { return m_problem; }
     QString filePath() const override { return m_path; }
