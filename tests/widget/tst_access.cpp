@@ -5,7 +5,6 @@
 #include "accessibility.h"
 #include "announcer.h"
 #include "dialogoverlay.h"
-#include "durablefile.h"
 #include "fakes.h"
 #include "focusring.h"
 #include "homefixture.h"
@@ -154,6 +153,7 @@ private:
     PreferenceMeritStore m_merit{m_preferences};
     FixedMetadata m_metadata{QStringLiteral("1.0.3")};
     NoUrls m_urls;
+    HeldUserFiles m_files;
     MemorySettingsStore m_settingsFile;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<Navigator> m_nav;
@@ -196,7 +196,7 @@ void TestAccess::open()
                     [this](Navigator& nav) -> QWidget* { return new SettingsPage(nav, *m_settings); });
     m_nav->addRoute(QStringLiteral("/stats_page"), [this](Navigator& nav) -> QWidget* {
         return new StatsPage(
-            nav, m_record, [] { return qint64(5); }, &DurableFile::write);
+            nav, m_record, [] { return qint64(5); }, m_files);
     });
     m_page = openKnockScreen(*m_nav, true);
     QVERIFY2(m_page, "the knock screen did not open");

@@ -180,7 +180,7 @@ void TestStatsPage::bigNumbersGrouped()
     m_nav = knockScreenNavigator(merit, m_record, m_timers.factory());
     m_nav->addRoute(QStringLiteral("/stats_page"), [this](Navigator& nav) -> QWidget* {
         return new StatsPage(
-            nav, m_record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, &DurableFile::write);
+            nav, m_record, [&nav] { return nav.findChild<MyHomePage*>()->credit(); }, m_files);
     });
     MyHomePage* home = openKnockScreen(*m_nav);
     QVERIFY(home);
