@@ -1,13 +1,21 @@
 #pragma once
 
+#include "grouped.h"
+
 #include <QString>
 
 namespace klb {
 
-// The merit as every view writes it: "当前功德: " and the count in decimal.
+// The knock screen's merit line: "当前功德: " and the count in plain decimal, as it has always read.
 inline QString meritLine(qint64 credit)
 {
     return QStringLiteral("当前功德: ") + QString::number(credit);
+}
+
+// The same beside the knock screen (小木板, the tray), a long count grouped in threes.
+inline QString groupedMeritLine(qint64 credit)
+{
+    return QStringLiteral("当前功德: ") + grouped(credit);
 }
 
 } // namespace klb

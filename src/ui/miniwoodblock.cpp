@@ -99,7 +99,7 @@ void MiniWoodblock::backToMain()
 
 void MiniWoodblock::showCredit()
 {
-    m_merit->setText(meritLine(m_session.credit()));
+    m_merit->setText(groupedMeritLine(m_session.credit()));
 }
 
 void MiniWoodblock::savePlace()

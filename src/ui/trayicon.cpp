@@ -2,6 +2,7 @@
 
 #include "appactions.h"
 #include "knocksession.h"
+#include "meritline.h"
 #include "navigator.h"
 #include "settings.h"
 #include "trayhost.h"
@@ -105,7 +106,7 @@ void TrayIcon::addMiniWindow(const std::function<void()>& open)
 
 QString TrayIcon::toolTipFor(qint64 credit)
 {
-    return QStringLiteral("叩灵板 · 当前功德: %1").arg(credit);
+    return QStringLiteral("叩灵板 · ") + groupedMeritLine(credit);
 }
 
 void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason)

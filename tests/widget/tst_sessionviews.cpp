@@ -49,6 +49,7 @@ private slots:
     void shortcutKnocksTheSession();
     void statisticsScreenShowsTheSessionsMerit();
     void knockScreenSoundsAKnockFromOutside();
+    void bigMeritGroupedBesideTheKnockScreen();
 
 private:
     FakeMeritStore m_store;
@@ -241,6 +242,29 @@ void TestSessionViews::knockScreenSoundsAKnockFromOutside()
     actions.toggleAutoKnock();
     QCOMPARE(window.notice()->text(), QStringLiteral("已关闭自动叩灵板"));
     QCOMPARE(m_timers->running(), 0);
+}
+
+// The tray's tooltip and 小木板 group a long count in threes; the knock screen's merit line keeps it plain.
+void TestSessionViews::bigMeritGroupedBesideTheKnockScreen()
+{
+    m_store.entries = {{"credit", 1234567}};
+    m_session->reloadCredit();
+    QTRY_COMPARE(m_session->credit(), 1234567);
+    TrayIcon tray(*m_nav, *m_session, *m_actions, *m_settings);
+    QCOMPARE(tray.toolTip(), QStringLiteral("叩灵板 · 当前功德: 1,234,567"));
+    MiniWoodblock mini(*m_nav, *m_session, *m_actions, *m_settings);
+    QCOMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 1,234,567"));
+    auto sounds = std::make_shared<SoundLog>();
+    Navigator window(&MyApp::theme);
+    window.addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) {
+        return new MyHomePage(
+            QStringLiteral("叩灵板"), nav, *m_session, m_store,
+            [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, m_record);
+    });
+    window.pushNamed(QStringLiteral("/"));
+    auto* home = qobject_cast<MyHomePage*>(window.currentScreen());
+    QVERIFY(home);
+    QCOMPARE(home->meritLabel()->text(), QStringLiteral("当前功德: 1234567"));
 }
 
 QTEST_MAIN(TestSessionViews)
