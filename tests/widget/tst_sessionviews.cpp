@@ -52,6 +52,9 @@ private slots:
     void bigMeritGroupedBesideTheKnockScreen();
 
 private:
+    // The knock screen as the window's first route, over the session.
+    void addKnockScreen(Navigator& window, const std::shared_ptr<SoundLog>& sounds);
+
     FakeMeritStore m_store;
     FakeRecord m_record;
     HeldUserFiles m_files;
@@ -80,6 +83,15 @@ void TestSessionViews::init()
     m_nav->pushNamed(QStringLiteral("/"));
     m_actions = std::make_unique<WindowActions>(*m_nav, *m_session);
     QTRY_COMPARE(m_session->credit(), 10);
+}
+
+void TestSessionViews::addKnockScreen(Navigator& window, const std::shared_ptr<SoundLog>& sounds)
+{
+    window.addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) {
+        return new MyHomePage(
+            QStringLiteral("叩灵板"), nav, *m_session, m_store,
+            [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, m_record);
+    });
 }
 
 void TestSessionViews::cleanup()
@@ -212,11 +224,7 @@ void TestSessionViews::knockScreenSoundsAKnockFromOutside()
 {
     auto sounds = std::make_shared<SoundLog>();
     Navigator window(&MyApp::theme);
-    window.addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) {
-        return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, *m_session, m_store,
-            [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, m_record);
-    });
+    addKnockScreen(window, sounds);
     window.pushNamed(QStringLiteral("/"));
     window.resize(400, 700);
     window.show();
@@ -256,11 +264,7 @@ void TestSessionViews::bigMeritGroupedBesideTheKnockScreen()
     QCOMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 1,234,567"));
     auto sounds = std::make_shared<SoundLog>();
     Navigator window(&MyApp::theme);
-    window.addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) {
-        return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, *m_session, m_store,
-            [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, m_record);
-    });
+    addKnockScreen(window, sounds);
     window.pushNamed(QStringLiteral("/"));
     auto* home = qobject_cast<MyHomePage*>(window.currentScreen());
     QVERIFY(home);
