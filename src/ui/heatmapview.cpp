@@ -55,10 +55,9 @@ void HeatmapView::setRecord(const RecordTally& tally, QDate today)
     for (int step = 1; step <= 4; ++step)
         if (const QString range = rangeText(step, m_steps); !range.isEmpty())
             ranges << range;
-    QString summary = QStringLiteral("从 %1 到 %2 共 %3 次，%4 天有记录")
-                          .arg(first.toString(Qt::ISODate), today.toString(Qt::ISODate))
-                          .arg(grouped(total))
-                          .arg(active);
+    QString summary =
+        QStringLiteral("从 %1 到 %2 共 %3 次，%4 天有记录")
+            .arg(first.toString(Qt::ISODate), today.toString(Qt::ISODate), grouped(total), QString::number(active));
     // What a screen reader cannot see of the legend.
     if (!ranges.isEmpty())
         summary += QStringLiteral("；颜色由浅到深：%1 次").arg(ranges.join(QStringLiteral("、")));

@@ -7,13 +7,21 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <array>
+#include <string_view>
+
 namespace klb {
 
 namespace {
 
-const QStringList captions = {QStringLiteral("今日"),     QStringLiteral("本周"),     QStringLiteral("本月"),
-                              QStringLiteral("累计"),     QStringLiteral("当前功德"), QStringLiteral("连续天数"),
-                              QStringLiteral("最长连续"), QStringLiteral("最多一天"), QStringLiteral("记录始于")};
+// Made at compile time, not as a list of strings when the library loads.
+constexpr std::array<std::u16string_view, 9> captions{u"今日",     u"本周",     u"本月",     u"累计",    u"当前功德",
+                                                      u"连续天数", u"最长连续", u"最多一天", u"记录始于"};
+
+QString caption(std::size_t i)
+{
+    return QString::fromUtf16(captions[i].data(), qsizetype(captions[i].size()));
+}
 
 QLabel* label(const QString& text, int size, QFont::Weight weight, QRgb colour)
 {
@@ -37,7 +45,7 @@ StatsFigures::StatsFigures(const ColorScheme& scheme, QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    for (int i = 0; i < int(captions.size()); ++i) {
+    for (std::size_t i = 0; i < captions.size(); ++i) {
         auto* tile = new QWidget;
         tile->setAutoFillBackground(true);
         QPalette palette = tile->palette();
@@ -46,13 +54,13 @@ StatsFigures::StatsFigures(const ColorScheme& scheme, QWidget* parent)
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(6, 8, 6, 8);
         column->setSpacing(2);
-        column->addWidget(label(captions[i], 12, QFont::Normal, scheme.onPrimaryContainer));
+        column->addWidget(label(caption(i), 12, QFont::Normal, scheme.onPrimaryContainer));
         QLabel* figure = label(QStringLiteral("0"), 18, QFont::Bold, scheme.onPrimaryContainer);
         figure->setObjectName(QStringLiteral("figure") + QString::number(i));
         column->addWidget(figure);
         column->addStretch(1);
-        m_figures.insert(captions[i], figure);
-        grid->addWidget(tile, i / 3, i % 3);
+        m_figures.insert(caption(i), figure);
+        grid->addWidget(tile, int(i / 3), int(i % 3));
     }
 }
 
@@ -72,8 +80,8 @@ void StatsFigures::setFigures(const RecordStats& stats, qint64 merit)
     set(QStringLiteral("最长连续"), QStringLiteral("%1 天").arg(stats.longestStreak));
     if (stats.bestDay.isValid())
         set(QStringLiteral("最多一天"),
-            QStringLiteral("%1\n%2").arg(grouped(stats.bestDayKnocks)).arg(stats.bestDay.toString(Qt::ISODate)),
-            QStringLiteral("%1 次，%2").arg(grouped(stats.bestDayKnocks)).arg(stats.bestDay.toString(Qt::ISODate)));
+            QStringLiteral("%1\n%2").arg(grouped(stats.bestDayKnocks), stats.bestDay.toString(Qt::ISODate)),
+            QStringLiteral("%1 次，%2").arg(grouped(stats.bestDayKnocks), stats.bestDay.toString(Qt::ISODate)));
     else
         set(QStringLiteral("最多一天"), QStringLiteral("—"), QStringLiteral("尚无记录"));
     if (stats.since.isValid())
