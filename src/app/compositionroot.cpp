@@ -141,6 +141,7 @@ void CompositionRoot::showWindow()
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record, m_preferences);
     m_session = std::make_unique<KnockSession>(*m_store, *m_record, EventLoopTimer::factory());
+    m_session->followSound(*m_audio);
     DeferredSound* audio = m_audio.get();
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },

@@ -3,6 +3,9 @@
 #include "futurewatch.h"
 #include "meritstore.h"
 #include "practicerecord.h"
+#include "soundoutput.h"
+
+#include <QPointer>
 
 namespace klb {
 
@@ -65,6 +68,16 @@ void KnockSession::resetMerit()
 void KnockSession::reloadCredit()
 {
     readCredit(true);
+}
+
+void KnockSession::followSound(SoundOutput& output)
+{
+    output.onAvailability([self = QPointer<KnockSession>(this)](bool available) {
+        if (!self || self->m_soundAvailable == available)
+            return;
+        self->m_soundAvailable = available;
+        emit self->soundAvailableChanged(available);
+    });
 }
 
 void KnockSession::readCredit(bool news)

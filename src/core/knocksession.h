@@ -11,6 +11,7 @@ namespace klb {
 
 class MeritStore;
 class PracticeRecord;
+class SoundOutput;
 
 // The state of a practice that every view shows and changes: the merit, the
 // sound switch and auto-knock, and the knock itself. One per run, built by the
@@ -21,6 +22,7 @@ class KnockSession final : public QObject {
     Q_PROPERTY(qint64 credit READ credit NOTIFY creditChanged)
     Q_PROPERTY(bool soundOn READ soundOn WRITE setSoundOn NOTIFY soundOnChanged)
     Q_PROPERTY(bool autoKnockOn READ autoKnockOn WRITE setAutoKnockOn NOTIFY autoKnockOnChanged)
+    Q_PROPERTY(bool soundAvailable READ soundAvailable NOTIFY soundAvailableChanged)
 
 public:
     static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
@@ -34,6 +36,8 @@ public:
     bool creditIsNews() const { return m_creditNews; }
     bool soundOn() const { return m_soundOn; }
     bool autoKnockOn() const { return m_autoKnockTimer != nullptr; }
+    // Whether the sound output can reach a sound server; the switch keeps the user's choice either way.
+    bool soundAvailable() const { return m_soundAvailable; }
 
     // One knock: counted, stored, and the merit read back from the store.
     void knock();
@@ -44,6 +48,8 @@ public:
     void resetMerit();
     // Reads the merit again (a restored backup's).
     void reloadCredit();
+    // Follows what the output says of its sound server.
+    void followSound(SoundOutput& output);
 
 signals:
     // The stored merit has been read: after a knock, a reset, a reload or at the start, also when
@@ -51,6 +57,7 @@ signals:
     void creditChanged(qint64 credit);
     void soundOnChanged(bool on);
     void autoKnockOnChanged(bool on);
+    void soundAvailableChanged(bool available);
     // At the instant of each knock, before its merit is read back: for the sound and the bob.
     void knocked();
     // The sound switched off or auto-knock ended: whatever sounds stops now.
@@ -66,6 +73,7 @@ private:
     qint64 m_credit = 0;
     bool m_creditNews = false;
     bool m_soundOn = true;
+    bool m_soundAvailable = true;
     std::unique_ptr<PeriodicTimer> m_autoKnockTimer;
 };
 

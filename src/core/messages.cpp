@@ -39,6 +39,7 @@ constexpr std::array entries{
     Messages::Entry{Message::meritSetAsideFailed, u"未能另存无法读取的文件，未作任何改动。"},
     Messages::Entry{Message::meritNotSaving, u"功德照常计数，但暂时无法保存。"},
     Messages::Entry{Message::noBrowser, u"无法打开链接：没有找到浏览器"},
+    Messages::Entry{Message::soundUnavailable, u"声音设备不可用"},
 };
 
 constexpr std::array kindEntries{

@@ -41,6 +41,7 @@ enum class Message {
     meritSetAsideFailed,
     meritNotSaving,
     noBrowser,
+    soundUnavailable,
 };
 
 struct Messages final {

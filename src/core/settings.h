@@ -29,6 +29,8 @@
       "每日目标: 0 = 不设, else 1–100000; \"今日 n / goal\" on the knock and statistics screens")                      \
     X(bool, floatingMerit, FloatingMerit, "display/floatingMerit", (BoolSetting{false}),                               \
       "叩击时显示“功德 +1”: a \"功德 +1\" rising from the woodblock at each knock")                                    \
+    X(bool, showAutoKnockState, ShowAutoKnockState, "display/showAutoKnockState", (BoolSetting{false}),                \
+      "显示自动叩灵板状态: the auto-knock button drawn filled while auto-knock is on; off, it looks the same either way") \
     X(bool, trayIcon, TrayIcon, "desktop/trayIcon", (BoolSetting{true}),                                               \
       "托盘图标: the tray icon, shown or hidden at once")                                                              \
     X(bool, closeToTray, CloseToTray, "desktop/closeToTray", (BoolSetting{false}),                                     \

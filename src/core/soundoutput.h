@@ -2,6 +2,7 @@
 
 #include "soundplayer.h"
 
+#include <functional>
 #include <memory>
 
 namespace klb {
@@ -16,6 +17,11 @@ public:
     // Connects and decodes the short sounds the players made so far will need. Called once the first
     // frame is shown; without it all happens on first play.
     virtual void warmUp() = 0;
+
+    // Whether the sound server can be reached. The handler is called on the UI thread each time that
+    // changes (first when a try to reach it has failed); until then the output counts as available.
+    using AvailabilityHandler = std::function<void(bool available)>;
+    virtual void onAvailability(AvailabilityHandler handler) = 0;
 };
 
 } // namespace klb

@@ -55,6 +55,11 @@ void HomeButtons::setAutoKnockOn(bool on)
     m_autoKnock->setChecked(on);
 }
 
+void HomeButtons::setAutoKnockStateShown(bool shown)
+{
+    m_autoKnock->setShowsState(shown);
+}
+
 void HomeButtons::place()
 {
     const QSize size = sizeHint();

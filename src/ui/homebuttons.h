@@ -16,6 +16,8 @@ public:
 
     void setSoundOn(bool on);
     void setAutoKnockOn(bool on);
+    // Whether the auto-knock button shows its state to the eye; otherwise the notices alone say it.
+    void setAutoKnockStateShown(bool shown);
     // In the corner of the parent, above what lies there.
     void place();
     // Left to right, the order Tab takes them in.

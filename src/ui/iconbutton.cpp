@@ -54,6 +54,14 @@ QSize IconButton::sizeHint() const
     return {iconBox + 2 * padding + 2, iconBox + 2 * padding + 2};
 }
 
+void IconButton::setShowsState(bool shows)
+{
+    if (shows == m_showsState)
+        return;
+    m_showsState = shows;
+    update();
+}
+
 void IconButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -63,6 +71,11 @@ void IconButton::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor(0, 0, 0, 60), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(box, 5, 5);
+    if (m_showsState && isChecked()) {
+        p.setPen(QPen(brand, 2));
+        p.setBrush(QColor(brand.red(), brand.green(), brand.blue(), 64));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
     // Feedback: a light wash on hover, a deeper one while pressed.
     if (isDown() || m_hovered) {
         p.setPen(Qt::NoPen);

@@ -17,8 +17,11 @@ public:
     QString iconPath() const { return m_icon.path(); }
 
     // A switch: checkable, and its tooltip says what a press will do in each state. It looks
-    // the same either way: the sound switch shows its state by its icon, auto-knock by its notices.
+    // the same either way unless it is told to show its state: the sound switch shows it by its
+    // icon, auto-knock by its notices.
     void setSwitch(const QString& whenOff, const QString& whenOn);
+    // Drawn filled while checked.
+    void setShowsState(bool shows);
 
     QSize sizeHint() const override;
 
@@ -34,6 +37,7 @@ private:
     QString m_tipOff;
     QString m_tipOn;
     bool m_hovered = false;
+    bool m_showsState = false;
 };
 
 } // namespace klb

@@ -99,6 +99,10 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     connect(m_buttons, &HomeButtons::aboutClicked, this, &MyHomePage::openAbout);
     m_buttons->setSoundOn(m_session.soundOn());
     m_buttons->setAutoKnockOn(m_session.autoKnockOn());
+    if (m_settings) {
+        m_buttons->setAutoKnockStateShown(m_settings->showAutoKnockState());
+        connect(m_settings, &Settings::showAutoKnockStateChanged, m_buttons, &HomeButtons::setAutoKnockStateShown);
+    }
     // Tab runs from the woodblock through the banner's buttons, while it shows, to the row.
     QWidget* previous = m_woodblock;
     QList<QWidget*> order;
@@ -113,6 +117,8 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     connect(&m_session, &KnockSession::creditChanged, this, &MyHomePage::redraw);
     connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::redraw);
     connect(&m_session, &KnockSession::autoKnockOnChanged, this, &MyHomePage::autoKnockSwitched);
+    connect(&m_session, &KnockSession::soundAvailableChanged, this, &MyHomePage::sayIfSilent);
+    connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::sayIfSilent);
     connect(&m_session, &KnockSession::silenced, m_sounds, &KnockSounds::stop);
 
     build();
@@ -164,11 +170,25 @@ void MyHomePage::toggleAutoKnock()
 }
 
 // Switched here or from outside the window: the notice says it either way. No redraw: the
-// button looks the same both ways.
+// button redraws itself where it shows its state.
 void MyHomePage::autoKnockSwitched(bool on)
 {
     m_navigator.showNotice(on ? Messages::text(Message::autoKnockOn) : Messages::text(Message::autoKnockOff));
     m_buttons->setAutoKnockOn(on);
+}
+
+// Said once for each time the server goes, while the switch is on: the switch keeps the user's choice,
+// and the sound comes back by itself with the server.
+void MyHomePage::sayIfSilent()
+{
+    if (m_session.soundAvailable()) {
+        m_soundLossSaid = false;
+        return;
+    }
+    if (!m_session.soundOn() || m_soundLossSaid)
+        return;
+    m_soundLossSaid = true;
+    m_navigator.showNotice(Messages::text(Message::soundUnavailable));
 }
 
 void MyHomePage::toggleSound()

@@ -86,6 +86,7 @@ protected:
 private:
     void knocked();
     void autoKnockSwitched(bool on);
+    void sayIfSilent();
     void redraw();
     void build();
 
@@ -100,6 +101,7 @@ private:
 
     bool m_buildPending = false;
     bool m_painted = false;
+    bool m_soundLossSaid = false;
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;

@@ -87,6 +87,8 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addHeading(QStringLiteral("显示"));
     addCheck(QStringLiteral("叩击时显示“功德 +1”"), Settings::floatingMeritKey, &Settings::floatingMerit,
              &Settings::setFloatingMerit);
+    addCheck(QStringLiteral("显示自动叩灵板状态"), Settings::showAutoKnockStateKey, &Settings::showAutoKnockState,
+             &Settings::setShowAutoKnockState);
     addHeading(QStringLiteral("桌面"));
     addCheck(QStringLiteral("托盘图标"), Settings::trayIconKey, &Settings::trayIcon, &Settings::setTrayIcon);
     // Without the icon there is no tray to stay in: greyed and unticked, the choice kept for when it is back.

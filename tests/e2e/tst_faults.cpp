@@ -5,6 +5,7 @@
 #include "e2etest.h"
 #include "mp3decoder.h"
 #include "myapp.h"
+#include "noticeoverlay.h"
 #include "sinkrecorder.h"
 #include "soundserver.h"
 #include "sqliterecord.h"
@@ -141,16 +142,27 @@ const QString silent = QStringLiteral("^sound: .*; staying silent$");
 const QString soundBack = QStringLiteral("^sound: the audio output is back$");
 
 // The store's banner, seen in a grab by its colour, which nothing else on the knock screen has.
-bool showsBanner(const QImage& window)
+int pixelsOf(const QImage& window, QRgb colour)
 {
-    const QRgb banner = MyApp::theme().errorContainer | 0xFF000000;
+    colour |= 0xFF000000;
     int found = 0;
     for (int y = 0; y < window.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(window.constScanLine(y));
         for (int x = 0; x < window.width(); ++x)
-            found += (line[x] | 0xFF000000) == banner;
+            found += (line[x] | 0xFF000000) == colour;
     }
-    return found > window.width() * 20;
+    return found;
+}
+
+bool showsBanner(const QImage& window)
+{
+    return pixelsOf(window, MyApp::theme().errorContainer) > window.width() * 20;
+}
+
+// A notice along the bottom edge (声音设备不可用 here: the test shows no other).
+bool showsNotice(const QImage& window)
+{
+    return pixelsOf(window, MyApp::theme().inverseSurface) > window.width() * 10;
 }
 
 } // namespace
@@ -274,6 +286,9 @@ void TestFaults::soundServerComesAndGoes()
     const WId window = openWindow(app, &block);
     QVERIFY2(window, "no window appeared");
     QVERIFY(!showsBanner(m_desk.grab(window)));
+    // With no server the first frame's warm-up has found that out already.
+    if (serverAtStart)
+        QVERIFY(!showsNotice(m_desk.grab(window)));
     qint64 count = 0;
     // A knock is heard when the recording holds the knock sound soon after the click; the mantra
     // alone comes to some 0.06 of it, the knock over the mantra to 0.7 and more.
@@ -309,9 +324,12 @@ void TestFaults::soundServerComesAndGoes()
         recorder.reset();
     }
 
-    // Counting and drawing go on without sound.
+    // The window says once that there is no sound, the switch staying on; counting and drawing go on.
+    QTRY_VERIFY_WITH_TIMEOUT(showsNotice(m_desk.grab(window)), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!showsNotice(m_desk.grab(window)), NoticeOverlay::displayMs + 2000);
     for (int i = 0; i < 3; ++i)
         QVERIFY(knock(window, block, &count));
+    QVERIFY(!showsNotice(m_desk.grab(window)));
     QCOMPARE(app->state(), QProcess::Running);
 
     if (serverBack) {

@@ -9,6 +9,7 @@
 #include "periodictimer.h"
 #include "practicerecord.h"
 #include "settingsstore.h"
+#include "soundoutput.h"
 #include "soundplayer.h"
 #include "trayhost.h"
 #include "urlopener.h"
@@ -51,6 +52,27 @@ private:
     void record(const QString& call) { m_log->calls << m_source + u':' + call; }
     std::shared_ptr<SoundLog> m_log;
     QString m_source;
+};
+
+// A sound output whose server comes and goes when the test says.
+class FakeSoundOutput final : public SoundOutput {
+public:
+    explicit FakeSoundOutput(std::shared_ptr<SoundLog> log = std::make_shared<SoundLog>())
+        : m_log(std::move(log))
+    {
+    }
+    std::unique_ptr<SoundPlayer> createPlayer() override { return std::make_unique<FakeSoundPlayer>(m_log); }
+    void warmUp() override {}
+    void onAvailability(AvailabilityHandler handler) override { m_availability = std::move(handler); }
+    void report(bool available)
+    {
+        if (m_availability)
+            m_availability(available);
+    }
+
+private:
+    std::shared_ptr<SoundLog> m_log;
+    AvailabilityHandler m_availability;
 };
 
 // The merit store in memory: entries "credit" and "sound" with the rules of

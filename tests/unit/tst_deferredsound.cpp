@@ -21,6 +21,7 @@ public:
         return std::make_unique<FakeSoundPlayer>(m_log);
     }
     void warmUp() override { m_log->calls << QStringLiteral("output:warm"); }
+    void onAvailability(AvailabilityHandler) override { m_log->calls << QStringLiteral("output:availability"); }
 
 private:
     std::shared_ptr<SoundLog> m_log;
@@ -111,6 +112,35 @@ private slots:
         gone.reset();
         late->play();
         late.reset();
+    }
+
+    // Who follows the output hears what the loaded one says; one that cannot be loaded is unavailable,
+    // said at the load or, when asked after it, at once.
+    void availability()
+    {
+        QList<bool> heard;
+        const auto follow = [&heard](bool available) { heard << available; };
+        FakeSoundOutput* loaded = nullptr;
+        DeferredSound sound([&loaded]() -> std::unique_ptr<SoundOutput> {
+            auto output = std::make_unique<FakeSoundOutput>();
+            loaded = output.get();
+            return output;
+        });
+        sound.onAvailability(follow);
+        sound.warmUp();
+        QVERIFY(loaded);
+        loaded->report(false);
+        loaded->report(true);
+        QCOMPARE(heard, (QList<bool>{false, true}));
+
+        heard.clear();
+        DeferredSound none([] { return std::unique_ptr<SoundOutput>(); });
+        none.onAvailability(follow);
+        QVERIFY(heard.isEmpty());
+        none.warmUp();
+        QCOMPARE(heard, (QList<bool>{false}));
+        none.onAvailability(follow);
+        QCOMPARE(heard, (QList<bool>{false, false}));
     }
 
     // A player gone before the load, and players that outlive the output's stand-in.

@@ -3,10 +3,12 @@
 #include "fakes.h"
 #include "homefixture.h"
 #include "iconbutton.h"
+#include "knocksession.h"
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "noticeoverlay.h"
+#include "settings.h"
 #include "woodblockview.h"
 
 #include <QJsonDocument>
@@ -31,6 +33,8 @@ private slots:
     void meritLine_data();
     void meritLine();
     void soundButtonFollowsSwitch();
+    void soundUnavailableSaidOnce();
+    void autoKnockButtonShowsStateOnlyWhenAsked();
     void resetDialog_data();
     void resetDialog();
     void notices();
@@ -173,6 +177,8 @@ void TestMyHomePage::meritLine_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("fresh install") << QByteArray() << QStringLiteral("当前功德: 0");
     QTest::newRow("1024, no separators") << QByteArray(R"({"credit":1024})") << QStringLiteral("当前功德: 1024");
+    QTest::newRow("123456789, no separators")
+        << QByteArray(R"({"credit":123456789})") << QStringLiteral("当前功德: 123456789");
     QTest::newRow("wrong kind shows 0") << QByteArray(R"({"credit":2.5})") << QStringLiteral("当前功德: 0");
 }
 
@@ -201,6 +207,78 @@ void TestMyHomePage::soundButtonFollowsSwitch()
     settle();
     QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/mute.svg"));
     QCOMPARE(stored().value(QStringLiteral("sound")), QJsonValue(false));
+}
+
+// No sound server: said once in the window, the switch keeping the user's choice; said again only
+// after the server came back and went again.
+void TestMyHomePage::soundUnavailableSaidOnce()
+{
+    open(R"({"sound":true})");
+    auto* session = m_nav->findChild<KnockSession*>();
+    auto* button = m_page->findChild<IconButton*>(QStringLiteral("soundButton"));
+    QVERIFY(session && button);
+    FakeSoundOutput output(m_sounds);
+    session->followSound(output);
+    const auto noticeShown = [this] { return m_nav->notice() && m_nav->notice()->isVisible(); };
+    const QString unavailable = QStringLiteral("声音设备不可用");
+
+    output.report(false);
+    QVERIFY(noticeShown());
+    QCOMPARE(m_nav->notice()->text(), unavailable);
+    QVERIFY(session->soundOn());
+    QCOMPARE(button->iconPath(), QStringLiteral(":/assets/svg/sound.svg"));
+    QCOMPARE(stored().value(QStringLiteral("sound")), QJsonValue(true));
+
+    // Knocks, the switch turned off and on again, the output saying it again: nothing more is said.
+    m_nav->notice()->hide();
+    output.report(false);
+    QTest::mouseClick(m_page->findChild<WoodblockView*>(), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    QVERIFY(!noticeShown());
+    QVERIFY(session->soundOn());
+
+    // Back: nothing said; gone again while switched off: said when the user turns it on.
+    output.report(true);
+    QVERIFY(!noticeShown());
+    QTest::mouseClick(button, Qt::LeftButton);
+    output.report(false);
+    QVERIFY(!noticeShown());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(noticeShown());
+    QCOMPARE(m_nav->notice()->text(), unavailable);
+}
+
+// As it always was, the auto-knock button looks the same on and off (the notices say it); with
+// 显示自动叩灵板状态 it is drawn filled while on, switched live. Its checked state is there either way.
+void TestMyHomePage::autoKnockButtonShowsStateOnlyWhenAsked()
+{
+    MemorySettingsStore file;
+    Settings settings(file);
+    m_nav = knockScreenNavigator(*m_store, m_record, m_timers->factory(), m_sounds, &settings);
+    m_page = openKnockScreen(*m_nav);
+    QVERIFY(m_page);
+    auto* session = m_nav->findChild<KnockSession*>();
+    auto* button = m_page->findChild<IconButton*>(QStringLiteral("autoKnockButton"));
+    QVERIFY(session && button);
+    const QImage off = button->grab().toImage();
+
+    session->setAutoKnockOn(true);
+    QVERIFY(button->isChecked());
+    QCOMPARE(button->grab().toImage(), off);
+    settings.setShowAutoKnockState(true);
+    QVERIFY(button->grab().toImage() != off);
+    session->setAutoKnockOn(false);
+    QVERIFY(!button->isChecked());
+    QCOMPARE(button->grab().toImage(), off);
+    session->setAutoKnockOn(true);
+    QVERIFY(button->grab().toImage() != off);
+    settings.setShowAutoKnockState(false);
+    QCOMPARE(button->grab().toImage(), off);
+    QCOMPARE(file.entries.value(Settings::showAutoKnockStateKey), QVariant(false));
+    m_nav.reset();
+    m_page = nullptr;
 }
 
 void TestMyHomePage::resetDialog_data()

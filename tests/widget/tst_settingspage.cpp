@@ -115,13 +115,21 @@ void TestSettingsPage::everyControlByTab()
         names << focus->accessibleName();
         QTest::keyClick(focus, Qt::Key_Tab);
     }
-    const QStringList expected = {QStringLiteral("返回"),       QStringLiteral("叩击音量"),
-                                  QStringLiteral("诵经音量"),   QStringLiteral("每轮圆满时鸣磬"),
-                                  QStringLiteral("每轮次数"),   QStringLiteral("自定义每轮次数"),
-                                  QStringLiteral("每日目标"),   QStringLiteral("叩击时显示“功德 +1”"),
-                                  QStringLiteral("托盘图标"),   QStringLiteral("关闭窗口时留在托盘"),
-                                  QStringLiteral("任意处叩击"), QStringLiteral("任意处叩击组合键"),
-                                  QStringLiteral("录制组合键"), QStringLiteral("登录时启动")};
+    const QStringList expected = {QStringLiteral("返回"),
+                                  QStringLiteral("叩击音量"),
+                                  QStringLiteral("诵经音量"),
+                                  QStringLiteral("每轮圆满时鸣磬"),
+                                  QStringLiteral("每轮次数"),
+                                  QStringLiteral("自定义每轮次数"),
+                                  QStringLiteral("每日目标"),
+                                  QStringLiteral("叩击时显示“功德 +1”"),
+                                  QStringLiteral("显示自动叩灵板状态"),
+                                  QStringLiteral("托盘图标"),
+                                  QStringLiteral("关闭窗口时留在托盘"),
+                                  QStringLiteral("任意处叩击"),
+                                  QStringLiteral("任意处叩击组合键"),
+                                  QStringLiteral("录制组合键"),
+                                  QStringLiteral("登录时启动")};
     QCOMPARE(names, expected);
 }
 
@@ -194,6 +202,8 @@ void TestSettingsPage::keyboardChanges_data()
     QTest::newRow("rounds of 27") << "roundSize" << int(Qt::Key_Down) << Settings::roundSizeKey << "27";
     QTest::newRow("goal up") << "dailyGoal" << int(Qt::Key_Up) << Settings::dailyGoalKey << "100";
     QTest::newRow("floating merit on") << "floatingMerit" << int(Qt::Key_Space) << Settings::floatingMeritKey << "true";
+    QTest::newRow("auto-knock state shown")
+        << "showAutoKnockState" << int(Qt::Key_Space) << Settings::showAutoKnockStateKey << "true";
     QTest::newRow("tray icon off") << "trayIcon" << int(Qt::Key_Space) << Settings::trayIconKey << "false";
     QTest::newRow("close to tray on") << "closeToTray" << int(Qt::Key_Space) << Settings::closeToTrayKey << "true";
     QTest::newRow("knock anywhere on") << "knockAnywhere" << int(Qt::Key_Space) << Settings::knockAnywhereKey << "true";

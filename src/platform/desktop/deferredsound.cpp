@@ -37,6 +37,17 @@ void DeferredSound::warmUp()
         m_output->warmUp();
 }
 
+void DeferredSound::onAvailability(AvailabilityHandler handler)
+{
+    if (m_output) {
+        m_output->onAvailability(std::move(handler));
+        return;
+    }
+    m_availability = std::move(handler);
+    if (m_tried && m_availability)
+        m_availability(false);
+}
+
 bool DeferredSound::load()
 {
     if (m_tried)
@@ -47,8 +58,13 @@ bool DeferredSound::load()
     const QList<DeferredPlayer*> waiting = std::exchange(m_waiting, {});
     for (DeferredPlayer* player : waiting)
         player->orphan();
-    if (!m_output)
+    if (!m_output) {
+        if (m_availability)
+            m_availability(false);
         return false;
+    }
+    if (m_availability)
+        m_output->onAvailability(std::exchange(m_availability, {}));
     for (DeferredPlayer* player : waiting)
         player->attach(m_output->createPlayer());
     return true;

@@ -26,6 +26,8 @@ public:
     std::unique_ptr<SoundPlayer> createPlayer() override;
     // Loads the output, gives every player its own, then warms the output up.
     void warmUp() override;
+    // Handed on to the output once it is loaded; an output that cannot be loaded is unavailable.
+    void onAvailability(AvailabilityHandler handler) override;
 
     // Loads the output, once; true when there is one.
     bool load();
@@ -37,6 +39,7 @@ private:
     Loader m_load;
     bool m_tried = false;
     std::unique_ptr<SoundOutput> m_output;
+    AvailabilityHandler m_availability;
     QList<DeferredPlayer*> m_waiting;
 };
 

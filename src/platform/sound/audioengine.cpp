@@ -8,6 +8,8 @@
 
 #include <pulse/thread-mainloop.h>
 
+#include <utility>
+
 namespace klb {
 
 AudioEngine::AudioEngine(const QString& cacheDir, QObject* parent)
@@ -16,9 +18,14 @@ AudioEngine::AudioEngine(const QString& cacheDir, QObject* parent)
 {
     if (!m_thread->ok()) {
         Console::line(QStringLiteral("sound: cannot start the audio thread; staying silent"));
+        m_available = false;
         return;
     }
-    m_session = std::make_unique<SoundSession>(*m_thread);
+    // Told on the audio thread; the engine outlives every call, as its destructor stops the thread first.
+    m_session = std::make_unique<SoundSession>(*m_thread, [this](bool available) {
+        QMetaObject::invokeMethod(
+            this, [this, available] { reachable(available); }, Qt::QueuedConnection);
+    });
     if (!cacheDir.isEmpty()) {
         m_keeper = std::make_unique<LoopKeeper>(
             cacheDir,
@@ -54,6 +61,22 @@ void AudioEngine::warmUp()
     if (m_keeper)
         m_keeper->keep(loops);
     m_thread->post([session = m_session.get(), oneShots] { session->warmUp(oneShots); });
+}
+
+void AudioEngine::onAvailability(AvailabilityHandler handler)
+{
+    m_availability = std::move(handler);
+    if (!m_available && m_availability)
+        m_availability(false);
+}
+
+void AudioEngine::reachable(bool available)
+{
+    if (available == m_available)
+        return;
+    m_available = available;
+    if (m_availability)
+        m_availability(available);
 }
 
 bool AudioEngine::isIdle() const

@@ -29,6 +29,7 @@ public:
 
     std::unique_ptr<SoundPlayer> createPlayer() override;
     void warmUp() override;
+    void onAvailability(AvailabilityHandler handler) override;
 
     // Nothing sounds or is about to, and no retry is waiting: an idle app costs itself and the
     // server nothing. Waits for the audio thread; for tests and benchmarks.
@@ -43,12 +44,15 @@ private:
     void playLoop(const void* owner, const QString& assetName);
     void stop(const void* owner);
     void setVolume(bool looping, int percent);
+    void reachable(bool available);
 
     std::unique_ptr<AudioThread> m_thread;
     std::unique_ptr<SoundSession> m_session; // used on the audio thread only
     std::unique_ptr<LoopKeeper> m_keeper;
     QHash<QString, bool> m_wanted; // asset -> looping
     bool m_warm = false;
+    bool m_available = true;
+    AvailabilityHandler m_availability;
 };
 
 } // namespace klb

@@ -95,6 +95,8 @@ void PulseConnection::stateChanged()
                 if (self->m_reported) {
                     self->m_reported = false;
                     self->m_handlers.say(QStringLiteral("sound: the audio output is back"));
+                    if (self->m_handlers.reachable)
+                        self->m_handlers.reachable(true);
                 }
                 self->m_handlers.ready(c, !pipewire);
             },
@@ -125,6 +127,8 @@ void PulseConnection::drop(const QString& why)
     if (!m_reported) {
         m_reported = true;
         m_handlers.say(QStringLiteral("sound: %1; staying silent").arg(why));
+        if (m_handlers.reachable)
+            m_handlers.reachable(false);
     }
     m_retry.start(m_backoffUs);
     m_backoffUs = std::min(m_backoffUs * 2, LongestRetryUs);

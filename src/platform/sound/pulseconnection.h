@@ -19,6 +19,7 @@ public:
         std::function<void(pa_context*, bool serverRewinds)> ready; // serverRewinds: the server is PulseAudio
         std::function<void()> lost;                                 // streams are gone with it
         std::function<void(const QString&)> say;                    // a console line
+        std::function<void(bool)> reachable;                        // each time the server is lost or back
     };
 
     PulseConnection(AudioThread& thread, Handlers handlers);

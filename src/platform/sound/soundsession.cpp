@@ -3,6 +3,8 @@
 #include "console.h"
 #include "mp3decoder.h"
 
+#include <utility>
+
 namespace klb {
 
 namespace {
@@ -11,11 +13,12 @@ constexpr int DefaultRate = 48000;
 
 } // namespace
 
-SoundSession::SoundSession(AudioThread& thread)
+SoundSession::SoundSession(AudioThread& thread, std::function<void(bool)> reachable)
     : m_thread(thread)
     , m_connection(thread, {.ready = [this](pa_context* c, bool serverRewinds) { connected(c, serverRewinds); },
                             .lost = [this] { lost(); },
-                            .say = &Console::line})
+                            .say = &Console::line,
+                            .reachable = std::move(reachable)})
     , m_voices(thread)
     , m_chant(thread, &Console::line)
 {

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace klb {
@@ -17,7 +18,8 @@ namespace klb {
 // connection, its knock voices and the chant. Every call is made on the audio thread.
 class SoundSession final {
 public:
-    explicit SoundSession(AudioThread& thread);
+    // reachable is told, on the audio thread, each time the sound server is lost or back.
+    explicit SoundSession(AudioThread& thread, std::function<void(bool)> reachable = {});
     ~SoundSession();
     SoundSession(const SoundSession&) = delete;
     SoundSession& operator=(const SoundSession&) = delete;
