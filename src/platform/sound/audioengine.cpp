@@ -4,6 +4,7 @@
 #include "console.h"
 #include "enginesoundplayer.h"
 #include "loopkeeper.h"
+#include "mailbox.h"
 #include "soundsession.h"
 
 #include <pulse/thread-mainloop.h>
@@ -15,6 +16,7 @@ namespace klb {
 AudioEngine::AudioEngine(const QString& cacheDir, QObject* parent)
     : QObject(parent)
     , m_thread(std::make_unique<AudioThread>())
+    , m_replies(new Mailbox(this))
 {
     if (!m_thread->ok()) {
         Console::line(QStringLiteral("sound: cannot start the audio thread; staying silent"));
@@ -22,10 +24,8 @@ AudioEngine::AudioEngine(const QString& cacheDir, QObject* parent)
         return;
     }
     // Told on the audio thread; the engine outlives every call, as its destructor stops the thread first.
-    m_session = std::make_unique<SoundSession>(*m_thread, [this](bool available) {
-        QMetaObject::invokeMethod(
-            this, [this, available] { reachable(available); }, Qt::QueuedConnection);
-    });
+    m_session = std::make_unique<SoundSession>(
+        *m_thread, [this](bool available) { m_replies->post([this, available] { reachable(available); }); });
     if (!cacheDir.isEmpty()) {
         m_keeper = std::make_unique<LoopKeeper>(
             cacheDir,

@@ -10,6 +10,8 @@
 
 namespace klb {
 
+class Mailbox;
+
 class AudioThread;
 class LoopKeeper;
 class SoundSession;
@@ -47,6 +49,8 @@ private:
     void reachable(bool available);
 
     std::unique_ptr<AudioThread> m_thread;
+    // What the audio thread tells the UI thread.
+    Mailbox* m_replies;
     std::unique_ptr<SoundSession> m_session; // used on the audio thread only
     std::unique_ptr<LoopKeeper> m_keeper;
     QHash<QString, bool> m_wanted; // asset -> looping
