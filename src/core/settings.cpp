@@ -22,30 +22,30 @@ void Settings::reportBad(const QString& key, const QString& why) const
     Console::line(QStringLiteral("settings: %1 %2; using its default").arg(key, why));
 }
 
-int Settings::read(const QString& key, const IntSetting& spec) const
+int Settings::read(const QString& key, const IntSetting& declared) const
 {
     const QVariant value = m_store.value(key);
     if (!value.isValid())
-        return spec.fallback;
+        return declared.fallback;
     // The file holds text: a whole number in decimal, nothing else.
     bool ok = false;
     const qlonglong n = value.toString().trimmed().toLongLong(&ok);
     if (!ok) {
         reportBad(key, QStringLiteral("is not a whole number (\"%1\")").arg(value.toString()));
-        return spec.fallback;
+        return declared.fallback;
     }
-    if (n < spec.least || n > spec.most) {
-        reportBad(key, QStringLiteral("is %1, outside %2–%3").arg(n).arg(spec.least).arg(spec.most));
-        return spec.fallback;
+    if (n < declared.least || n > declared.most) {
+        reportBad(key, QStringLiteral("is %1, outside %2–%3").arg(n).arg(declared.least).arg(declared.most));
+        return declared.fallback;
     }
     return int(n);
 }
 
-bool Settings::read(const QString& key, const BoolSetting& spec) const
+bool Settings::read(const QString& key, const BoolSetting& declared) const
 {
     const QVariant value = m_store.value(key);
     if (!value.isValid())
-        return spec.fallback;
+        return declared.fallback;
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     const QString text = value.toString().trimmed().toLower();
@@ -54,14 +54,14 @@ bool Settings::read(const QString& key, const BoolSetting& spec) const
     if (text == QLatin1String("false"))
         return false;
     reportBad(key, QStringLiteral("is neither true nor false (\"%1\")").arg(value.toString()));
-    return spec.fallback;
+    return declared.fallback;
 }
 
-QString Settings::read(const QString& key, const TextSetting& spec) const
+QString Settings::read(const QString& key, const TextSetting& declared) const
 {
     const QVariant value = m_store.value(key);
     const QString text = value.isValid() ? value.toString().trimmed() : QString();
-    return text.isEmpty() ? QString::fromUtf8(spec.fallback) : text;
+    return text.isEmpty() ? QString::fromUtf8(declared.fallback) : text;
 }
 
 std::optional<QRect> Settings::read(const QString& key, const RectSetting&) const
@@ -77,9 +77,9 @@ std::optional<QRect> Settings::read(const QString& key, const RectSetting&) cons
     return rect;
 }
 
-QVariant Settings::entry(const IntSetting& spec, int value)
+QVariant Settings::entry(const IntSetting& declared, int value)
 {
-    return std::clamp(value, spec.least, spec.most);
+    return std::clamp(value, declared.least, declared.most);
 }
 
 QVariant Settings::entry(const BoolSetting&, bool value)

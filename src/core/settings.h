@@ -14,7 +14,7 @@
 // Every setting, once: its type, its name (capitalised for its setter and reset), its key in
 // koulingban.conf, its kind with the default and range, and what the README's table says of it.
 // From each row come a getter name(), setName(), resetName(), a NOTIFY signal nameChanged(value),
-// nameKey and nameSpec.
+// nameKey and nameDeclared.
 // clang-format off
 #define KLB_SETTINGS(X)                                                                                                \
     X(int, knockVolume, KnockVolume, "sound/knockVolume", (IntSetting{100, 0, 100}),                                   \
@@ -60,7 +60,7 @@ class SettingsStore;
 // each by its own signal, so whatever follows a setting applies it live.
 class Settings final : public QObject {
     Q_OBJECT
-#define KLB_SETTING_PROPERTY(Type, name, Name, key, spec, row)                                                         \
+#define KLB_SETTING_PROPERTY(Type, name, Name, key, declared, row)                                                     \
     Q_PROPERTY(Type name READ name WRITE set##Name RESET reset##Name NOTIFY name##Changed)
     KLB_SETTINGS(KLB_SETTING_PROPERTY)
 #undef KLB_SETTING_PROPERTY
@@ -68,21 +68,21 @@ class Settings final : public QObject {
 public:
     explicit Settings(SettingsStore& store, QObject* parent = nullptr);
 
-#define KLB_SETTING_MEMBERS(Type, name, Name, key, spec, row)                                                          \
+#define KLB_SETTING_MEMBERS(Type, name, Name, key, declared, row)                                                      \
     static inline const QString name##Key = QStringLiteral(key);                                                       \
-    static constexpr auto name##Spec = spec;                                                                           \
+    static constexpr auto name##Declared = declared;                                                                   \
     Type name() const                                                                                                  \
     {                                                                                                                  \
-        return read(name##Key, name##Spec);                                                                            \
+        return read(name##Key, name##Declared);                                                                        \
     }                                                                                                                  \
     void set##Name(const Type& value)                                                                                  \
     {                                                                                                                  \
-        write(name##Key, name##Spec, value, &Settings::name##Changed);                                                 \
+        write(name##Key, name##Declared, value, &Settings::name##Changed);                                             \
     }                                                                                                                  \
     /* Back to its default: the entry leaves the file. */                                                              \
     void reset##Name()                                                                                                 \
     {                                                                                                                  \
-        write(name##Key, name##Spec, std::nullopt, &Settings::name##Changed);                                          \
+        write(name##Key, name##Declared, std::nullopt, &Settings::name##Changed);                                      \
     }
     KLB_SETTINGS(KLB_SETTING_MEMBERS)
 #undef KLB_SETTING_MEMBERS
@@ -92,23 +92,23 @@ public:
     void reportBad(const QString& key, const QString& why) const;
 
 signals:
-#define KLB_SETTING_SIGNAL(Type, name, Name, key, spec, row) void name##Changed(const Type& value);
+#define KLB_SETTING_SIGNAL(Type, name, Name, key, declared, row) void name##Changed(const Type& value);
     KLB_SETTINGS(KLB_SETTING_SIGNAL)
 #undef KLB_SETTING_SIGNAL
 
 private:
-    int read(const QString& key, const IntSetting& spec) const;
-    bool read(const QString& key, const BoolSetting& spec) const;
-    QString read(const QString& key, const TextSetting& spec) const;
-    std::optional<QRect> read(const QString& key, const RectSetting& spec) const;
+    int read(const QString& key, const IntSetting& declared) const;
+    bool read(const QString& key, const BoolSetting& declared) const;
+    QString read(const QString& key, const TextSetting& declared) const;
+    std::optional<QRect> read(const QString& key, const RectSetting& declared) const;
     // The entry a value is kept as; none for the default of a setting without one.
-    static QVariant entry(const IntSetting& spec, int value);
-    static QVariant entry(const BoolSetting& spec, bool value);
-    static QVariant entry(const TextSetting& spec, const QString& value);
-    static QVariant entry(const RectSetting& spec, const std::optional<QRect>& value);
+    static QVariant entry(const IntSetting& declared, int value);
+    static QVariant entry(const BoolSetting& declared, bool value);
+    static QVariant entry(const TextSetting& declared, const QString& value);
+    static QVariant entry(const RectSetting& declared, const std::optional<QRect>& value);
     // Keeps the value (none: removes the entry), and announces it if what is read changes.
-    template <typename Spec, typename Value>
-    void write(const QString& key, const Spec& spec, const std::optional<std::type_identity_t<Value>>& value,
+    template <typename Declared, typename Value>
+    void write(const QString& key, const Declared& declared, const std::optional<std::type_identity_t<Value>>& value,
                void (Settings::*announce)(const Value&));
     void keep(const QString& key, const QVariant& entry);
 
@@ -117,13 +117,13 @@ private:
     mutable QSet<QString> m_reported;
 };
 
-template <typename Spec, typename Value>
-void Settings::write(const QString& key, const Spec& spec, const std::optional<std::type_identity_t<Value>>& value,
-                     void (Settings::*announce)(const Value&))
+template <typename Declared, typename Value>
+void Settings::write(const QString& key, const Declared& declared,
+                     const std::optional<std::type_identity_t<Value>>& value, void (Settings::*announce)(const Value&))
 {
-    const Value before = read(key, spec);
-    keep(key, value ? entry(spec, *value) : QVariant());
-    if (const Value after = read(key, spec); after != before)
+    const Value before = read(key, declared);
+    keep(key, value ? entry(declared, *value) : QVariant());
+    if (const Value after = read(key, declared); after != before)
         emit(this->*announce)(after);
 }
 

@@ -18,9 +18,9 @@ KnockSounds::KnockSounds(const SoundPlayerFactory& sounds, Settings* settings, Q
     connect(m_settings, &Settings::knockVolumeChanged, this, &KnockSounds::applyKnockVolume);
     connect(m_settings, &Settings::chantVolumeChanged, this, &KnockSounds::applyChantVolume);
     // At the normal level nothing needs saying to the engine before the first frame.
-    if (m_settings->knockVolume() != Settings::knockVolumeSpec.fallback)
+    if (m_settings->knockVolume() != Settings::knockVolumeDeclared.fallback)
         applyKnockVolume();
-    if (m_settings->chantVolume() != Settings::chantVolumeSpec.fallback)
+    if (m_settings->chantVolume() != Settings::chantVolumeDeclared.fallback)
         applyChantVolume();
 }
 

@@ -70,7 +70,7 @@ void ProgressLine::followBell()
     m_bell = m_sounds();
     m_bell->setSource(bellAsset);
     // The knocks' volume: both share one set of voices.
-    if (m_settings.knockVolume() != Settings::knockVolumeSpec.fallback)
+    if (m_settings.knockVolume() != Settings::knockVolumeDeclared.fallback)
         applyBellVolume();
 }
 

@@ -102,7 +102,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     FocusOutline::ringControlsIn(*m_body, QColor(scheme.primary));
 
     // Whichever changes, here or elsewhere, every control shows what is set.
-#define KLB_FOLLOW(Type, name, Name, key, spec, row)                                                                   \
+#define KLB_FOLLOW(Type, name, Name, key, declared, row)                                                               \
     connect(&m_settings, &Settings::name##Changed, this, &SettingsPage::refresh);
     KLB_SETTINGS(KLB_FOLLOW)
 #undef KLB_FOLLOW
@@ -171,7 +171,7 @@ void SettingsPage::addRoundSize()
     m_customRound->setObjectName(QStringLiteral("customRoundSize"));
     m_customRound->setAccessibleName(QStringLiteral("自定义每轮次数"));
     // 0 is no number yet: shown as a prompt, never taken.
-    m_customRound->setRange(0, Settings::roundSizeSpec.most);
+    m_customRound->setRange(0, Settings::roundSizeDeclared.most);
     m_customRound->setSpecialValueText(QStringLiteral("请输入"));
     // A number typed in is taken when it is done, not digit by digit.
     m_customRound->setKeyboardTracking(false);
@@ -213,7 +213,7 @@ void SettingsPage::addDailyGoal()
     m_dailyGoal = new QSpinBox;
     m_dailyGoal->setObjectName(QStringLiteral("dailyGoal"));
     m_dailyGoal->setAccessibleName(QStringLiteral("每日目标"));
-    m_dailyGoal->setRange(0, Settings::dailyGoalSpec.most);
+    m_dailyGoal->setRange(0, Settings::dailyGoalDeclared.most);
     m_dailyGoal->setSpecialValueText(QStringLiteral("不设"));
     m_dailyGoal->setSingleStep(100);
     m_dailyGoal->setKeyboardTracking(false);

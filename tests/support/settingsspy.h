@@ -11,7 +11,7 @@ class SettingsSpy final {
 public:
     explicit SettingsSpy(Settings& settings)
     {
-#define KLB_SPY(Type, name, Name, key, spec, row)                                                                      \
+#define KLB_SPY(Type, name, Name, key, declared, row)                                                                  \
     QObject::connect(&settings, &Settings::name##Changed, &m_context, [this] { keys << Settings::name##Key; });
         KLB_SETTINGS(KLB_SPY)
 #undef KLB_SPY

@@ -44,17 +44,17 @@ QString read(const Settings& settings, const QString& key)
 }
 
 // A default as the README's table writes it.
-QString shown(const IntSetting& spec)
+QString shown(const IntSetting& declared)
 {
-    return QStringLiteral("`%1`").arg(spec.fallback);
+    return QStringLiteral("`%1`").arg(declared.fallback);
 }
-QString shown(const BoolSetting& spec)
+QString shown(const BoolSetting& declared)
 {
-    return spec.fallback ? QStringLiteral("`true`") : QStringLiteral("`false`");
+    return declared.fallback ? QStringLiteral("`true`") : QStringLiteral("`false`");
 }
-QString shown(const TextSetting& spec)
+QString shown(const TextSetting& declared)
 {
-    return QStringLiteral("`%1`").arg(QString::fromUtf8(spec.fallback));
+    return QStringLiteral("`%1`").arg(QString::fromUtf8(declared.fallback));
 }
 QString shown(const RectSetting&)
 {
@@ -62,12 +62,12 @@ QString shown(const RectSetting&)
 }
 
 // What a row must say beside its default: an int's greatest value.
-bool saysRange(const IntSetting& spec, const QString& meaning)
+bool saysRange(const IntSetting& declared, const QString& meaning)
 {
-    return meaning.contains(QString::number(spec.most));
+    return meaning.contains(QString::number(declared.most));
 }
-template <typename Spec>
-bool saysRange(const Spec&, const QString&)
+template <typename Declared>
+bool saysRange(const Declared&, const QString&)
 {
     return true;
 }
@@ -265,11 +265,11 @@ private slots:
     void readmeTableIsTheDeclarations()
     {
         QStringList expected;
-#define KLB_ROW(Type, name, Name, key, spec, row)                                                                      \
+#define KLB_ROW(Type, name, Name, key, declared, row)                                                                  \
     expected << QStringLiteral("| `[%1] %2` | %3 | %4 |")                                                              \
                     .arg(Settings::name##Key.section(u'/', 0, 0), Settings::name##Key.section(u'/', 1),                \
-                         shown(Settings::name##Spec), QString::fromUtf8(row));                                         \
-    QVERIFY2(saysRange(Settings::name##Spec, QString::fromUtf8(row)), #name);
+                         shown(Settings::name##Declared), QString::fromUtf8(row));                                     \
+    QVERIFY2(saysRange(Settings::name##Declared, QString::fromUtf8(row)), #name);
         KLB_SETTINGS(KLB_ROW)
 #undef KLB_ROW
         QCOMPARE(readmeTable(QStringLiteral("## Settings (设置)")), expected);
