@@ -31,7 +31,11 @@ StatusNotifierHost::StatusNotifierHost(QDBusConnection bus, QObject* parent)
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusNotifierHost::refresh);
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(watcherService, watcherPath, watcherService, QLatin1String(signal), this, SLOT(refresh()));
-    connect(m_bus.interface(), &QDBusConnectionInterface::serviceOwnerChanged, this, &StatusNotifierHost::ownerChanged);
+    // The bus's own signal for every name, as hosts have names of their own; QDBusConnectionInterface's
+    // relay of it is deprecated and says so on the console.
+    m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                  SLOT(ownerChanged(QString, QString, QString)));
     listHosts();
     // Made by the bus library itself when the connection drops; no owner change ever says so.
     m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
