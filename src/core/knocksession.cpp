@@ -37,6 +37,24 @@ void KnockSession::knock()
     emit knocked();
 }
 
+qint64 KnockSession::creditOf(const QString& practiceId) const
+{
+    return practiceId == Practice::firstId ? m_credit : 0;
+}
+
+qint64 KnockSession::creditOfAll() const
+{
+    return m_credit;
+}
+
+bool KnockSession::knockPractice(const QString& practiceId)
+{
+    if (practiceId != Practice::firstId)
+        return false;
+    knock();
+    return true;
+}
+
 void KnockSession::setSoundOn(bool on)
 {
     m_soundOn = on;

@@ -34,6 +34,9 @@ public:
     qint64 credit() const { return m_credit; }
     // Whether the merit shown came from a knock, a reset or a reload rather than the start.
     bool creditIsNews() const { return m_creditNews; }
+    // A practice's merit; all of them summed.
+    qint64 creditOf(const QString& practiceId) const;
+    qint64 creditOfAll() const;
     bool soundOn() const { return m_soundOn; }
     bool autoKnockOn() const { return m_autoKnockTimer != nullptr; }
     // Whether the sound output can reach a sound server; the switch keeps the user's choice either way.
@@ -41,6 +44,8 @@ public:
 
     // One knock: counted, stored, and the merit read back from the store.
     void knock();
+    // A knock for that practice without switching to it; false for an unknown one.
+    bool knockPractice(const QString& practiceId);
     void setSoundOn(bool on);
     void toggleSound() { setSoundOn(!m_soundOn); }
     void setAutoKnockOn(bool on);

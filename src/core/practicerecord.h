@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errorkind.h"
+#include "practice.h"
 #include "recordtally.h"
 #include "storehealth.h"
 
@@ -20,8 +21,14 @@ public:
     using QObject::QObject;
 
     virtual void addKnock() = 0;
-    // What was read, plus every knock of this run.
+    // What was read, plus every knock of this run: all practices together.
     virtual const RecordTally& tally() const = 0;
+    // One practice's part of tally().
+    virtual const RecordTally& tallyOf(const QString& practiceId) const
+    {
+        static const RecordTally none;
+        return practiceId == Practice::firstId ? tally() : none;
+    }
     virtual QDate today() const = 0;
     // The local hour a knock made now lands in (0–23).
     virtual int currentHour() const = 0;
