@@ -47,13 +47,15 @@ enum class Message {
 struct Messages final {
     struct Entry {
         Message message;
-        const char16_t* text; // %1, %2: what the message names
+        // The Simplified Chinese source text, UTF-8, as translate() takes it; %1, %2: what the message names.
+        const char* text;
     };
     struct KindEntry {
         ErrorKind kind;
-        const char16_t* text;
+        const char* text;
     };
 
+    // Translated into the language the app shows.
     static QString text(Message message);
     // ErrorKind::none has no text.
     static QString of(ErrorKind kind);

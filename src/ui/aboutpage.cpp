@@ -16,6 +16,7 @@
 #include "urlopener.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,8 +109,8 @@ public:
         setFixedSize(56, 56);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setAccessibleName(QStringLiteral("图标来源"));
-        setToolTip(QStringLiteral("打开图标来源网页"));
+        setAccessibleName(QCoreApplication::translate("klb", "图标来源"));
+        setToolTip(QCoreApplication::translate("klb", "打开图标来源网页"));
         Accessibility::setRole(this, QAccessible::Button);
         new PressKeys(this, [this] { click(); });
     }
@@ -139,7 +140,7 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
 {
     setObjectName(QStringLiteral("aboutPage"));
 
-    auto* topBar = new TopBar(QStringLiteral("关于"), this);
+    auto* topBar = new TopBar(tr("关于"), this);
     auto* back = new BackButton(topBar);
     back->setObjectName(QStringLiteral("backButton"));
     topBar->setLeading(back);
@@ -165,11 +166,10 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
         row->addWidget(entry);
         return entry;
     };
-    addEntry(QStringLiteral(":/assets/svg/about.svg"), QStringLiteral("隐私政策"), QStringLiteral("privacyEntry"),
-             m_links.privacy);
-    addEntry(QStringLiteral(":/assets/svg/official.svg"), QStringLiteral("产品官网"), QStringLiteral("productEntry"),
+    addEntry(QStringLiteral(":/assets/svg/about.svg"), tr("隐私政策"), QStringLiteral("privacyEntry"), m_links.privacy);
+    addEntry(QStringLiteral(":/assets/svg/official.svg"), tr("产品官网"), QStringLiteral("productEntry"),
              m_links.product);
-    addEntry(QStringLiteral(":/assets/svg/official.svg"), QStringLiteral("作者官网"), QStringLiteral("authorEntry"),
+    addEntry(QStringLiteral(":/assets/svg/official.svg"), tr("作者官网"), QStringLiteral("authorEntry"),
              m_links.author);
     auto* versionEntry =
         addEntry(QStringLiteral(":/assets/svg/version.svg"), QString(), QStringLiteral("versionEntry"), {});
@@ -207,10 +207,9 @@ void AboutPage::latestVersionArrived(const QString& latest)
 
 void AboutPage::showUpdatePrompt(const QString& latest)
 {
-    auto* dialog =
-        new DialogOverlay(m_navigator.scheme(), QStringLiteral("升级提示"), QStringLiteral("有最新版本 v") + latest);
+    auto* dialog = new DialogOverlay(m_navigator.scheme(), tr("升级提示"), tr("有最新版本 v") + latest);
     dialog->setObjectName(QStringLiteral("updateDialog"));
-    dialog->addButton(QStringLiteral("确认升级"), [this, dialog] {
+    dialog->addButton(tr("确认升级"), [this, dialog] {
         dialog->dismiss();
         openLink(m_links.product);
     });

@@ -15,8 +15,8 @@ BackButton::BackButton(QWidget* parent)
     setFixedSize(48, 48);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setToolTip(QStringLiteral("返回"));
-    setAccessibleName(QStringLiteral("返回"));
+    setToolTip(tr("返回"));
+    setAccessibleName(tr("返回"));
     Accessibility::setRole(this, QAccessible::Button);
     new PressKeys(this, [this] { click(); });
 }

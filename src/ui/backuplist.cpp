@@ -68,15 +68,15 @@ QString BackupList::nameOf(const BackupShelf::Backup& backup)
     const QString kept = backup.kept.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     switch (backup.kind) {
     case Kind::beforeRestore:
-        return QStringLiteral("恢复前的记录（%1）").arg(kept);
+        return tr("恢复前的记录（%1）").arg(kept);
     case Kind::interrupted:
-        return QStringLiteral("未完成恢复的副本（%1）").arg(kept);
+        return tr("未完成恢复的副本（%1）").arg(kept);
     case Kind::setAside:
-        return QStringLiteral("另存的记录（%1）").arg(kept);
+        return tr("另存的记录（%1）").arg(kept);
     case Kind::daily:
         break;
     }
-    return QStringLiteral("%1 的记录").arg(backup.day.toString(Qt::ISODate));
+    return tr("%1 的记录").arg(backup.day.toString(Qt::ISODate));
 }
 
 QString BackupList::entryText(const BackupShelf::Backup& backup)
@@ -85,24 +85,23 @@ QString BackupList::entryText(const BackupShelf::Backup& backup)
     const QString kept = backup.kept.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     switch (backup.kind) {
     case Kind::beforeRestore:
-        when = QStringLiteral("恢复前的记录　") + kept;
+        when = tr("恢复前的记录　") + kept;
         break;
     case Kind::interrupted:
-        when = QStringLiteral("未完成恢复的副本　") + kept;
+        when = tr("未完成恢复的副本　") + kept;
         break;
     case Kind::setAside:
-        when = QStringLiteral("另存的记录　") + kept;
+        when = tr("另存的记录　") + kept;
         break;
     case Kind::daily:
         break;
     }
-    return backup.total >= 0 ? QStringLiteral("%1　累计 %2 次").arg(when, grouped(backup.total))
-                             : QStringLiteral("%1　无法读取").arg(when);
+    return backup.total >= 0 ? tr("%1　累计 %2 次").arg(when, grouped(backup.total)) : tr("%1　无法读取").arg(when);
 }
 
 void BackupList::open()
 {
-    m_state->setText(QStringLiteral("正在读取备份…"));
+    m_state->setText(tr("正在读取备份…"));
     m_state->setAccessibleName(m_state->text());
     show();
     m_focusFirst = true;
@@ -134,7 +133,7 @@ void BackupList::fill(const QList<BackupShelf::Backup>& page, int from, bool mor
     }
     delete std::exchange(m_more, nullptr);
     if (from == 0) {
-        m_state->setText(page.isEmpty() ? QStringLiteral("还没有备份") : QStringLiteral("选择要恢复的备份"));
+        m_state->setText(page.isEmpty() ? tr("还没有备份") : tr("选择要恢复的备份"));
         m_state->setAccessibleName(m_state->text());
     }
     const ColorScheme& scheme = m_navigator.scheme();
@@ -154,8 +153,7 @@ void BackupList::fill(const QList<BackupShelf::Backup>& page, int from, bool mor
     }
     m_shown = from + int(page.size());
     if (more) {
-        m_more = TonalButton::make(scheme, QStringLiteral("更多备份"), QStringLiteral("moreBackups"),
-                                   scheme.onSecondaryContainer);
+        m_more = TonalButton::make(scheme, tr("更多备份"), QStringLiteral("moreBackups"), scheme.onSecondaryContainer);
         connect(m_more, &QPushButton::clicked, this, [this] {
             m_focusFirst = true;
             m_shelf.list(m_shown);
@@ -196,15 +194,15 @@ void BackupList::openRestoreDialog(const BackupShelf::Backup& backup)
 {
     if (backup.total < 0)
         return;
-    auto* dialog = new DialogOverlay(m_navigator.scheme(), QStringLiteral("从备份恢复"),
-                                     (backup.kind == Kind::daily ? QStringLiteral("恢复到 %1？当前记录会另存一份。")
-                                                                 : QStringLiteral("恢复到%1？当前记录会另存一份。"))
-                                         .arg(nameOf(backup)));
+    auto* dialog = new DialogOverlay(
+        m_navigator.scheme(), tr("从备份恢复"),
+        (backup.kind == Kind::daily ? tr("恢复到 %1？当前记录会另存一份。") : tr("恢复到%1？当前记录会另存一份。"))
+            .arg(nameOf(backup)));
     dialog->setObjectName(QStringLiteral("restoreDialog"));
-    QCheckBox* merit = dialog->addCheckBox(QStringLiteral("同时恢复当时的功德"));
+    QCheckBox* merit = dialog->addCheckBox(tr("同时恢复当时的功德"));
     merit->setEnabled(backup.hasMerit);
-    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
-    dialog->addButton(QStringLiteral("恢复"), [this, dialog, merit, backup] {
+    dialog->addButton(tr("取消"), [dialog] { dialog->dismiss(); });
+    dialog->addButton(tr("恢复"), [this, dialog, merit, backup] {
         m_shelf.restore(backup, merit->isChecked());
         dialog->dismiss();
     });

@@ -15,9 +15,7 @@ constexpr double gapShare = 0.25;
 } // namespace
 
 BarChartView::BarChartView(const ColorScheme& scheme, Span span, QWidget* parent)
-    : ChartView(scheme,
-                span == Span::lastThirtyDays ? QStringLiteral("近 30 天柱状图") : QStringLiteral("24 小时分布图"),
-                parent)
+    : ChartView(scheme, span == Span::lastThirtyDays ? tr("近 30 天柱状图") : tr("24 小时分布图"), parent)
     , m_span(span)
 {
     setObjectName(span == Span::lastThirtyDays ? QStringLiteral("lastDays") : QStringLiteral("hours"));
@@ -36,22 +34,22 @@ void BarChartView::setRecord(const RecordTally& tally, QDate today, int hour)
             total += cells.back().knocks;
         }
         m_axis = {today.addDays(-29).toString(QStringLiteral("M/d")),
-                  today.addDays(-15).toString(QStringLiteral("M/d")), QStringLiteral("今天")};
+                  today.addDays(-15).toString(QStringLiteral("M/d")), tr("今天")};
         summary =
-            QStringLiteral("近 30 天共 %1 次，日均 %2 次")
+            tr("近 30 天共 %1 次，日均 %2 次")
                 .arg(grouped(total), QLocale(QLocale::Chinese, QLocale::China).toString(double(total) / 30, 'f', 1));
     } else {
         int busiest = 0;
         for (int hour = 0; hour < 24; ++hour) {
-            cells.push_back({QStringLiteral("%1 时").arg(hour), tally.hours[std::size_t(hour)]});
+            cells.push_back({tr("%1 时").arg(hour), tally.hours[std::size_t(hour)]});
             if (tally.hours[std::size_t(hour)] > tally.hours[std::size_t(busiest)])
                 busiest = hour;
         }
-        m_axis = {QStringLiteral("0 时"), QStringLiteral("12 时"), QStringLiteral("23 时")};
-        summary = tally.hours[std::size_t(busiest)] > 0 ? QStringLiteral("各时段的功德，最多在 %1 时，共 %2 次")
+        m_axis = {tr("0 时"), tr("12 时"), tr("23 时")};
+        summary = tally.hours[std::size_t(busiest)] > 0 ? tr("各时段的功德，最多在 %1 时，共 %2 次")
                                                               .arg(busiest)
                                                               .arg(grouped(tally.hours[std::size_t(busiest)]))
-                                                        : QStringLiteral("各时段的功德，尚无记录");
+                                                        : tr("各时段的功德，尚无记录");
     }
     setCells(std::move(cells), summary, m_span == Span::hoursOfDay ? hour : -1);
 }
@@ -81,9 +79,9 @@ QString BarChartView::legend() const
     if (current() < 0)
         return {};
     if (m_span == Span::hoursOfDay)
-        return QStringLiteral("所选：") + cells()[std::size_t(current())].label;
+        return tr("所选：") + cells()[std::size_t(current())].label;
     const QDate day = m_today.addDays(current() - int(cells().size()) + 1);
-    return QStringLiteral("所选：") + (day == m_today ? QStringLiteral("今天") : day.toString(QStringLiteral("M/d")));
+    return tr("所选：") + (day == m_today ? tr("今天") : day.toString(QStringLiteral("M/d")));
 }
 
 int BarChartView::step(int key) const

@@ -52,7 +52,7 @@ QString ChartView::currentText() const
     if (m_current < 0)
         return {};
     const Cell& cell = m_cells[std::size_t(m_current)];
-    return QStringLiteral("%1: %2 次").arg(cell.label, grouped(cell.knocks));
+    return tr("%1: %2 次").arg(cell.label, grouped(cell.knocks));
 }
 
 qint64 ChartView::maximum() const
@@ -141,7 +141,7 @@ int ChartView::cellAt(QPointF point) const
 void ChartView::describe()
 {
     const QString text = currentText();
-    setAccessibleDescription(text.isEmpty() ? m_summary : m_summary + QStringLiteral("。当前 ") + text);
+    setAccessibleDescription(text.isEmpty() ? m_summary : m_summary + tr("。当前 ") + text);
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
     emit currentChanged(text);

@@ -37,10 +37,10 @@ QString CsvTransfer::startFolder(const QString& lastUsed)
 
 void CsvTransfer::exportCsv()
 {
-    const QString suggested = startFolder(m_lastFolder) + QStringLiteral("/功德记录-") +
-                              m_record.today().toString(Qt::ISODate) + QStringLiteral(".csv");
-    const QString path = chosen(QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("导出 CSV"), suggested,
-                                                             QStringLiteral("CSV 文件 (*.csv)")));
+    const QString suggested =
+        startFolder(m_lastFolder) + tr("/功德记录-") + m_record.today().toString(Qt::ISODate) + QStringLiteral(".csv");
+    const QString path =
+        chosen(QFileDialog::getSaveFileName(m_dialogParent, tr("导出 CSV"), suggested, tr("CSV 文件 (*.csv)")));
     if (!path.isEmpty())
         exportTo(path);
 }
@@ -53,8 +53,8 @@ void CsvTransfer::exportTo(const QString& path)
 
 void CsvTransfer::importCsv()
 {
-    const QString path = chosen(QFileDialog::getOpenFileName(
-        m_dialogParent, QStringLiteral("导入 CSV"), startFolder(m_lastFolder), QStringLiteral("CSV 文件 (*.csv)")));
+    const QString path = chosen(QFileDialog::getOpenFileName(m_dialogParent, tr("导入 CSV"), startFolder(m_lastFolder),
+                                                             tr("CSV 文件 (*.csv)")));
     if (!path.isEmpty())
         importFrom(path);
 }

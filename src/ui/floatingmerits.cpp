@@ -7,10 +7,6 @@
 
 namespace klb {
 
-namespace {
-constexpr QStringView plusOne = u"功德 +1";
-} // namespace
-
 FloatingMerits::FloatingMerits(QWidget* over)
     : QWidget(over)
 {
@@ -54,14 +50,15 @@ void FloatingMerits::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setFont(font());
     const qint64 now = m_clock.elapsed();
-    const int width = fontMetrics().horizontalAdvance(plusOne.toString());
+    const QString plusOne = tr("功德 +1");
+    const int width = fontMetrics().horizontalAdvance(plusOne);
     const int x = m_block.center().x() - width / 2;
     QColor ink = Palette::meritText();
     for (const qint64 start : m_starts) {
         const double t = std::clamp(double(now - start) / riseMs, 0.0, 1.0);
         ink.setAlphaF(float(1.0 - t));
         p.setPen(ink);
-        p.drawText(QPointF(x, m_block.top() - t * risePx), plusOne.toString());
+        p.drawText(QPointF(x, m_block.top() - t * risePx), plusOne);
     }
 }
 

@@ -29,7 +29,7 @@ QFont labelFont()
 } // namespace
 
 HeatmapView::HeatmapView(const ColorScheme& scheme, QWidget* parent)
-    : ChartView(scheme, QStringLiteral("近一年热力图"), parent)
+    : ChartView(scheme, tr("近一年热力图"), parent)
 {
     setObjectName(QStringLiteral("heatmap"));
     setMinimumHeight(int(60 + topBand + bottomBand));
@@ -56,11 +56,11 @@ void HeatmapView::setRecord(const RecordTally& tally, QDate today)
         if (const QString range = rangeText(step, m_steps); !range.isEmpty())
             ranges << range;
     QString summary =
-        QStringLiteral("从 %1 到 %2 共 %3 次，%4 天有记录")
+        tr("从 %1 到 %2 共 %3 次，%4 天有记录")
             .arg(first.toString(Qt::ISODate), today.toString(Qt::ISODate), grouped(total), QString::number(active));
     // What a screen reader cannot see of the legend.
     if (!ranges.isEmpty())
-        summary += QStringLiteral("；颜色由浅到深：%1 次").arg(ranges.join(QStringLiteral("、")));
+        summary += tr("；颜色由浅到深：%1 次").arg(ranges.join(tr("、")));
     setCells(std::move(cells), summary);
 }
 
@@ -92,7 +92,7 @@ int HeatmapView::level(qint64 knocks, const Steps& steps)
 QString HeatmapView::rangeText(int step, const Steps& steps)
 {
     if (step <= 0)
-        return QStringLiteral("无");
+        return tr("无");
     if (steps.most <= 0 || step > 4)
         return {};
     const qint64 from = step == 1 ? 1 : steps.upTo[std::size_t(step - 2)] + 1;
@@ -136,7 +136,7 @@ QList<HeatmapView::Label> HeatmapView::monthLabels() const
         const QDate sunday = monday.addDays(6);
         if (sunday.day() > 7 || week - last < monthColumns)
             continue;
-        const QString text = QStringLiteral("%1月").arg(sunday.month());
+        const QString text = tr("%1月").arg(sunday.month());
         const QRectF rect(area.left() + week * size, area.top() - topBand,
                           QFontMetricsF(labelFont()).horizontalAdvance(text), topBand);
         // Near the right edge a name has no room.
@@ -153,9 +153,9 @@ QList<HeatmapView::Label> HeatmapView::weekdayLabels() const
     const QRectF area = grid();
     const double size = pitch();
     QList<Label> out;
-    for (const auto& [row, text] : {std::pair{0, u"一"}, std::pair{2, u"三"}, std::pair{4, u"五"}})
+    for (const auto& [row, text] : {std::pair{0, tr("一")}, std::pair{2, tr("三")}, std::pair{4, tr("五")}})
         out.append(
-            {QString::fromUtf16(text), row,
+            {text, row,
              QRectF(area.left() - leftBand, area.top() + row * size + (size - topBand) / 2, leftBand - 2, topBand)});
     return out;
 }

@@ -28,9 +28,8 @@ void HomeMenu::open(const QPoint& globalPos)
     menu->setObjectName(QStringLiteral("homeMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const std::pair<QString, const std::function<void()>*> entries[] = {
-        {QStringLiteral("功德记录"), &m_actions.stats}, {QStringLiteral("设置"), &m_actions.settings},
-        {QStringLiteral("关于"), &m_actions.about},     {QStringLiteral("小木板"), &m_actions.miniWindow},
-        {QStringLiteral("退出"), &m_actions.quit},
+        {tr("功德记录"), &m_actions.stats},    {tr("设置"), &m_actions.settings}, {tr("关于"), &m_actions.about},
+        {tr("小木板"), &m_actions.miniWindow}, {tr("退出"), &m_actions.quit},
     };
     for (const auto& entry : entries) {
         const std::function<void()>* run = entry.second;

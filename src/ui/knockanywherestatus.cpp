@@ -18,15 +18,15 @@ QString KnockAnywhereStatus::textFor(Refusal refusal, const QString& combination
     case Refusal::none:
         return {};
     case Refusal::unavailable:
-        return QStringLiteral("此桌面无法提供任意处叩击；可将说明中的 gdbus 命令设为桌面的快捷键。");
+        return tr("此桌面无法提供任意处叩击；可将说明中的 gdbus 命令设为桌面的快捷键。");
     case Refusal::unusable:
-        return QStringLiteral("%1 无法使用：需要修饰键加字母、数字、F 键或空格。").arg(combination);
+        return tr("%1 无法使用：需要修饰键加字母、数字、F 键或空格。").arg(combination);
     case Refusal::noSuchKey:
-        return QStringLiteral("键盘上没有 %1 的按键。").arg(combination);
+        return tr("键盘上没有 %1 的按键。").arg(combination);
     case Refusal::taken:
-        return QStringLiteral("%1 已被其他程序占用；它释放后将自动启用。").arg(combination);
+        return tr("%1 已被其他程序占用；它释放后将自动启用。").arg(combination);
     case Refusal::refused:
-        return QStringLiteral("桌面未允许 %1。").arg(combination);
+        return tr("桌面未允许 %1。").arg(combination);
     }
     return {};
 }

@@ -31,7 +31,7 @@ MiniWoodblock::MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActi
     , m_merit(new QLabel)
 {
     setObjectName(QStringLiteral("miniWoodblock"));
-    setWindowTitle(QStringLiteral("小木板"));
+    setWindowTitle(tr("小木板"));
     setFixedSize(windowSize);
     m_merit->setObjectName(QStringLiteral("miniMerit"));
     m_merit->setAlignment(Qt::AlignCenter);
@@ -162,11 +162,11 @@ void MiniWoodblock::contextMenuEvent(QContextMenuEvent* event)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("miniMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("回到主窗口"), this, &MiniWoodblock::backToMain);
-    QAction* autoKnock = menu->addAction(QStringLiteral("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
+    menu->addAction(tr("回到主窗口"), this, &MiniWoodblock::backToMain);
+    QAction* autoKnock = menu->addAction(tr("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
     autoKnock->setCheckable(true);
     autoKnock->setChecked(m_session.autoKnockOn());
-    menu->addAction(QStringLiteral("关闭小木板"), this, &MiniWoodblock::backToMain);
+    menu->addAction(tr("关闭小木板"), this, &MiniWoodblock::backToMain);
     menu->popup(event->globalPos());
 }
 

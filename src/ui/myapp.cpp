@@ -9,6 +9,8 @@
 #include "statspage.h"
 #include "svgiconengine.h"
 
+#include <QCoreApplication>
+
 namespace klb {
 
 MyApp::MyApp(Services services)
@@ -18,7 +20,7 @@ MyApp::MyApp(Services services)
 
 QString MyApp::title()
 {
-    return QStringLiteral("叩灵板");
+    return QCoreApplication::translate("klb", "叩灵板");
 }
 
 ColorScheme MyApp::theme()

@@ -72,7 +72,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     }
     // The merit line leads to the record.
     m_meritLabel->setCursor(Qt::PointingHandCursor);
-    m_meritLabel->setToolTip(QStringLiteral("查看功德记录"));
+    m_meritLabel->setToolTip(tr("查看功德记录"));
     m_meritLabel->installEventFilter(this);
     auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     history->setContext(Qt::WidgetWithChildrenShortcut);
@@ -210,11 +210,10 @@ void MyHomePage::reloadCredit()
 
 void MyHomePage::openResetDialog()
 {
-    auto* dialog =
-        new DialogOverlay(m_navigator.scheme(), QStringLiteral("重置"), QStringLiteral("您确定要重置功德吗?"));
+    auto* dialog = new DialogOverlay(m_navigator.scheme(), tr("重置"), tr("您确定要重置功德吗?"));
     dialog->setObjectName(QStringLiteral("resetDialog"));
-    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
-    dialog->addButton(QStringLiteral("确定"), [this] { resetMerit(); });
+    dialog->addButton(tr("取消"), [dialog] { dialog->dismiss(); });
+    dialog->addButton(tr("确定"), [this] { resetMerit(); });
     m_navigator.showDialog(dialog);
 }
 

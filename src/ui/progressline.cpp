@@ -133,10 +133,10 @@ void ProgressLine::refresh()
     QStringList parts;
     if (size > 0) {
         const Rounds::Position at = Rounds::at(knocks, size);
-        parts << QStringLiteral("第 %1 轮 · %2 / %3").arg(at.round).arg(at.inRound).arg(size);
+        parts << tr("第 %1 轮 · %2 / %3").arg(at.round).arg(at.inRound).arg(size);
     }
     if (goal > 0)
-        parts << QStringLiteral("今日 %1 / %2").arg(knocks).arg(goal);
+        parts << tr("今日 %1 / %2").arg(knocks).arg(goal);
     setText(parts.join(QStringLiteral(" · ")));
 }
 

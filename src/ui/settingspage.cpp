@@ -62,7 +62,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     setObjectName(QStringLiteral("settingsPage"));
     const ColorScheme& scheme = navigator.scheme();
 
-    auto* topBar = new TopBar(QStringLiteral("设置"), this);
+    auto* topBar = new TopBar(tr("设置"), this);
     auto* back = new BackButton(topBar);
     topBar->setLeading(back);
     setFocusProxy(back);
@@ -75,29 +75,27 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     m_body->setObjectName(QStringLiteral("settingsBody"));
     ScrolledBody::install(this, topBar, m_body, scheme);
 
-    addHeading(QStringLiteral("声音"));
-    m_knockVolume = addVolume(QStringLiteral("叩击音量"), Settings::knockVolumeKey, &Settings::knockVolume,
-                              &Settings::setKnockVolume);
-    m_chantVolume = addVolume(QStringLiteral("诵经音量"), Settings::chantVolumeKey, &Settings::chantVolume,
-                              &Settings::setChantVolume);
-    addCheck(QStringLiteral("每轮圆满时鸣磬"), Settings::roundBellKey, &Settings::roundBell, &Settings::setRoundBell);
-    addHeading(QStringLiteral("计数"));
+    addHeading(tr("声音"));
+    m_knockVolume =
+        addVolume(tr("叩击音量"), Settings::knockVolumeKey, &Settings::knockVolume, &Settings::setKnockVolume);
+    m_chantVolume =
+        addVolume(tr("诵经音量"), Settings::chantVolumeKey, &Settings::chantVolume, &Settings::setChantVolume);
+    addCheck(tr("每轮圆满时鸣磬"), Settings::roundBellKey, &Settings::roundBell, &Settings::setRoundBell);
+    addHeading(tr("计数"));
     addRoundSize();
     addDailyGoal();
-    addHeading(QStringLiteral("显示"));
-    addCheck(QStringLiteral("叩击时显示“功德 +1”"), Settings::floatingMeritKey, &Settings::floatingMerit,
+    addHeading(tr("显示"));
+    addCheck(tr("叩击时显示“功德 +1”"), Settings::floatingMeritKey, &Settings::floatingMerit,
              &Settings::setFloatingMerit);
-    addCheck(QStringLiteral("显示自动叩灵板状态"), Settings::showAutoKnockStateKey, &Settings::showAutoKnockState,
+    addCheck(tr("显示自动叩灵板状态"), Settings::showAutoKnockStateKey, &Settings::showAutoKnockState,
              &Settings::setShowAutoKnockState);
-    addHeading(QStringLiteral("桌面"));
-    addCheck(QStringLiteral("托盘图标"), Settings::trayIconKey, &Settings::trayIcon, &Settings::setTrayIcon);
+    addHeading(tr("桌面"));
+    addCheck(tr("托盘图标"), Settings::trayIconKey, &Settings::trayIcon, &Settings::setTrayIcon);
     // Without the icon there is no tray to stay in: greyed and unticked, the choice kept for when it is back.
-    m_closeToTray =
-        addCheck(QStringLiteral("关闭窗口时留在托盘"), Settings::closeToTrayKey, nullptr, &Settings::setCloseToTray);
-    addCheck(QStringLiteral("任意处叩击"), Settings::knockAnywhereKey, &Settings::knockAnywhere,
-             &Settings::setKnockAnywhere);
+    m_closeToTray = addCheck(tr("关闭窗口时留在托盘"), Settings::closeToTrayKey, nullptr, &Settings::setCloseToTray);
+    addCheck(tr("任意处叩击"), Settings::knockAnywhereKey, &Settings::knockAnywhere, &Settings::setKnockAnywhere);
     addShortcut();
-    addCheck(QStringLiteral("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
+    addCheck(tr("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
     m_column->addStretch(1);
     FocusOutline::ringControlsIn(*m_body, QColor(scheme.primary));
 
@@ -162,23 +160,23 @@ void SettingsPage::addRoundSize()
 {
     m_roundChoice = new QComboBox;
     m_roundChoice->setObjectName(QStringLiteral("roundSize"));
-    m_roundChoice->setAccessibleName(QStringLiteral("每轮次数"));
-    m_roundChoice->addItem(QStringLiteral("不分轮"));
+    m_roundChoice->setAccessibleName(tr("每轮次数"));
+    m_roundChoice->addItem(tr("不分轮"));
     for (int size : presetRounds)
         m_roundChoice->addItem(QString::number(size));
-    m_roundChoice->addItem(QStringLiteral("自定义"));
+    m_roundChoice->addItem(tr("自定义"));
     m_customRound = new QSpinBox;
     m_customRound->setObjectName(QStringLiteral("customRoundSize"));
-    m_customRound->setAccessibleName(QStringLiteral("自定义每轮次数"));
+    m_customRound->setAccessibleName(tr("自定义每轮次数"));
     // 0 is no number yet: shown as a prompt, never taken.
     m_customRound->setRange(0, Settings::roundSizeDeclared.most);
-    m_customRound->setSpecialValueText(QStringLiteral("请输入"));
+    m_customRound->setSpecialValueText(tr("请输入"));
     // A number typed in is taken when it is done, not digit by digit.
     m_customRound->setKeyboardTracking(false);
     connect(m_roundChoice, &QComboBox::activated, this, &SettingsPage::roundChosen);
     connect(m_customRound, &QSpinBox::valueChanged, this, &SettingsPage::customRoundTaken);
     auto* row = new QHBoxLayout;
-    row->addWidget(rowLabel(QStringLiteral("每轮次数"), m_roundChoice));
+    row->addWidget(rowLabel(tr("每轮次数"), m_roundChoice));
     row->addWidget(m_roundChoice, 1);
     row->addWidget(m_customRound);
     m_column->addLayout(row);
@@ -212,14 +210,14 @@ void SettingsPage::addDailyGoal()
 {
     m_dailyGoal = new QSpinBox;
     m_dailyGoal->setObjectName(QStringLiteral("dailyGoal"));
-    m_dailyGoal->setAccessibleName(QStringLiteral("每日目标"));
+    m_dailyGoal->setAccessibleName(tr("每日目标"));
     m_dailyGoal->setRange(0, Settings::dailyGoalDeclared.most);
-    m_dailyGoal->setSpecialValueText(QStringLiteral("不设"));
+    m_dailyGoal->setSpecialValueText(tr("不设"));
     m_dailyGoal->setSingleStep(100);
     m_dailyGoal->setKeyboardTracking(false);
     connect(m_dailyGoal, &QSpinBox::valueChanged, this, [this](int goal) { m_settings.setDailyGoal(goal); });
     auto* row = new QHBoxLayout;
-    row->addWidget(rowLabel(QStringLiteral("每日目标"), m_dailyGoal));
+    row->addWidget(rowLabel(tr("每日目标"), m_dailyGoal));
     row->addWidget(m_dailyGoal, 1);
     m_column->addLayout(row);
 }
@@ -230,21 +228,21 @@ void SettingsPage::addShortcut()
     auto* edit = new ShortcutEdit;
     m_shortcut = edit;
     m_shortcut->setObjectName(QStringLiteral("knockAnywhereShortcut"));
-    m_shortcut->setAccessibleName(QStringLiteral("任意处叩击组合键"));
+    m_shortcut->setAccessibleName(tr("任意处叩击组合键"));
     m_shortcut->setPlaceholderText(QStringLiteral("Ctrl+Alt+K"));
     connect(m_shortcut, &QLineEdit::editingFinished, this, [this, edit] {
         if (!edit->recording())
             shortcutEdited();
     });
     connect(edit, &ShortcutEdit::recorded, this, &SettingsPage::shortcutEdited);
-    m_record = new QPushButton(QStringLiteral("录制"));
+    m_record = new QPushButton(tr("录制"));
     m_record->setObjectName(QStringLiteral("recordShortcut"));
-    m_record->setAccessibleName(QStringLiteral("录制组合键"));
+    m_record->setAccessibleName(tr("录制组合键"));
     connect(m_record, &QPushButton::clicked, edit, &ShortcutEdit::record);
     connect(edit, &ShortcutEdit::recordingChanged, m_record, [this](bool on) { m_record->setDisabled(on); });
     auto* row = new QHBoxLayout;
     row->addSpacing(24);
-    row->addWidget(rowLabel(QStringLiteral("组合键"), m_shortcut));
+    row->addWidget(rowLabel(tr("组合键"), m_shortcut));
     row->addWidget(m_shortcut, 1);
     row->addWidget(m_record);
     m_column->addLayout(row);

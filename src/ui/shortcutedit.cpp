@@ -49,10 +49,10 @@ void ShortcutEdit::record()
     m_before = text();
     m_placeholder = placeholderText();
     clear();
-    setPlaceholderText(QStringLiteral("请按下组合键，Esc 取消"));
+    setPlaceholderText(tr("请按下组合键，Esc 取消"));
     setFocus(Qt::OtherFocusReason);
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    setAccessibleDescription(QStringLiteral("正在录制组合键：请按下组合键，Esc 取消"));
+    setAccessibleDescription(tr("正在录制组合键：请按下组合键，Esc 取消"));
     QAccessible::updateAccessibility(&changed);
     emit recordingChanged(true);
 }

@@ -3,24 +3,30 @@
 #include "fonts.h"
 #include "grouped.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include <array>
-#include <string_view>
 
 namespace klb {
 
 namespace {
 
-// Made at compile time, not as a list of strings when the library loads.
-constexpr std::array<std::u16string_view, 9> captions{u"今日",     u"本周",     u"本月",     u"累计",    u"当前功德",
-                                                      u"连续天数", u"最长连续", u"最多一天", u"记录始于"};
+// Made at compile time, not as a list of strings when the library loads; translated as the tiles' own
+// tr() texts are, so that both find the same tile.
+constexpr std::array captions{
+    QT_TRANSLATE_NOOP("klb::StatsFigures", "今日"),     QT_TRANSLATE_NOOP("klb::StatsFigures", "本周"),
+    QT_TRANSLATE_NOOP("klb::StatsFigures", "本月"),     QT_TRANSLATE_NOOP("klb::StatsFigures", "累计"),
+    QT_TRANSLATE_NOOP("klb::StatsFigures", "当前功德"), QT_TRANSLATE_NOOP("klb::StatsFigures", "连续天数"),
+    QT_TRANSLATE_NOOP("klb::StatsFigures", "最长连续"), QT_TRANSLATE_NOOP("klb::StatsFigures", "最多一天"),
+    QT_TRANSLATE_NOOP("klb::StatsFigures", "记录始于"),
+};
 
 QString caption(std::size_t i)
 {
-    return QString::fromUtf16(captions[i].data(), qsizetype(captions[i].size()));
+    return QCoreApplication::translate("klb::StatsFigures", captions[i]);
 }
 
 QLabel* label(const QString& text, int size, QFont::Weight weight, QRgb colour)
@@ -71,23 +77,23 @@ void StatsFigures::setFigures(const RecordStats& stats, qint64 merit)
         figure->setText(text);
         figure->setAccessibleName(caption + QStringLiteral(": ") + (spoken.isEmpty() ? text : spoken));
     };
-    set(QStringLiteral("今日"), grouped(stats.today));
-    set(QStringLiteral("本周"), grouped(stats.week));
-    set(QStringLiteral("本月"), grouped(stats.month));
-    set(QStringLiteral("累计"), grouped(stats.total));
-    set(QStringLiteral("当前功德"), grouped(merit));
-    set(QStringLiteral("连续天数"), QStringLiteral("%1 天").arg(stats.streak));
-    set(QStringLiteral("最长连续"), QStringLiteral("%1 天").arg(stats.longestStreak));
+    set(tr("今日"), grouped(stats.today));
+    set(tr("本周"), grouped(stats.week));
+    set(tr("本月"), grouped(stats.month));
+    set(tr("累计"), grouped(stats.total));
+    set(tr("当前功德"), grouped(merit));
+    set(tr("连续天数"), tr("%1 天").arg(stats.streak));
+    set(tr("最长连续"), tr("%1 天").arg(stats.longestStreak));
     if (stats.bestDay.isValid())
-        set(QStringLiteral("最多一天"),
+        set(tr("最多一天"),
             QStringLiteral("%1\n%2").arg(grouped(stats.bestDayKnocks), stats.bestDay.toString(Qt::ISODate)),
-            QStringLiteral("%1 次，%2").arg(grouped(stats.bestDayKnocks), stats.bestDay.toString(Qt::ISODate)));
+            tr("%1 次，%2").arg(grouped(stats.bestDayKnocks), stats.bestDay.toString(Qt::ISODate)));
     else
-        set(QStringLiteral("最多一天"), QStringLiteral("—"), QStringLiteral("尚无记录"));
+        set(tr("最多一天"), QStringLiteral("—"), tr("尚无记录"));
     if (stats.since.isValid())
-        set(QStringLiteral("记录始于"), stats.since.toString(Qt::ISODate));
+        set(tr("记录始于"), stats.since.toString(Qt::ISODate));
     else
-        set(QStringLiteral("记录始于"), QStringLiteral("—"), QStringLiteral("尚无记录"));
+        set(tr("记录始于"), QStringLiteral("—"), tr("尚无记录"));
 }
 
 } // namespace klb

@@ -66,7 +66,7 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     setFocusPolicy(Qt::StrongFocus);
     const ColorScheme& scheme = navigator.scheme();
 
-    auto* topBar = new TopBar(QStringLiteral("功德记录"), this);
+    auto* topBar = new TopBar(tr("功德记录"), this);
     auto* back = new BackButton(topBar);
     topBar->setLeading(back);
     connect(back, &QAbstractButton::clicked, this, [this] { m_navigator.pop(); });
@@ -80,9 +80,9 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     m_heatmap = new HeatmapView(scheme);
     m_lastDays = new BarChartView(scheme, BarChartView::Span::lastThirtyDays);
     m_hours = new BarChartView(scheme, BarChartView::Span::hoursOfDay);
-    addSection(QStringLiteral("近一年"), m_heatmap, textLabel({}, 12, scheme.onSurfaceVariant, "heatmapCaption"));
-    addSection(QStringLiteral("近 30 天"), m_lastDays, textLabel({}, 12, scheme.onSurfaceVariant, "lastDaysCaption"));
-    addSection(QStringLiteral("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
+    addSection(tr("近一年"), m_heatmap, textLabel({}, 12, scheme.onSurfaceVariant, "heatmapCaption"));
+    addSection(tr("近 30 天"), m_lastDays, textLabel({}, 12, scheme.onSurfaceVariant, "lastDaysCaption"));
+    addSection(tr("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
     addButtons(column);
     column->addStretch(1);
     connect(m_transfer, &CsvTransfer::imported, this, &StatsPage::refresh);
@@ -116,7 +116,7 @@ void StatsPage::addProblem(QVBoxLayout* column)
     m_problem->setPalette(problemPalette);
     m_problem->setContentsMargins(10, 8, 10, 8);
     column->addWidget(m_problem);
-    m_startNew = TonalButton::make(scheme, QStringLiteral("保留旧记录副本并新建记录"), QStringLiteral("startNewButton"),
+    m_startNew = TonalButton::make(scheme, tr("保留旧记录副本并新建记录"), QStringLiteral("startNewButton"),
                                    scheme.onSecondaryContainer);
     connect(m_startNew, &QPushButton::clicked, this, [this] { m_record.setAsideAndStartNew(); });
     column->addWidget(m_startNew, 0, Qt::AlignLeft);
@@ -129,7 +129,7 @@ void StatsPage::addGoal(QVBoxLayout* column)
     m_goalLine->setFont(Fonts::ui(14, QFont::Bold));
     m_goalBar = new QProgressBar;
     m_goalBar->setObjectName(QStringLiteral("goalBar"));
-    m_goalBar->setAccessibleName(QStringLiteral("今日目标"));
+    m_goalBar->setAccessibleName(tr("今日目标"));
     m_goalBar->setTextVisible(false);
     m_goalBar->setFixedHeight(8);
     m_goalBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
@@ -146,12 +146,11 @@ void StatsPage::addButtons(QVBoxLayout* column)
     const ColorScheme& scheme = m_navigator.scheme();
     // Two rows, so that they fit the window's 400 px: what goes out and comes in, with the reset at the
     // far end; then what restores and where the files are. Made in that order, which is also Tab's.
-    auto* exportButton = TonalButton::make(scheme, QStringLiteral("导出 CSV"), QStringLiteral("exportButton"),
-                                           scheme.onSecondaryContainer);
-    auto* importButton = TonalButton::make(scheme, QStringLiteral("导入 CSV"), QStringLiteral("importButton"),
-                                           scheme.onSecondaryContainer);
-    auto* clearButton =
-        TonalButton::make(scheme, QStringLiteral("清除记录"), QStringLiteral("clearButton"), scheme.error);
+    auto* exportButton =
+        TonalButton::make(scheme, tr("导出 CSV"), QStringLiteral("exportButton"), scheme.onSecondaryContainer);
+    auto* importButton =
+        TonalButton::make(scheme, tr("导入 CSV"), QStringLiteral("importButton"), scheme.onSecondaryContainer);
+    auto* clearButton = TonalButton::make(scheme, tr("清除记录"), QStringLiteral("clearButton"), scheme.error);
     connect(exportButton, &QPushButton::clicked, m_transfer, &CsvTransfer::exportCsv);
     connect(importButton, &QPushButton::clicked, m_transfer, &CsvTransfer::importCsv);
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
@@ -161,10 +160,10 @@ void StatsPage::addButtons(QVBoxLayout* column)
     fileRow->addStretch(1);
     fileRow->addWidget(clearButton);
     column->addLayout(fileRow);
-    m_restoreButton = TonalButton::make(scheme, QStringLiteral("从备份恢复"), QStringLiteral("restoreButton"),
-                                        scheme.onSecondaryContainer);
+    m_restoreButton =
+        TonalButton::make(scheme, tr("从备份恢复"), QStringLiteral("restoreButton"), scheme.onSecondaryContainer);
     m_restoreButton->hide();
-    m_openFolder = TonalButton::make(scheme, QStringLiteral("打开数据文件夹"), QStringLiteral("openFolderButton"),
+    m_openFolder = TonalButton::make(scheme, tr("打开数据文件夹"), QStringLiteral("openFolderButton"),
                                      scheme.onSecondaryContainer);
     m_openFolder->hide();
     connect(m_openFolder, &QPushButton::clicked, this, [this] {
@@ -205,7 +204,7 @@ void StatsPage::refresh()
     m_goalBar->setVisible(goal > 0);
     if (goal > 0) {
         const qint64 knocks = tally.on(today);
-        m_goalLine->setText(QStringLiteral("今日 %1 / %2").arg(grouped(knocks), grouped(goal)));
+        m_goalLine->setText(tr("今日 %1 / %2").arg(grouped(knocks), grouped(goal)));
         m_goalBar->setRange(0, goal);
         // Counting goes on past the goal; the bar stays full.
         m_goalBar->setValue(int(std::min<qint64>(knocks, goal)));
@@ -222,11 +221,10 @@ void StatsPage::refresh()
 
 void StatsPage::openClearDialog()
 {
-    auto* dialog = new DialogOverlay(m_navigator.scheme(), QStringLiteral("清除记录"),
-                                     QStringLiteral("确定要清除全部功德记录吗?"));
+    auto* dialog = new DialogOverlay(m_navigator.scheme(), tr("清除记录"), tr("确定要清除全部功德记录吗?"));
     dialog->setObjectName(QStringLiteral("clearDialog"));
-    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
-    dialog->addButton(QStringLiteral("确定"), [this, dialog] {
+    dialog->addButton(tr("取消"), [dialog] { dialog->dismiss(); });
+    dialog->addButton(tr("确定"), [this, dialog] {
         m_record.clear();
         refresh();
         dialog->dismiss();

@@ -26,20 +26,20 @@ StoreBanner::StoreBanner(SchemeSource scheme, MeritStore& store, QWidget* parent
     , m_scheme(std::move(scheme))
     , m_store(store)
     , m_message(new QLabel(this))
-    , m_startAfresh(new QPushButton(QStringLiteral("另存旧文件，重新计数"), this))
-    , m_dismiss(new QPushButton(QStringLiteral("关闭"), this))
+    , m_startAfresh(new QPushButton(tr("另存旧文件，重新计数"), this))
+    , m_dismiss(new QPushButton(tr("关闭"), this))
 {
     setObjectName(QStringLiteral("storeBanner"));
-    setAccessibleName(QStringLiteral("保存提示"));
+    setAccessibleName(tr("保存提示"));
     m_message->setObjectName(QStringLiteral("storeBannerMessage"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setFont(Fonts::ui(14));
     m_startAfresh->setObjectName(QStringLiteral("startAfreshButton"));
-    m_startAfresh->setAccessibleName(QStringLiteral("另存旧文件，重新计数"));
-    m_startAfresh->setAccessibleDescription(QStringLiteral("把无法读取的文件改名留在原处，功德从零开始"));
+    m_startAfresh->setAccessibleName(tr("另存旧文件，重新计数"));
+    m_startAfresh->setAccessibleDescription(tr("把无法读取的文件改名留在原处，功德从零开始"));
     m_dismiss->setObjectName(QStringLiteral("dismissBannerButton"));
-    m_dismiss->setAccessibleName(QStringLiteral("关闭提示"));
+    m_dismiss->setAccessibleName(tr("关闭提示"));
     for (QPushButton* button : {m_startAfresh, m_dismiss}) {
         button->setFont(Fonts::ui(14, QFont::Bold));
         button->setCursor(Qt::PointingHandCursor);

@@ -26,15 +26,15 @@ TrayIcon::TrayIcon(Navigator& window, KnockSession& session, AppActions& actions
     , m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
-    m_menu->addAction(QStringLiteral("叩一下"), this, [this] { m_actions.knock(); });
-    m_autoKnock = m_menu->addAction(QStringLiteral("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
+    m_menu->addAction(tr("叩一下"), this, [this] { m_actions.knock(); });
+    m_autoKnock = m_menu->addAction(tr("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
     m_autoKnock->setCheckable(true);
-    m_sound = m_menu->addAction(QStringLiteral("声音"), this, [this] { m_session.toggleSound(); });
+    m_sound = m_menu->addAction(tr("声音"), this, [this] { m_session.toggleSound(); });
     m_sound->setCheckable(true);
-    m_menu->addAction(QStringLiteral("功德记录"), this, [this] { m_actions.openStats(); });
+    m_menu->addAction(tr("功德记录"), this, [this] { m_actions.openStats(); });
     m_showHide = m_menu->addAction(QString(), this, &TrayIcon::toggleWindow);
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("退出"), this, [this] { m_actions.quit(); });
+    m_menu->addAction(tr("退出"), this, [this] { m_actions.quit(); });
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::refreshMenu);
 
     m_tray.setIcon(window.windowIcon());
@@ -99,14 +99,14 @@ void TrayIcon::checkListed(int shows)
 
 void TrayIcon::addMiniWindow(const std::function<void()>& open)
 {
-    auto* mini = new QAction(QStringLiteral("小木板"), m_menu.get());
+    auto* mini = new QAction(tr("小木板"), m_menu.get());
     connect(mini, &QAction::triggered, this, [open] { open(); });
     m_menu->insertAction(m_showHide, mini);
 }
 
 QString TrayIcon::toolTipFor(qint64 credit)
 {
-    return QStringLiteral("叩灵板 · ") + groupedMeritLine(credit);
+    return tr("叩灵板 · ") + groupedMeritLine(credit);
 }
 
 void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason)
@@ -160,7 +160,7 @@ void TrayIcon::refreshMenu()
     m_autoKnock->setChecked(m_session.autoKnockOn());
     m_sound->setChecked(m_session.soundOn());
     const bool shown = m_window.isVisible() && !m_window.isMinimized();
-    m_showHide->setText(shown ? QStringLiteral("隐藏窗口") : QStringLiteral("显示窗口"));
+    m_showHide->setText(shown ? tr("隐藏窗口") : tr("显示窗口"));
     m_showHide->setEnabled(!shown || hostPresent());
 }
 

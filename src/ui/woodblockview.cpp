@@ -25,7 +25,7 @@ WoodblockView::WoodblockView(QWidget* parent)
     , m_clock(&monotonicMs)
 {
     setObjectName(QStringLiteral("woodblock"));
-    setAccessibleName(QStringLiteral("叩灵板"));
+    setAccessibleName(tr("叩灵板"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     new PressKeys(this, [this] { knock(); });

@@ -41,7 +41,7 @@ private slots:
     {
         QSet<int> seen;
         for (const Messages::Entry& entry : Messages::all()) {
-            const QString text = QString::fromUtf16(entry.text);
+            const QString text = QString::fromUtf8(entry.text);
             QVERIFY2(whyNotChinese(text).isEmpty(), qPrintable(whyNotChinese(text)));
             QVERIFY2(!seen.contains(int(entry.message)), qPrintable(text));
             seen.insert(int(entry.message));

@@ -1,5 +1,6 @@
 #include "portalglobalshortcut.h"
 
+#include <QCoreApplication>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -201,7 +202,7 @@ void PortalGlobalShortcut::sessionCreated(uint response, const QVariantMap& resu
     follow(portalPath, shortcutsInterface, QStringLiteral("Activated"), SLOT(activated(QDBusObjectPath, QString)));
     follow(portalPath, shortcutsInterface, QStringLiteral("Deactivated"), SLOT(deactivated(QDBusObjectPath, QString)));
     const Shortcuts shortcuts{{shortcutId,
-                               {{QStringLiteral("description"), QStringLiteral("叩一下")},
+                               {{QStringLiteral("description"), QCoreApplication::translate("klb", "叩一下")},
                                 {QStringLiteral("preferred_trigger"), m_trigger}}}};
     ask(QStringLiteral("BindShortcuts"),
         {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString()}, {},
