@@ -9,7 +9,7 @@ TSAN_DIR := build-tsan
 FUZZ_DIR := build-fuzz
 BENCH_DIR := build-bench
 
-.PHONY: all deps test-deps configure build run test test-asan test-tsan check-format check-tidy install package fuzz bench clean
+.PHONY: all deps test-deps configure build run test test-asan test-tsan check-format check-tidy translations install package fuzz bench clean
 
 all: build
 
@@ -53,6 +53,10 @@ check-format: test-deps
 # clang-tidy (.clang-tidy) over every source under src/ as the default build compiles it; changes nothing.
 check-tidy: test-deps build
 	./scripts/check-tidy $(BUILD_DIR)
+
+# Refreshes translations/koulingban_zh_Hant.ts from every text under src/ (lupdate); the build compiles it.
+translations: configure
+	cmake --build --preset default --target update_translations
 
 PREFIX ?= /usr/local
 install: build

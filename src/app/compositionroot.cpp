@@ -9,11 +9,11 @@
 #include "durablefile.h"
 #include "eventlooptimer.h"
 #include "fonts.h"
+#include "languagesetup.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "portalglobalshortcut.h"
 #include "preferencefile.h"
-#include "qttranslations.h"
 #include "statusnotifierhost.h"
 #include "windowplacement.h"
 #include "x11globalshortcut.h"
@@ -60,7 +60,6 @@ void CompositionRoot::setUpApplication()
     QGuiApplication::setApplicationDisplayName(MyApp::title());
     QGuiApplication::setDesktopFileName(QString::fromUtf8(buildconfig::appId));
     QApplication::setFont(Fonts::ui(14));
-    QtTranslations::install();
     Accessibility::install();
     // Qt splits large fills over its global pool, a thread per core; this app draws a few small
     // images once, and each idle thread only holds its stack and arena.
@@ -73,6 +72,8 @@ CompositionRoot::CompositionRoot()
     , m_instance(m_dataDir)
     , m_bus(QString::fromUtf8(buildconfig::appId))
 {
+    // Before the first window and the first text: the language the settings name, read once.
+    LanguageSetup::install(m_settings);
     registerService("application metadata", [this] {
         QCoreApplication::setApplicationVersion(QString::fromUtf8(buildconfig::version));
         m_metadata = std::make_unique<ApplicationMetadata>();

@@ -31,6 +31,9 @@
       "叩击时显示“功德 +1”: a \"功德 +1\" rising from the woodblock at each knock")                                    \
     X(bool, showAutoKnockState, ShowAutoKnockState, "display/showAutoKnockState", (BoolSetting{false}),                \
       "显示自动叩灵板状态: the auto-knock button drawn filled while auto-knock is on; off, it looks the same either way") \
+    X(QString, language, Language, "display/language", (TextSetting{"zh_Hans"}),                                       \
+      "语言: `zh_Hans` 简体中文, `zh_Hant` 繁體中文, or `system` 跟随系统 (zh_TW, zh_HK and zh_MO read Traditional, "    \
+      "every other Simplified); read at start")                                                                       \
     X(bool, trayIcon, TrayIcon, "desktop/trayIcon", (BoolSetting{true}),                                               \
       "托盘图标: the tray icon, shown or hidden at once")                                                              \
     X(bool, closeToTray, CloseToTray, "desktop/closeToTray", (BoolSetting{false}),                                     \

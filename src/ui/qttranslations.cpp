@@ -45,14 +45,16 @@ public:
 
 } // namespace
 
-bool QtTranslations::install()
+bool QtTranslations::install(Language language)
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QString name =
+        language == Language::traditional ? QStringLiteral("qtbase_zh_TW") : QStringLiteral("qtbase_zh_CN");
     auto* translator = new OnScreenTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), dir) || !QCoreApplication::installTranslator(translator)) {
-        Console::line(QStringLiteral("translations: no qtbase_zh_CN in %1; Qt's own dialogs and menus stay in English "
+    if (!translator->load(name, dir) || !QCoreApplication::installTranslator(translator)) {
+        Console::line(QStringLiteral("translations: no %1 in %2; Qt's own dialogs and menus stay in English "
                                      "(install qt6-translations-l10n)")
-                          .arg(dir));
+                          .arg(name, dir));
         delete translator;
         return false;
     }

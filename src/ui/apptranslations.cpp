@@ -1,0 +1,25 @@
+#include "apptranslations.h"
+
+#include "console.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+namespace klb {
+
+bool AppTranslations::install(Language language)
+{
+    if (language == Language::simplified)
+        return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral(":/i18n/koulingban_zh_Hant.qm")) ||
+        !QCoreApplication::installTranslator(translator)) {
+        Console::line(QStringLiteral("translations: cannot load :/i18n/koulingban_zh_Hant.qm; the texts stay in "
+                                     "Simplified Chinese"));
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
+} // namespace klb
