@@ -16,10 +16,19 @@ class TestLanguage final : public QObject {
     Q_OBJECT
 
 private slots:
+    void init()
+    {
+        m_lines.clear();
+        Console::setSink([this](const QString& line) { m_lines << line; });
+    }
+    void cleanup() { Console::setSink({}); }
     void resolves_data();
     void resolves();
     void badValueReadsSimplifiedSaidOnce_data();
     void badValueReadsSimplifiedSaidOnce();
+
+private:
+    QStringList m_lines;
 };
 
 void TestLanguage::resolves_data()
@@ -81,16 +90,13 @@ void TestLanguage::badValueReadsSimplifiedSaidOnce()
     QFETCH(QStringList, session);
     QFETCH(Language, expected);
     QFETCH(int, said);
-    QStringList lines;
-    Console::setSink([&lines](const QString& line) { lines << line; });
     MemorySettingsStore store;
     if (entry.isValid())
         store.entries.insert(Settings::languageKey, entry);
     const Settings settings(store);
     QCOMPARE(LanguageSetup::chosen(settings, session), expected);
     QCOMPARE(LanguageSetup::chosen(settings, session), expected);
-    Console::setSink({});
-    QCOMPARE(lines.filter(Settings::languageKey).size(), said);
+    QCOMPARE(m_lines.filter(Settings::languageKey).size(), said);
 }
 
 QTEST_GUILESS_MAIN(TestLanguage)
