@@ -872,7 +872,7 @@
     <name>klb::WoodblockView</name>
     <message>
         <source>叩灵板</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">叩靈板</translation>
     </message>
 </context>
 </TS>
