@@ -203,6 +203,14 @@
         <source>叩灵板</source>
         <translation>叩靈板</translation>
     </message>
+    <message>
+        <source>大悲咒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>叩击声</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>

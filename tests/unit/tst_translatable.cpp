@@ -95,9 +95,6 @@ bool isExempt(const QString& file, const Literal& literal)
         {"core/practice.h", "功德", "the first practice's name, kept in the record as the user's own names are"},
         {"app/commandline.cpp", nullptr, "--help, which speaks English"},
         {"platform/files/xdgautostart.cpp", nullptr, "the login entry's Name="},
-        {"platform/sound/knockvoices.cpp", "叩击声", "the stream's name on the sound server"},
-        {"platform/sound/chantfeeder.cpp", "大悲咒", "the stream's name on the sound server"},
-        {"platform/sound/pulseconnection.cpp", "叩灵板", "the client's name on the sound server"},
     };
     return std::any_of(std::cbegin(exemptions), std::cend(exemptions), [&](const Exemption& e) {
         return file == QLatin1String(e.file) && (!e.text || literal.text == QString::fromUtf8(e.text));

@@ -3,6 +3,8 @@
 #include "chantfade.h"
 #include "playbackstream.h"
 
+#include <QCoreApplication>
+
 #include <pulse/context.h>
 #include <pulse/stream.h>
 
@@ -126,8 +128,10 @@ void ChantFeeder::open()
     m_long = wantsLongBuffer();
     const Buffering buffering = m_long ? LongBuffer : ShortBuffer;
     const pa_sample_spec format = playbackstream::format(rate);
+    // As the desktop's mixer shows it, in the app's language.
+    const QByteArray name = QCoreApplication::translate("klb", "大悲咒").toUtf8();
     const playbackstream::Setup setup{
-        .name = "大悲咒",
+        .name = name.constData(),
         .role = "music",
         .format = format,
         .buffer = attributes(buffering, format),

@@ -3,6 +3,8 @@
 #include "mp3decoder.h"
 #include "playbackstream.h"
 
+#include <QCoreApplication>
+
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 
@@ -57,7 +59,9 @@ void KnockVoices::attach(pa_context* context, int rate, bool serverRewinds)
     m_rate = rate;
     m_serverRewinds = serverRewinds;
     m_leadInBytes = std::size_t(rate) * PipeWireLeadInMs / 1000 * Mp3Decoder::BytesPerFrame;
-    playbackstream::Setup setup{.name = "叩击声",
+    // As the desktop's mixer shows it, in the app's language.
+    const QByteArray name = QCoreApplication::translate("klb", "叩击声").toUtf8();
+    playbackstream::Setup setup{.name = name.constData(),
                                 .role = "event",
                                 .format = playbackstream::format(rate),
                                 .buffer = {},

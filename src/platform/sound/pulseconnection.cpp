@@ -2,6 +2,8 @@
 
 #include "buildconfig.h"
 
+#include <QCoreApplication>
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -57,15 +59,17 @@ bool PulseConnection::busy() const
 void PulseConnection::connect()
 {
     m_wantedSinceTry = false;
+    // The app's name in the desktop's mixer, in the app's language.
+    const QByteArray appName = QCoreApplication::translate("klb", "叩灵板").toUtf8();
     pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "叩灵板");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, appName.constData());
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, buildconfig::appId);
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, buildconfig::appId);
     // Through the socket, not shared memory: PulseAudio keeps what a stream has played for rewinds,
     // and in a shared pool every block it keeps stays in our memory (each corked knock voice's last
     // knocks, the chant's history: 0.7-0.9 MiB); a copy costs a knock nothing one can hear.
     pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "true");
-    m_context = pa_context_new_with_proplist(m_thread.api(), "叩灵板", props);
+    m_context = pa_context_new_with_proplist(m_thread.api(), appName.constData(), props);
     pa_proplist_free(props);
     if (!m_context) {
         drop(QStringLiteral("cannot make a sound server connection"));
