@@ -4,10 +4,12 @@
 
 namespace klb {
 
-// The roles of a light theme, all opaque colours derived from one seed by tonal palettes.
+// The roles of a light or a dark theme, all opaque colours derived from one seed by the same tonal
+// palettes: the dark roles take other tones of them, never colours of their own.
 class ColorScheme final {
 public:
     static ColorScheme lightFromSeed(QRgb seed);
+    static ColorScheme darkFromSeed(QRgb seed);
 
     // clang-format off
     QRgb primary, onPrimary, primaryContainer, onPrimaryContainer,
@@ -18,6 +20,7 @@ public:
          surfaceVariant, onSurfaceVariant, outline, outlineVariant,
          shadow, scrim, inverseSurface, inverseOnSurface, inversePrimary;  // 0xAARRGGBB
     // clang-format on
+    bool dark = false;
 };
 
 } // namespace klb

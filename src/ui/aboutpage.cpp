@@ -4,12 +4,12 @@
 #include "appmetadata.h"
 #include "backbutton.h"
 #include "dialogoverlay.h"
+#include "facepalette.h"
 #include "focusring.h"
 #include "fonts.h"
 #include "futurewatch.h"
 #include "messages.h"
 #include "navigator.h"
-#include "palette.h"
 #include "presskeys.h"
 #include "svgimage.h"
 #include "topbar.h"
@@ -27,25 +27,26 @@ namespace klb {
 
 namespace {
 
-// Click feedback on the dark bar: a light wash on hover, deeper when pressed;
-// a white ring while the keyboard focus is on it.
+// Click feedback on the face: a wash of its ink on hover, deeper when pressed;
+// a ring of it while the keyboard focus is on it.
 void paintFeedback(QPainter& p, const QAbstractButton& button, const QRectF& area, bool round)
 {
+    const QColor ink = button.palette().color(QPalette::WindowText);
     if (round)
-        FocusRing::paintRoundFor(button, p, area, Qt::white);
+        FocusRing::paintRoundFor(button, p, area, ink);
     else
-        FocusRing::paintFor(button, p, area, 6, Qt::white);
+        FocusRing::paintFor(button, p, area, 6, ink);
     if (!button.isDown() && !button.underMouse())
         return;
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, button.isDown() ? 56 : 24));
+    p.setBrush(FacePalette::wash(button, button.isDown() ? 56 : 24));
     if (round)
         p.drawEllipse(area);
     else
         p.drawRoundedRect(area, 6, 6);
 }
 
-// An icon, a 5 px gap and a white text; clickable when it has an action.
+// An icon, a 5 px gap and a text in the face's ink; clickable when it has an action.
 class AboutEntry final : public QAbstractButton {
 public:
     AboutEntry(const QString& iconPath, const QString& text, QWidget* parent)
@@ -82,8 +83,11 @@ protected:
         if (m_clickable)
             paintFeedback(p, *this, QRectF(rect()), false);
         const int y = (height() - iconBox) / 2;
+        const QColor ink = palette().color(QPalette::WindowText);
+        if (m_icon.tint() != ink)
+            m_icon = SvgImage(m_icon.path(), ink);
         m_icon.paint(p, QRectF(padding, y, iconBox, iconBox));
-        p.setPen(Qt::white);
+        p.setPen(ink);
         p.drawText(QRect(padding + iconBox + gap, 0, width(), height()), Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -189,6 +193,7 @@ AboutPage::AboutPage(Navigator& navigator, AppMetadata& metadata, UrlOpener& url
         redraw();
         FutureWatch::then(this, m_lookup(), [this](const QString& latest) { latestVersionArrived(latest); });
     });
+    navigator.applyFace(this, [this](const FaceColours& face) { FacePalette::apply(*this, face); });
     redraw();
 }
 
@@ -224,7 +229,7 @@ void AboutPage::openLink(const QUrl& url)
 
 void AboutPage::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), Palette::brand());
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
 }
 
 } // namespace klb

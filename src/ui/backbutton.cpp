@@ -1,6 +1,7 @@
 #include "backbutton.h"
 
 #include "accessibility.h"
+#include "facepalette.h"
 #include "focusring.h"
 #include "presskeys.h"
 
@@ -29,12 +30,13 @@ void BackButton::paintEvent(QPaintEvent*)
     // Click feedback on the dark bar: a light wash on hover, deeper when pressed.
     if (isDown() || underMouse()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 24));
+        p.setBrush(FacePalette::wash(*this, isDown() ? 56 : 24));
         p.drawEllipse(disc);
     }
-    FocusRing::paintRoundFor(*this, p, disc, Qt::white);
+    const QColor ink = palette().color(QPalette::WindowText);
+    FocusRing::paintRoundFor(*this, p, disc, ink);
     // A plain arrow pointing left.
-    QPen pen(Qt::white, 2);
+    QPen pen(ink, 2);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);

@@ -40,9 +40,11 @@ BackupList::BackupList(Navigator& navigator, BackupShelf& shelf, QWidget* parent
     m_state->setTextFormat(Qt::PlainText);
     m_state->setWordWrap(true);
     m_state->setFont(Fonts::ui(12));
-    QPalette palette = m_state->palette();
-    palette.setColor(QPalette::WindowText, QColor(navigator.scheme().onSurfaceVariant));
-    m_state->setPalette(palette);
+    navigator.applyScheme(m_state, [this](const ColorScheme& scheme) {
+        QPalette palette = m_state->palette();
+        palette.setColor(QPalette::WindowText, QColor(scheme.onSurfaceVariant));
+        m_state->setPalette(palette);
+    });
     column->addWidget(m_state);
     m_entries->setSpacing(4);
     column->addLayout(m_entries);
@@ -136,15 +138,14 @@ void BackupList::fill(const QList<BackupShelf::Backup>& page, int from, bool mor
         m_state->setText(page.isEmpty() ? tr("还没有备份") : tr("选择要恢复的备份"));
         m_state->setAccessibleName(m_state->text());
     }
-    const ColorScheme& scheme = m_navigator.scheme();
     QPushButton* first = nullptr;
     for (const BackupShelf::Backup& backup : page) {
         const bool readable = backup.total >= 0;
-        QPushButton* entry = TonalButton::make(scheme, entryText(backup),
+        QPushButton* entry = TonalButton::make(m_navigator, entryText(backup),
                                                QStringLiteral("backup-") + (backup.kind == Kind::daily
                                                                                 ? backup.day.toString(Qt::ISODate)
                                                                                 : QFileInfo(backup.file).fileName()),
-                                               scheme.onSecondaryContainer);
+                                               &ColorScheme::onSecondaryContainer);
         entry->setEnabled(readable);
         connect(entry, &QPushButton::clicked, this, [this, backup] { openRestoreDialog(backup); });
         m_entries->addWidget(entry, 0, Qt::AlignLeft);
@@ -153,7 +154,8 @@ void BackupList::fill(const QList<BackupShelf::Backup>& page, int from, bool mor
     }
     m_shown = from + int(page.size());
     if (more) {
-        m_more = TonalButton::make(scheme, tr("更多备份"), QStringLiteral("moreBackups"), scheme.onSecondaryContainer);
+        m_more = TonalButton::make(m_navigator, tr("更多备份"), QStringLiteral("moreBackups"),
+                                   &ColorScheme::onSecondaryContainer);
         connect(m_more, &QPushButton::clicked, this, [this] {
             m_focusFirst = true;
             m_shelf.list(m_shown);

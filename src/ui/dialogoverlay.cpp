@@ -60,6 +60,11 @@ public:
         , m_colour(colour)
     {
     }
+    void setColour(QColor colour)
+    {
+        m_colour = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -84,6 +89,11 @@ public:
         : QPushButton(text, parent)
         , m_ring(ring)
     {
+    }
+    void setRing(QColor ring)
+    {
+        m_ring = ring;
+        update();
     }
 
 protected:
@@ -124,12 +134,6 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
     m_message->setObjectName(QStringLiteral("dialogMessage"));
     m_title->setFont(Fonts::ui(24));
     m_message->setFont(Fonts::ui(14));
-    QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor(scheme.onSurface));
-    m_title->setPalette(titlePalette);
-    QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, QColor(scheme.onSurfaceVariant));
-    m_message->setPalette(messagePalette);
 
     auto* layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -148,6 +152,45 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
     m_buttons->addStretch(1);
     layout->addSpacing(8);
     layout->addLayout(m_buttons);
+    setScheme(scheme);
+}
+
+void DialogOverlay::setScheme(const ColorScheme& scheme)
+{
+    m_scheme = scheme;
+    static_cast<DialogCard*>(m_card)->setColour(tinted(scheme.surface, scheme.primary, 0.11));
+    const auto ink = [](QWidget* widget, QRgb colour) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, QColor(colour));
+        widget->setPalette(palette);
+    };
+    ink(m_title, scheme.onSurface);
+    ink(m_message, scheme.onSurfaceVariant);
+    for (QPushButton* button : std::as_const(m_buttonList))
+        paintButton(*button);
+    for (QCheckBox* box : std::as_const(m_checkBoxes)) {
+        ink(box, scheme.onSurface);
+        box->setStyleSheet(
+            QStringLiteral("QCheckBox { padding: 4px; border: 2px solid transparent; border-radius: 6px; }"
+                           " QCheckBox:focus { border-color: %1; }")
+                .arg(QColor(scheme.primary).name()));
+    }
+    update();
+}
+
+void DialogOverlay::paintButton(QPushButton& button) const
+{
+    const QColor primary(m_scheme.primary);
+    static_cast<DialogButton&>(button).setRing(primary);
+    button.setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                        " border-radius: 20px; padding: 10px 12px; min-height: 20px; }"
+                                        "QPushButton:hover { background: rgba(%2, %3, %4, 20); }"
+                                        "QPushButton:pressed { background: rgba(%2, %3, %4, 41); }"
+                                        "QPushButton:focus { outline: none; }")
+                             .arg(primary.name())
+                             .arg(primary.red())
+                             .arg(primary.green())
+                             .arg(primary.blue()));
 }
 
 QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()> action)
@@ -157,16 +200,7 @@ QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()>
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::ui(14, QFont::Medium));
     button->setFlat(true);
-    const QColor primary(m_scheme.primary);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                         " border-radius: 20px; padding: 10px 12px; min-height: 20px; }"
-                                         "QPushButton:hover { background: rgba(%2, %3, %4, 20); }"
-                                         "QPushButton:pressed { background: rgba(%2, %3, %4, 41); }"
-                                         "QPushButton:focus { outline: none; }")
-                              .arg(primary.name())
-                              .arg(primary.red())
-                              .arg(primary.green())
-                              .arg(primary.blue()));
+    paintButton(*button);
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
         if (!m_closing && action)
             action();
@@ -186,16 +220,11 @@ QCheckBox* DialogOverlay::addCheckBox(const QString& text)
     box->setObjectName(text);
     box->setAccessibleName(text);
     box->setFont(Fonts::ui(14));
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, QColor(m_scheme.onSurface));
-    box->setPalette(palette);
-    box->setStyleSheet(QStringLiteral("QCheckBox { padding: 4px; border: 2px solid transparent; border-radius: 6px; }"
-                                      " QCheckBox:focus { border-color: %1; }")
-                           .arg(QColor(m_scheme.primary).name()));
+    m_checkBoxes.append(box);
+    setScheme(m_scheme);
     auto* layout = static_cast<QVBoxLayout*>(m_card->layout());
     // Above the spacing and the row of buttons.
     layout->insertWidget(layout->indexOf(m_messageArea) + 1, box);
-    m_checkBoxes.append(box);
     placeCard();
     return box;
 }

@@ -30,6 +30,9 @@ public:
     // A check box under the message, in the focus ring ahead of the buttons.
     QCheckBox* addCheckBox(const QString& text);
 
+    // Redrawn in another scheme (the appearance changed while it was open).
+    void setScheme(const ColorScheme& scheme);
+
     QString title() const;
     QString message() const;
     QWidget* card() const { return m_card; }
@@ -53,6 +56,7 @@ protected:
 
 private:
     void placeCard();
+    void paintButton(QPushButton& button) const;
     int cardHeight(int width) const;
 
     ColorScheme m_scheme;

@@ -1,7 +1,6 @@
 #include "floatingmerits.h"
 
 #include "fonts.h"
-#include "palette.h"
 
 #include <QPainter>
 
@@ -53,7 +52,7 @@ void FloatingMerits::paintEvent(QPaintEvent*)
     const QString plusOne = tr("功德 +1");
     const int width = fontMetrics().horizontalAdvance(plusOne);
     const int x = m_block.center().x() - width / 2;
-    QColor ink = Palette::meritText();
+    QColor ink(m_ink);
     for (const qint64 start : m_starts) {
         const double t = std::clamp(double(now - start) / riseMs, 0.0, 1.0);
         ink.setAlphaF(float(1.0 - t));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "facecolours.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +25,7 @@ public:
 
     void add(const QRect& block);
     int rising() const { return int(m_starts.size()); }
+    void setInk(QRgb ink) { m_ink = ink; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +37,7 @@ private:
     QTimer m_frames;
     std::deque<qint64> m_starts;
     QRect m_block;
+    QRgb m_ink = FaceColours::light().ink;
 };
 
 } // namespace klb

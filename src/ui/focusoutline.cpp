@@ -30,6 +30,14 @@ void FocusOutline::ringControlsIn(QWidget& area, const QColor& colour)
     }
 }
 
+void FocusOutline::recolourIn(QWidget& area, const QColor& colour)
+{
+    for (FocusOutline* outline : area.findChildren<FocusOutline*>()) {
+        outline->m_colour = colour;
+        outline->update();
+    }
+}
+
 FocusOutline::FocusOutline(QWidget& control, const QColor& colour)
     : QWidget(control.parentWidget())
     , m_control(&control)

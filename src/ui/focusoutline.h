@@ -20,6 +20,8 @@ public:
     // Rings every focusable control under area (a control's own focusable
     // parts, as a spin box's field, count as the control).
     static void ringControlsIn(QWidget& area, const QColor& colour);
+    // The rings under area drawn in colour from now on (a change of scheme).
+    static void recolourIn(QWidget& area, const QColor& colour);
 
 private:
     FocusOutline(QWidget& control, const QColor& colour);

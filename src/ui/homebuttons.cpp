@@ -50,6 +50,12 @@ void HomeButtons::setSoundOn(bool on)
     m_sound->setChecked(on);
 }
 
+void HomeButtons::setFace(const FaceColours& face)
+{
+    for (IconButton* button : {m_reset, m_autoKnock, m_sound, m_about})
+        button->setFace(face);
+}
+
 void HomeButtons::setAutoKnockOn(bool on)
 {
     m_autoKnock->setChecked(on);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "facecolours.h"
+
 #include <QWidget>
 
 namespace klb {
@@ -15,6 +17,7 @@ public:
     explicit HomeButtons(QWidget* parent);
 
     void setSoundOn(bool on);
+    void setFace(const FaceColours& face);
     void setAutoKnockOn(bool on);
     // Whether the auto-knock button shows its state to the eye; otherwise the notices alone say it.
     void setAutoKnockStateShown(bool shown);

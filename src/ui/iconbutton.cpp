@@ -1,7 +1,6 @@
 #include "iconbutton.h"
 
 #include "focusring.h"
-#include "palette.h"
 #include "presskeys.h"
 
 #include <QAccessible>
@@ -28,8 +27,21 @@ void IconButton::setIconPath(const QString& iconPath)
 {
     if (iconPath == m_icon.path())
         return;
-    m_icon = SvgImage(iconPath);
+    m_icon = SvgImage(iconPath, tint());
     update();
+}
+
+void IconButton::setFace(const FaceColours& face)
+{
+    m_face = face;
+    m_icon = SvgImage(m_icon.path(), tint());
+    update();
+}
+
+QColor IconButton::tint() const
+{
+    // A clear onControl keeps the icons' own colours.
+    return qAlpha(m_face.onControl) == 0 ? QColor() : QColor(m_face.onControl);
 }
 
 void IconButton::setSwitch(const QString& whenOff, const QString& whenOn)
@@ -67,9 +79,9 @@ void IconButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor brand = Palette::brand();
+    const QColor brand(m_face.controlRing);
     p.setPen(QPen(QColor(0, 0, 0, 60), 1));
-    p.setBrush(Qt::white);
+    p.setBrush(QColor(m_face.control));
     p.drawRoundedRect(box, 5, 5);
     if (m_showsState && isChecked()) {
         p.setPen(QPen(brand, 2));

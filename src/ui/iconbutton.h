@@ -1,12 +1,13 @@
 #pragma once
 
+#include "facecolours.h"
 #include "svgimage.h"
 
 #include <QAbstractButton>
 
 namespace klb {
 
-// A small white box with a rounded border around a 15 × 15 icon.
+// A small box with a rounded border around a 15 × 15 icon, in the face's colours (white on the light one).
 class IconButton final : public QAbstractButton {
     Q_OBJECT
 
@@ -23,6 +24,8 @@ public:
     // Drawn filled while checked.
     void setShowsState(bool shows);
 
+    void setFace(const FaceColours& face);
+
     QSize sizeHint() const override;
 
 protected:
@@ -32,8 +35,10 @@ protected:
 
 private:
     void switched(bool on);
+    QColor tint() const;
 
     SvgImage m_icon;
+    FaceColours m_face = FaceColours::light();
     QString m_tipOff;
     QString m_tipOn;
     bool m_hovered = false;

@@ -1,10 +1,10 @@
 #include "miniwoodblock.h"
 
 #include "appactions.h"
+#include "facepalette.h"
 #include "fonts.h"
 #include "knocksession.h"
 #include "meritline.h"
-#include "palette.h"
 #include "settings.h"
 #include "woodblockview.h"
 
@@ -36,9 +36,7 @@ MiniWoodblock::MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActi
     m_merit->setObjectName(QStringLiteral("miniMerit"));
     m_merit->setAlignment(Qt::AlignCenter);
     m_merit->setFont(Fonts::ui(13));
-    QPalette meritPalette = m_merit->palette();
-    meritPalette.setColor(QPalette::WindowText, Palette::meritText());
-    m_merit->setPalette(meritPalette);
+    setFace(FaceColours::light());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 10);
     column->setSpacing(0);
@@ -186,9 +184,15 @@ void MiniWoodblock::closeEvent(QCloseEvent* event)
     backToMain();
 }
 
+void MiniWoodblock::setFace(const FaceColours& face)
+{
+    FacePalette::apply(*this, face);
+    FacePalette::setInk(*m_merit, face.ink);
+}
+
 void MiniWoodblock::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), Palette::brand());
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
 }
 
 } // namespace klb

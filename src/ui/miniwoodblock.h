@@ -1,5 +1,7 @@
 #pragma once
 
+#include "facecolours.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -36,6 +38,7 @@ public:
 
     // Shows it in place of the main window.
     void open();
+    void setFace(const FaceColours& face);
     // The main window back in front; this one goes.
     void backToMain();
 

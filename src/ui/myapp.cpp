@@ -40,6 +40,8 @@ QIcon MyApp::icon()
 std::unique_ptr<Navigator> MyApp::build() const
 {
     auto navigator = std::make_unique<Navigator>(&MyApp::theme);
+    if (m_services.scheme)
+        navigator->follow(*m_services.scheme);
     navigator->setWindowTitle(title());
     const Services services = m_services;
     KnockSession* session = services.session;

@@ -12,6 +12,7 @@ namespace klb {
 
 class AppMetadata;
 class BackupShelf;
+class CurrentScheme;
 class KnockSession;
 class KnockAnywhereStatus;
 class MeritStore;
@@ -42,6 +43,8 @@ public:
         std::function<void()> openMiniWindow;
         // What became of the knock from anywhere's combination, for 设置.
         const KnockAnywhereStatus* knockAnywhere = nullptr;
+        // Where set, the window follows it (外观); else it stays light.
+        CurrentScheme* scheme = nullptr;
     };
 
     explicit MyApp(Services services);

@@ -2,6 +2,7 @@
 
 #include "announcer.h"
 #include "dialogoverlay.h"
+#include "facepalette.h"
 #include "floatingmerits.h"
 #include "fonts.h"
 #include "homebuttons.h"
@@ -10,7 +11,6 @@
 #include "meritline.h"
 #include "messages.h"
 #include "navigator.h"
-#include "palette.h"
 #include "practicerecord.h"
 #include "progressline.h"
 #include "settings.h"
@@ -60,9 +60,6 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     m_meritLabel->setTextFormat(Qt::PlainText);
     m_meritLabel->setFont(Fonts::ui(16, QFont::Bold));
     m_meritLabel->setContentsMargins(16, 0, 16, 0);
-    QPalette meritPalette = m_meritLabel->palette();
-    meritPalette.setColor(QPalette::WindowText, Palette::meritText());
-    m_meritLabel->setPalette(meritPalette);
     topBar->setBottom(m_meritLabel, 20);
     if (settings) {
         // Hidden, and so taking no room, while neither rounds nor a goal are set.
@@ -103,6 +100,14 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
         m_buttons->setAutoKnockStateShown(m_settings->showAutoKnockState());
         connect(m_settings, &Settings::showAutoKnockStateChanged, m_buttons, &HomeButtons::setAutoKnockStateShown);
     }
+    navigator.applyFace(this, [this](const FaceColours& face) {
+        FacePalette::apply(*this, face);
+        FacePalette::setInk(*m_meritLabel, face.ink);
+        m_buttons->setFace(face);
+        if (m_floating)
+            m_floating->setInk(face.ink);
+    });
+    connect(&navigator, &Navigator::schemeChanged, m_storeBanner, &StoreBanner::refreshScheme);
     // Tab runs from the woodblock through the banner's buttons, while it shows, to the row.
     QWidget* previous = m_woodblock;
     QList<QWidget*> order;
@@ -139,6 +144,7 @@ void MyHomePage::knocked()
     if (m_settings && m_settings->floatingMerit()) {
         if (!m_floating)
             m_floating = new FloatingMerits(m_woodblock);
+        m_floating->setInk(m_navigator.face().ink);
         m_floating->add(m_woodblock->blockRect());
     }
     const bool soundOn = m_session.soundOn();
@@ -262,7 +268,7 @@ void MyHomePage::resizeEvent(QResizeEvent* event)
 
 void MyHomePage::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), Palette::brand());
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
     if (!m_painted) {
         m_painted = true;
         emit firstPainted();

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "console.h"
+#include "currentscheme.h"
 #include "dialogoverlay.h"
 #include "noticeoverlay.h"
 
@@ -19,6 +20,36 @@ const ColorScheme& Navigator::scheme() const
     if (!m_scheme)
         m_scheme = m_schemeSource();
     return *m_scheme;
+}
+
+FaceColours Navigator::face() const
+{
+    return m_current ? m_current->face() : FaceColours::light();
+}
+
+void Navigator::follow(CurrentScheme& current)
+{
+    m_current = &current;
+    m_schemeSource = [&current] { return current.scheme(); };
+    connect(&current, &CurrentScheme::changed, this, [this] {
+        // Assigned in place: the views that hold the reference draw the new one.
+        if (m_scheme)
+            *m_scheme = m_schemeSource();
+        emit schemeChanged();
+        update();
+    });
+}
+
+void Navigator::applyScheme(QObject* context, const std::function<void(const ColorScheme&)>& apply)
+{
+    apply(scheme());
+    connect(this, &Navigator::schemeChanged, context, [this, apply] { apply(scheme()); });
+}
+
+void Navigator::applyFace(QObject* context, const std::function<void(const FaceColours&)>& apply)
+{
+    apply(face());
+    connect(this, &Navigator::schemeChanged, context, [this, apply] { apply(face()); });
 }
 
 Navigator::~Navigator() = default;
@@ -63,6 +94,7 @@ void Navigator::showDialog(DialogOverlay* dialog)
     dialog->setParent(this);
     m_dialogs.emplace_back(dialog);
     connect(dialog, &DialogOverlay::closed, this, [this, dialog] { dialogClosed(dialog); });
+    connect(this, &Navigator::schemeChanged, dialog, [this, dialog] { dialog->setScheme(scheme()); });
     layoutEntries();
     dialog->show();
     dialog->raise();
@@ -73,8 +105,10 @@ void Navigator::showDialog(DialogOverlay* dialog)
 
 void Navigator::showNotice(const QString& text)
 {
-    if (!m_notice)
+    if (!m_notice) {
         m_notice = new NoticeOverlay(scheme(), this);
+        connect(this, &Navigator::schemeChanged, m_notice, [this] { m_notice->setScheme(scheme()); });
+    }
     m_notice->showText(text);
     layoutEntries();
     m_notice->raise();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colorscheme.h"
+#include "facecolours.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,6 +15,7 @@ class QKeyEvent;
 
 namespace klb {
 
+class CurrentScheme;
 class DialogOverlay;
 class NoticeOverlay;
 
@@ -32,7 +34,15 @@ public:
     explicit Navigator(SchemeSource scheme, QWidget* parent = nullptr);
     ~Navigator() override;
 
+    // The reference stays valid and follows a change of scheme.
     const ColorScheme& scheme() const;
+    FaceColours face() const;
+    // From now on the scheme is current's, and each change of it is announced by schemeChanged().
+    void follow(CurrentScheme& current);
+    // Calls apply with the scheme now and after each change, while context lives.
+    void applyScheme(QObject* context, const std::function<void(const ColorScheme&)>& apply);
+    // Calls apply with the face now and after each change, while context lives.
+    void applyFace(QObject* context, const std::function<void(const FaceColours&)>& apply);
 
     void addRoute(const QString& name, Route route);
     void pushNamed(const QString& name);
@@ -50,6 +60,9 @@ public:
     NoticeOverlay* notice() const { return m_notice; }
     int screenCount() const { return int(m_screens.size()); }
 
+signals:
+    void schemeChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // Escape, the Back key and Alt+Left that no widget of a screen took: back to the screen below.
@@ -62,6 +75,7 @@ private:
 
     SchemeSource m_schemeSource;
     mutable std::optional<ColorScheme> m_scheme;
+    CurrentScheme* m_current = nullptr;
     QHash<QString, Route> m_routes;
     std::vector<QPointer<QWidget>> m_screens;
     std::vector<QPointer<DialogOverlay>> m_dialogs;

@@ -64,6 +64,12 @@ void NoticeOverlay::showText(const QString& text)
     m_hideTimer.start();
 }
 
+void NoticeOverlay::setScheme(const ColorScheme& scheme)
+{
+    m_scheme = scheme;
+    update();
+}
+
 void NoticeOverlay::place(const QRect& area)
 {
     const int most = std::max(0, area.width() - 24);

@@ -27,6 +27,7 @@ public:
     ~NoticeOverlay() override;
 
     void showText(const QString& text);
+    void setScheme(const ColorScheme& scheme);
     QString text() const { return m_text; }
     // Positions the notice inside the given area of its parent.
     void place(const QRect& area);

@@ -1,9 +1,9 @@
 #include "progressline.h"
 
+#include "facepalette.h"
 #include "fonts.h"
 #include "messages.h"
 #include "navigator.h"
-#include "palette.h"
 #include "practicerecord.h"
 #include "rounds.h"
 #include "settings.h"
@@ -25,9 +25,7 @@ ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Setting
     // In the merit line's style and colour.
     setFont(Fonts::ui(16, QFont::Bold));
     setContentsMargins(16, 0, 16, 0);
-    QPalette ink = palette();
-    ink.setColor(QPalette::WindowText, Palette::meritText());
-    setPalette(ink);
+    navigator.applyFace(this, [this](const FaceColours& face) { FacePalette::setInk(*this, face.ink); });
     connect(&m_settings, &Settings::roundSizeChanged, this, &ProgressLine::roundsChanged);
     connect(&m_settings, &Settings::roundBellChanged, this, &ProgressLine::roundsChanged);
     connect(&m_settings, &Settings::dailyGoalChanged, this, &ProgressLine::refresh);

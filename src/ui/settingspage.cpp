@@ -1,12 +1,12 @@
 #include "settingspage.h"
 
+#include "appearancesection.h"
 #include "backbutton.h"
 #include "focusoutline.h"
 #include "fonts.h"
 #include "knockanywherestatus.h"
 #include "messages.h"
 #include "navigator.h"
-#include "palette.h"
 #include "scrolledbody.h"
 #include "settings.h"
 #include "shortcutedit.h"
@@ -73,7 +73,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     connect(backKey, &QShortcut::activated, this, [this] { m_navigator.pop(); });
 
     m_body->setObjectName(QStringLiteral("settingsBody"));
-    ScrolledBody::install(this, topBar, m_body, scheme);
+    ScrolledBody::install(this, topBar, m_body, navigator);
 
     addHeading(tr("声音"));
     m_knockVolume =
@@ -85,6 +85,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addRoundSize();
     addDailyGoal();
     addHeading(tr("显示"));
+    m_column->addWidget(new AppearanceSection(m_settings));
     addCheck(tr("叩击时显示“功德 +1”"), Settings::floatingMeritKey, &Settings::floatingMerit,
              &Settings::setFloatingMerit);
     addCheck(tr("显示自动叩灵板状态"), Settings::showAutoKnockStateKey, &Settings::showAutoKnockState,
@@ -98,6 +99,8 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addCheck(tr("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
     m_column->addStretch(1);
     FocusOutline::ringControlsIn(*m_body, QColor(scheme.primary));
+    connect(&navigator, &Navigator::schemeChanged, m_body,
+            [this] { FocusOutline::recolourIn(*m_body, QColor(m_navigator.scheme().primary)); });
 
     // Whichever changes, here or elsewhere, every control shows what is set.
 #define KLB_FOLLOW(Type, name, Name, key, declared, row)                                                               \
@@ -315,7 +318,7 @@ void SettingsPage::refresh()
 
 void SettingsPage::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), Palette::brand());
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
 }
 
 } // namespace klb

@@ -29,16 +29,13 @@ QString caption(std::size_t i)
     return QCoreApplication::translate("klb::StatsFigures", captions[i]);
 }
 
-QLabel* label(const QString& text, int size, QFont::Weight weight, QRgb colour)
+QLabel* label(const QString& text, int size, QFont::Weight weight)
 {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setFont(Fonts::ui(size, weight));
     // From the top: a tile beside a taller one keeps its caption and figure in line with it.
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    l->setPalette(palette);
     return l;
 }
 
@@ -54,19 +51,29 @@ StatsFigures::StatsFigures(const ColorScheme& scheme, QWidget* parent)
     for (std::size_t i = 0; i < captions.size(); ++i) {
         auto* tile = new QWidget;
         tile->setAutoFillBackground(true);
-        QPalette palette = tile->palette();
-        palette.setColor(QPalette::Window, QColor(scheme.primaryContainer));
-        tile->setPalette(palette);
+        m_tiles.push_back(tile);
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(6, 8, 6, 8);
         column->setSpacing(2);
-        column->addWidget(label(caption(i), 12, QFont::Normal, scheme.onPrimaryContainer));
-        QLabel* figure = label(QStringLiteral("0"), 18, QFont::Bold, scheme.onPrimaryContainer);
+        column->addWidget(label(caption(i), 12, QFont::Normal));
+        QLabel* figure = label(QStringLiteral("0"), 18, QFont::Bold);
         figure->setObjectName(QStringLiteral("figure") + QString::number(i));
         column->addWidget(figure);
         column->addStretch(1);
         m_figures.insert(caption(i), figure);
         grid->addWidget(tile, int(i / 3), int(i % 3));
+    }
+    paint(scheme);
+}
+
+void StatsFigures::paint(const ColorScheme& scheme)
+{
+    // The tiles' texts take the tile's ink.
+    for (QWidget* tile : m_tiles) {
+        QPalette palette = tile->palette();
+        palette.setColor(QPalette::Window, QColor(scheme.primaryContainer));
+        palette.setColor(QPalette::WindowText, QColor(scheme.onPrimaryContainer));
+        tile->setPalette(palette);
     }
 }
 

@@ -18,11 +18,13 @@ public:
     explicit StatsFigures(const ColorScheme& scheme, QWidget* parent = nullptr);
 
     void setFigures(const RecordStats& stats, qint64 merit);
+    void paint(const ColorScheme& scheme);
     // The figure under one of the captions ("今日", "累计", ...).
     QLabel* figure(const QString& caption) const { return m_figures.value(caption); }
 
 private:
     QHash<QString, QLabel*> m_figures;
+    QList<QWidget*> m_tiles;
 };
 
 } // namespace klb

@@ -10,7 +10,6 @@
 #include "heatmapview.h"
 #include "messages.h"
 #include "navigator.h"
-#include "palette.h"
 #include "practicerecord.h"
 #include "recordstats.h"
 #include "scrolledbody.h"
@@ -36,16 +35,19 @@ QString css(QRgb colour)
     return QColor(colour).name();
 }
 
-QLabel* textLabel(const QString& text, int size, QRgb colour, const QString& name = {})
+QLabel* textLabel(Navigator& navigator, const QString& text, int size, QRgb ColorScheme::*colour,
+                  const QString& name = {})
 {
     auto* label = new QLabel(text);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Fonts::ui(size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    label->setPalette(palette);
+    navigator.applyScheme(label, [label, colour](const ColorScheme& scheme) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(scheme.*colour));
+        label->setPalette(palette);
+    });
     return label;
 }
 
@@ -71,18 +73,25 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     topBar->setLeading(back);
     connect(back, &QAbstractButton::clicked, this, [this] { m_navigator.pop(); });
     m_body->setObjectName(QStringLiteral("statsBody"));
-    QVBoxLayout* column = ScrolledBody::install(this, topBar, m_body, scheme);
+    QVBoxLayout* column = ScrolledBody::install(this, topBar, m_body, navigator);
 
     addProblem(column);
     addGoal(column);
     m_figures = new StatsFigures(scheme);
+    navigator.applyScheme(m_figures, [this](const ColorScheme& now) { m_figures->paint(now); });
     column->addWidget(m_figures);
     m_heatmap = new HeatmapView(scheme);
     m_lastDays = new BarChartView(scheme, BarChartView::Span::lastThirtyDays);
     m_hours = new BarChartView(scheme, BarChartView::Span::hoursOfDay);
-    addSection(tr("近一年"), m_heatmap, textLabel({}, 12, scheme.onSurfaceVariant, "heatmapCaption"));
-    addSection(tr("近 30 天"), m_lastDays, textLabel({}, 12, scheme.onSurfaceVariant, "lastDaysCaption"));
-    addSection(tr("24 小时分布"), m_hours, textLabel({}, 12, scheme.onSurfaceVariant, "hoursCaption"));
+    // The charts hold the navigator's scheme, which changes in place.
+    for (QWidget* chart : std::initializer_list<QWidget*>{m_heatmap, m_lastDays, m_hours})
+        connect(&navigator, &Navigator::schemeChanged, chart, qOverload<>(&QWidget::update));
+    addSection(tr("近一年"), m_heatmap,
+               textLabel(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "heatmapCaption"));
+    addSection(tr("近 30 天"), m_lastDays,
+               textLabel(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "lastDaysCaption"));
+    addSection(tr("24 小时分布"), m_hours,
+               textLabel(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "hoursCaption"));
     addButtons(column);
     column->addStretch(1);
     connect(m_transfer, &CsvTransfer::imported, this, &StatsPage::refresh);
@@ -108,33 +117,35 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
 
 void StatsPage::addProblem(QVBoxLayout* column)
 {
-    const ColorScheme& scheme = m_navigator.scheme();
-    m_problem = textLabel({}, 13, scheme.onErrorContainer, QStringLiteral("recordProblem"));
+    m_problem = textLabel(m_navigator, {}, 13, &ColorScheme::onErrorContainer, QStringLiteral("recordProblem"));
     m_problem->setAutoFillBackground(true);
-    QPalette problemPalette = m_problem->palette();
-    problemPalette.setColor(QPalette::Window, QColor(scheme.errorContainer));
-    m_problem->setPalette(problemPalette);
+    m_navigator.applyScheme(m_problem, [this](const ColorScheme& scheme) {
+        QPalette problemPalette = m_problem->palette();
+        problemPalette.setColor(QPalette::Window, QColor(scheme.errorContainer));
+        m_problem->setPalette(problemPalette);
+    });
     m_problem->setContentsMargins(10, 8, 10, 8);
     column->addWidget(m_problem);
-    m_startNew = TonalButton::make(scheme, tr("保留旧记录副本并新建记录"), QStringLiteral("startNewButton"),
-                                   scheme.onSecondaryContainer);
+    m_startNew = TonalButton::make(m_navigator, tr("保留旧记录副本并新建记录"),
+                                   QStringLiteral("startNewButton"), &ColorScheme::onSecondaryContainer);
     connect(m_startNew, &QPushButton::clicked, this, [this] { m_record.setAsideAndStartNew(); });
     column->addWidget(m_startNew, 0, Qt::AlignLeft);
 }
 
 void StatsPage::addGoal(QVBoxLayout* column)
 {
-    const ColorScheme& scheme = m_navigator.scheme();
-    m_goalLine = textLabel({}, 14, scheme.onBackground, QStringLiteral("goalLine"));
+    m_goalLine = textLabel(m_navigator, {}, 14, &ColorScheme::onBackground, QStringLiteral("goalLine"));
     m_goalLine->setFont(Fonts::ui(14, QFont::Bold));
     m_goalBar = new QProgressBar;
     m_goalBar->setObjectName(QStringLiteral("goalBar"));
     m_goalBar->setAccessibleName(tr("今日目标"));
     m_goalBar->setTextVisible(false);
     m_goalBar->setFixedHeight(8);
-    m_goalBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                                            " QProgressBar::chunk { background: %2; border-radius: 4px; }")
-                                 .arg(css(scheme.surfaceVariant), css(scheme.primary)));
+    m_navigator.applyScheme(m_goalBar, [this](const ColorScheme& scheme) {
+        m_goalBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                                                " QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                                     .arg(css(scheme.surfaceVariant), css(scheme.primary)));
+    });
     column->addWidget(m_goalLine);
     column->addWidget(m_goalBar);
     if (m_settings)
@@ -143,14 +154,14 @@ void StatsPage::addGoal(QVBoxLayout* column)
 
 void StatsPage::addButtons(QVBoxLayout* column)
 {
-    const ColorScheme& scheme = m_navigator.scheme();
     // Two rows, so that they fit the window's 400 px: what goes out and comes in, with the reset at the
     // far end; then what restores and where the files are. Made in that order, which is also Tab's.
-    auto* exportButton =
-        TonalButton::make(scheme, tr("导出 CSV"), QStringLiteral("exportButton"), scheme.onSecondaryContainer);
-    auto* importButton =
-        TonalButton::make(scheme, tr("导入 CSV"), QStringLiteral("importButton"), scheme.onSecondaryContainer);
-    auto* clearButton = TonalButton::make(scheme, tr("清除记录"), QStringLiteral("clearButton"), scheme.error);
+    auto* exportButton = TonalButton::make(m_navigator, tr("导出 CSV"), QStringLiteral("exportButton"),
+                                           &ColorScheme::onSecondaryContainer);
+    auto* importButton = TonalButton::make(m_navigator, tr("导入 CSV"), QStringLiteral("importButton"),
+                                           &ColorScheme::onSecondaryContainer);
+    auto* clearButton =
+        TonalButton::make(m_navigator, tr("清除记录"), QStringLiteral("clearButton"), &ColorScheme::error);
     connect(exportButton, &QPushButton::clicked, m_transfer, &CsvTransfer::exportCsv);
     connect(importButton, &QPushButton::clicked, m_transfer, &CsvTransfer::importCsv);
     connect(clearButton, &QPushButton::clicked, this, &StatsPage::openClearDialog);
@@ -160,11 +171,11 @@ void StatsPage::addButtons(QVBoxLayout* column)
     fileRow->addStretch(1);
     fileRow->addWidget(clearButton);
     column->addLayout(fileRow);
-    m_restoreButton =
-        TonalButton::make(scheme, tr("从备份恢复"), QStringLiteral("restoreButton"), scheme.onSecondaryContainer);
+    m_restoreButton = TonalButton::make(m_navigator, tr("从备份恢复"), QStringLiteral("restoreButton"),
+                                        &ColorScheme::onSecondaryContainer);
     m_restoreButton->hide();
-    m_openFolder = TonalButton::make(scheme, tr("打开数据文件夹"), QStringLiteral("openFolderButton"),
-                                     scheme.onSecondaryContainer);
+    m_openFolder = TonalButton::make(m_navigator, tr("打开数据文件夹"), QStringLiteral("openFolderButton"),
+                                     &ColorScheme::onSecondaryContainer);
     m_openFolder->hide();
     connect(m_openFolder, &QPushButton::clicked, this, [this] {
         if (m_urls)
@@ -180,7 +191,7 @@ void StatsPage::addButtons(QVBoxLayout* column)
 void StatsPage::addSection(const QString& title, QWidget* chart, QLabel* caption)
 {
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
-    QLabel* heading = textLabel(title, 14, m_navigator.scheme().onBackground);
+    QLabel* heading = textLabel(m_navigator, title, 14, &ColorScheme::onBackground);
     heading->setFont(Fonts::ui(14, QFont::Bold));
     column->addSpacing(6);
     column->addWidget(heading);
@@ -257,7 +268,7 @@ void StatsPage::setBackupShelf(BackupShelf& shelf)
 
 void StatsPage::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), Palette::brand());
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
 }
 
 } // namespace klb

@@ -101,6 +101,14 @@ void StoreBanner::follow()
     setVisible(shown);
 }
 
+void StoreBanner::refreshScheme()
+{
+    if (m_background == 0)
+        return;
+    applyScheme();
+    update();
+}
+
 void StoreBanner::applyScheme()
 {
     const ColorScheme& scheme = m_scheme();

@@ -28,6 +28,8 @@ public:
     QString message() const;
     // The practice record cannot write either: knocks are counted but not kept.
     void setRecordNotSaving(bool notSaving);
+    // The scheme changed: asked for again where the banner has been shown.
+    void refreshScheme();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

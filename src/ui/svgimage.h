@@ -25,6 +25,7 @@ public:
     // so it stays sharp at fractional scales such as 1.25 and 1.75, and after a change of screen.
     void paint(QPainter& painter, const QRectF& box) const;
     QString path() const { return m_path; }
+    QColor tint() const { return m_tint; }
     bool isNull() const { return m_path.isEmpty(); }
 
 private:

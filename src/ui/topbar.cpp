@@ -1,7 +1,6 @@
 #include "topbar.h"
 
 #include "fonts.h"
-#include "palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +20,7 @@ TopBar::TopBar(const QString& title, QWidget* parent)
     // In the weight of the merit line below it: the knock screen then draws with one CJK face, and a
     // start loads one (its tables are 2.5 MiB of the process).
     m_title->setFont(Fonts::ui(22, QFont::Bold));
-    QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(palette);
+    // Its colours are the screen's face (FacePalette), which the title takes too.
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +54,7 @@ void TopBar::setBottom(QWidget* widget, int height)
 
 void TopBar::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), Palette::brand());
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
 }
 
 } // namespace klb

@@ -87,7 +87,7 @@ void WoodblockView::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRect block = blockRect();
     m_image.paint(p, QRectF(QPointF(block.x(), block.y() + m_animation.drawnOffset()), QSizeF(block.size())));
-    FocusRing::paintFor(*this, p, QRectF(block).adjusted(-8, -8, 8, 8), 12, Qt::white);
+    FocusRing::paintFor(*this, p, QRectF(block).adjusted(-8, -8, 8, 8), 12, palette().color(QPalette::WindowText));
 }
 
 bool WoodblockView::hits(QPoint at) const

@@ -1,7 +1,7 @@
 #include "e2edesktop.h"
 
+#include "facecolours.h"
 #include "fonts.h"
-#include "palette.h"
 #include "topbar.h"
 
 #include <QApplication>
@@ -283,7 +283,7 @@ QImage E2eDesktop::meritBand(const QImage& window)
 // Antialiasing may shade an edge differently; another glyph changes whole strokes.
 int E2eDesktop::mismatch(const QImage& a, const QImage& b)
 {
-    static const int delta = qAbs(qGray(Palette::meritText().rgb()) - qGray(Palette::brand().rgb())) / 3;
+    static const int delta = qAbs(qGray(FaceColours::light().ink) - qGray(FaceColours::light().face)) / 3;
     if (a.size() != b.size())
         return a.width() * a.height();
     int count = 0;
@@ -306,11 +306,11 @@ QImage E2eDesktop::renderMerit(qint64 count, QSize size)
     label.setFont(Fonts::ui(16, QFont::Bold));
     label.setContentsMargins(16, 0, 16, 0);
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, Palette::meritText());
+    palette.setColor(QPalette::WindowText, QColor(FaceColours::light().ink));
     label.setPalette(palette);
     label.resize(size);
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Palette::brand());
+    image.fill(QColor(FaceColours::light().face));
     label.render(&image, {}, {}, QWidget::DrawChildren);
     m_rendered.insert(count, image);
     return image;
@@ -350,7 +350,7 @@ bool E2eDesktop::waitForCount(WId window, qint64 count, int timeoutMs)
 
 bool E2eDesktop::isBrand(QRgb pixel)
 {
-    const QRgb brand = Palette::brand().rgb();
+    const QRgb brand = FaceColours::light().face;
     return qAbs(qRed(pixel) - qRed(brand)) < 12 && qAbs(qGreen(pixel) - qGreen(brand)) < 12 &&
            qAbs(qBlue(pixel) - qBlue(brand)) < 12;
 }
