@@ -144,6 +144,7 @@ void CompositionRoot::showWindow()
     m_session = std::make_unique<KnockSession>(*m_store, *m_record, EventLoopTimer::factory());
     m_session->followSound(*m_audio);
     DeferredSound* audio = m_audio.get();
+    m_appearance = std::make_unique<AppearanceWiring>(m_settings);
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },
         .session = m_session.get(),
@@ -171,6 +172,7 @@ void CompositionRoot::showWindow()
                     m_mini->open();
             },
         .knockAnywhere = &m_knockAnywhereStatus,
+        .scheme = m_appearance->scheme(),
     });
     m_window = m_root->build();
     WindowPlacement::restore(*m_window, m_windowState);
@@ -182,6 +184,7 @@ void CompositionRoot::showWindow()
     QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [actions] { actions->activate({}); });
     m_bus.publish(*actions);
     m_mini = std::make_unique<MiniWoodblock>(*window, *m_session, *actions, m_settings);
+    m_appearance->follow(*window, *m_mini);
     m_shortcut = makeGlobalShortcut();
     m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings, &m_knockAnywhereStatus);
     m_quitSignals = std::make_unique<QuitSignals>();
@@ -204,7 +207,7 @@ void CompositionRoot::followFirstFrame()
     Navigator* window = m_window.get();
     auto* home = qobject_cast<MyHomePage*>(window->currentScreen());
     if (!home) {
-        window->setWindowIcon(MyApp::icon());
+        m_appearance->applyIcon(*window);
         m_record->start();
         return;
     }
@@ -226,7 +229,7 @@ void CompositionRoot::followFirstFrame()
     QObject::connect(home, &MyHomePage::firstPainted, m_record.get(), &SqliteRecord::start, Qt::QueuedConnection);
     // Drawing the icon in seven sizes takes longer than the whole first frame: it follows it.
     QObject::connect(
-        home, &MyHomePage::firstPainted, window, [window] { window->setWindowIcon(MyApp::icon()); },
+        home, &MyHomePage::firstPainted, window, [this, window] { m_appearance->applyIcon(*window); },
         Qt::QueuedConnection);
     // After the window's icon, which it shows too.
     QObject::connect(

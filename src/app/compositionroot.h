@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearancewiring.h"
 #include "applicationbus.h"
 #include "deferredsound.h"
 #include "globalshortcut.h"
@@ -92,6 +93,8 @@ private:
     std::unique_ptr<KnockSession> m_session;
     // Outlives the settings screen that shows it and the knock from anywhere that sets it.
     KnockAnywhereStatus m_knockAnywhereStatus;
+    // Outlives the window, which draws from its scheme.
+    std::unique_ptr<AppearanceWiring> m_appearance;
     std::unique_ptr<MyApp> m_root;
     std::unique_ptr<Navigator> m_window;
     // The desktop's requests, over the window; the bus goes first.

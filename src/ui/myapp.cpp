@@ -28,13 +28,22 @@ ColorScheme MyApp::theme()
     return ColorScheme::lightFromSeed(seedColour);
 }
 
-QIcon MyApp::icon()
+QIcon MyApp::icon(const ColorScheme* scheme)
 {
+    SvgImage::Recolour recolour;
+    if (scheme && scheme->dark) {
+        const auto css = [](QRgb colour) { return QColor(colour).name(QColor::HexRgb).toUpper().toLatin1(); };
+        // The tile's gradient and glow, as drawn in koulingban.svg.
+        recolour = {{"#9E2C36", css(scheme->surfaceVariant)},
+                    {"#6C1820", css(scheme->background)},
+                    {"#D2505A", css(scheme->primary)}};
+    }
     // Drawn here rather than through the SVG icon plugin, which may be missing; drawn when asked for,
     // not kept for the life of the window. Up to 128 px: the window icon is sent in every size it
     // names, and a desktop wanting a larger one has the installed scalable icon.
     return QIcon(new SvgIconEngine(QStringLiteral(":/assets/icon/koulingban.svg"),
-                                   {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
+                                   {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}},
+                                   std::move(recolour)));
 }
 
 std::unique_ptr<Navigator> MyApp::build() const

@@ -51,7 +51,8 @@ public:
 
     static QString title();
     static ColorScheme theme();
-    static QIcon icon();
+    // The icon's tile in the scheme's face: the brand's red, or the dark scheme's.
+    static QIcon icon(const ColorScheme* scheme = nullptr);
 
     // The window's content, showing the initial route.
     std::unique_ptr<Navigator> build() const;

@@ -6,15 +6,23 @@
 
 namespace klb {
 
-SvgIconEngine::SvgIconEngine(QString resourcePath, QList<QSize> sizes)
+SvgIconEngine::SvgIconEngine(QString resourcePath, QList<QSize> sizes, SvgImage::Recolour recolour)
     : m_path(std::move(resourcePath))
     , m_sizes(std::move(sizes))
+    , m_recolour(std::move(recolour))
 {
+}
+
+SvgImage SvgIconEngine::image() const
+{
+    SvgImage image(m_path);
+    image.setRecolour(m_recolour);
+    return image;
 }
 
 void SvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State)
 {
-    SvgImage(m_path).paint(*painter, rect);
+    image().paint(*painter, rect);
 }
 
 QPixmap SvgIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
@@ -24,7 +32,7 @@ QPixmap SvgIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State 
 
 QPixmap SvgIconEngine::scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale)
 {
-    return SvgImage(m_path).pixmap(size, scale);
+    return image().pixmap(size, scale);
 }
 
 QList<QSize> SvgIconEngine::availableSizes(QIcon::Mode, QIcon::State)
@@ -34,7 +42,7 @@ QList<QSize> SvgIconEngine::availableSizes(QIcon::Mode, QIcon::State)
 
 QIconEngine* SvgIconEngine::clone() const
 {
-    return new SvgIconEngine(m_path, m_sizes);
+    return new SvgIconEngine(m_path, m_sizes, m_recolour);
 }
 
 QString SvgIconEngine::key() const

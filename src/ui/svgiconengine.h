@@ -1,5 +1,7 @@
 #pragma once
 
+#include "svgimage.h"
+
 #include <QIconEngine>
 #include <QList>
 #include <QSize>
@@ -11,7 +13,7 @@ namespace klb {
 // held between uses (a window icon is read once, when it is set).
 class SvgIconEngine final : public QIconEngine {
 public:
-    SvgIconEngine(QString resourcePath, QList<QSize> sizes);
+    SvgIconEngine(QString resourcePath, QList<QSize> sizes, SvgImage::Recolour recolour = {});
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
@@ -21,8 +23,11 @@ public:
     QString key() const override;
 
 private:
+    SvgImage image() const;
+
     QString m_path;
     QList<QSize> m_sizes;
+    SvgImage::Recolour m_recolour;
 };
 
 } // namespace klb

@@ -2,6 +2,7 @@
 
 #include "console.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -42,7 +43,16 @@ QPixmap SvgImage::rendered(QSize pixels, qreal devicePixelRatio) const
     if (!m_cache.isNull() && m_cache.size() == pixels && qFuzzyCompare(m_cache.devicePixelRatio(), devicePixelRatio))
         return m_cache;
 
-    QSvgRenderer renderer(m_path);
+    QSvgRenderer renderer;
+    if (m_recolour.isEmpty()) {
+        renderer.load(m_path);
+    } else {
+        QFile file(m_path);
+        QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        for (const auto& [from, to] : m_recolour)
+            svg.replace(from, to);
+        renderer.load(svg);
+    }
     QPixmap pixmap(pixels);
     pixmap.fill(Qt::transparent);
     if (!renderer.isValid()) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -17,6 +19,9 @@ public:
     // A valid tint paints the whole image in that one colour, so a dark icon
     // can stand on a dark background.
     explicit SvgImage(QString resourcePath, QColor tint = QColor());
+    // Colours of the SVG's text ("#9E2C36") drawn as others: the icon in another scheme.
+    using Recolour = QList<std::pair<QByteArray, QByteArray>>;
+    void setRecolour(Recolour recolour) { m_recolour = std::move(recolour); }
 
     // Fits the image into the box, aspect ratio kept, centred.
     QPixmap pixmap(QSize box, qreal devicePixelRatio) const;
@@ -33,6 +38,7 @@ private:
 
     QString m_path;
     QColor m_tint;
+    Recolour m_recolour;
     mutable QPixmap m_cache;
 };
 

@@ -144,6 +144,9 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
         refreshMenu();
+    // Redrawn in another scheme.
+    if (event->type() == QEvent::WindowIconChange)
+        m_tray.setIcon(m_window.windowIcon());
     return false;
 }
 

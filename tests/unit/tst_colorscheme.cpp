@@ -1,8 +1,10 @@
 #include "colorscheme.h"
+#include "facecolours.h"
 #include "hct.h"
 
 #include <QTest>
 
+#include <cmath>
 #include <iterator>
 
 using klb::ColorScheme;
@@ -60,6 +62,53 @@ const Role kRoles[] = {
     {"inversePrimary", &ColorScheme::inversePrimary, {0xFFFFB3B2, 0xFFCFBCFF, 0xFF5CD5FB, 0xFFE5C524, 0xFF8FD88A}},
 };
 
+// The dark roles take tones the light ones also take: each is checked against the light role of its tone.
+struct DarkRole {
+    const char* name;
+    QRgb ColorScheme::*dark;
+    QRgb ColorScheme::*lightOfSameTone;
+};
+
+const DarkRole kDarkRoles[] = {
+    {"primary", &ColorScheme::primary, &ColorScheme::inversePrimary},                     // a1-80
+    {"inversePrimary", &ColorScheme::inversePrimary, &ColorScheme::primary},              // a1-40
+    {"onPrimaryContainer", &ColorScheme::onPrimaryContainer, &ColorScheme::primaryContainer}, // a1-90
+    {"onSecondaryContainer", &ColorScheme::onSecondaryContainer, &ColorScheme::secondaryContainer},
+    {"onTertiaryContainer", &ColorScheme::onTertiaryContainer, &ColorScheme::tertiaryContainer},
+    {"onErrorContainer", &ColorScheme::onErrorContainer, &ColorScheme::errorContainer}, // e-90
+    {"background", &ColorScheme::background, &ColorScheme::onBackground},               // n1-10
+    {"surface", &ColorScheme::surface, &ColorScheme::onSurface},
+    {"inverseOnSurface", &ColorScheme::inverseOnSurface, &ColorScheme::inverseSurface}, // n1-20
+    {"surfaceVariant", &ColorScheme::surfaceVariant, &ColorScheme::onSurfaceVariant},   // n2-30
+    {"outlineVariant", &ColorScheme::outlineVariant, &ColorScheme::onSurfaceVariant},
+    {"onSurfaceVariant", &ColorScheme::onSurfaceVariant, &ColorScheme::outlineVariant}, // n2-80
+    {"scrim", &ColorScheme::scrim, &ColorScheme::scrim},
+};
+
+// WCAG 2's relative luminance and contrast ratio.
+double luminance(QRgb c)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// As the dialogs draw their card: the surface with 11 % of the primary over it.
+QRgb dialogCard(const ColorScheme& s)
+{
+    const auto mix = [](int from, int to) { return int(std::lround(from + (to - from) * 0.11)); };
+    return qRgb(mix(qRed(s.surface), qRed(s.primary)), mix(qGreen(s.surface), qGreen(s.primary)),
+                mix(qBlue(s.surface), qBlue(s.primary)));
+}
+
 } // namespace
 
 class TestColorScheme final : public QObject {
@@ -69,6 +118,10 @@ private slots:
     void seedHct();
     void roles_data();
     void roles();
+    void darkRoles_data();
+    void darkRoles();
+    void contrast_data();
+    void contrast();
 };
 
 void TestColorScheme::seedHct()
@@ -105,6 +158,71 @@ void TestColorScheme::roles()
     QVERIFY2(qAbs(qRed(actual) - qRed(expected)) <= 1, why.constData());
     QVERIFY2(qAbs(qGreen(actual) - qGreen(expected)) <= 1, why.constData());
     QVERIFY2(qAbs(qBlue(actual) - qBlue(expected)) <= 1, why.constData());
+}
+
+void TestColorScheme::darkRoles_data()
+{
+    QTest::addColumn<QRgb>("seed");
+    QTest::addColumn<int>("role");
+    for (const QRgb seed : kSeeds) {
+        for (int r = 0; r < int(std::size(kDarkRoles)); ++r)
+            QTest::addRow("0x%s/%s", QByteArray::number(seed, 16).toUpper().constData(), kDarkRoles[r].name)
+                << seed << r;
+    }
+}
+
+void TestColorScheme::darkRoles()
+{
+    QFETCH(QRgb, seed);
+    QFETCH(int, role);
+    const ColorScheme dark = ColorScheme::darkFromSeed(seed);
+    QVERIFY(dark.dark);
+    QVERIFY(!ColorScheme::lightFromSeed(seed).dark);
+    QCOMPARE(dark.*kDarkRoles[role].dark, ColorScheme::lightFromSeed(seed).*kDarkRoles[role].lightOfSameTone);
+}
+
+// Every text and the background it stands on, in both schemes of the app's seed.
+void TestColorScheme::contrast_data()
+{
+    QTest::addColumn<QRgb>("text");
+    QTest::addColumn<QRgb>("background");
+    for (const bool isDark : {false, true}) {
+        const ColorScheme s = isDark ? ColorScheme::darkFromSeed(0xFF842029) : ColorScheme::lightFromSeed(0xFF842029);
+        const klb::FaceColours f = klb::FaceColours::of(s);
+        const char* name = isDark ? "dark" : "light";
+        const auto row = [name](const char* pair, QRgb text, QRgb background) {
+            QTest::addRow("%s/%s", name, pair) << text << background;
+        };
+        row("face title, icons and rings", f.onFace, f.face);
+        row("merit line, rounds, 功德 +1", f.ink, f.face);
+        if (qAlpha(f.onControl) != 0)
+            row("small buttons' icons", f.onControl, f.control);
+        row("body text and headings", s.onBackground, s.background);
+        row("captions and backup state", s.onSurfaceVariant, s.background);
+        row("figures' tiles", s.onPrimaryContainer, s.primaryContainer);
+        row("record problem", s.onErrorContainer, s.errorContainer);
+        row("store banner", s.onErrorContainer, s.errorContainer);
+        row("tonal buttons", s.onSecondaryContainer, s.secondaryContainer);
+        row("清除记录", s.error, s.secondaryContainer);
+        row("tonal button on hover", s.onSecondaryContainer, s.surfaceVariant);
+        row("dialog title", s.onSurface, dialogCard(s));
+        row("dialog message", s.onSurfaceVariant, dialogCard(s));
+        row("dialog buttons", s.primary, dialogCard(s));
+        row("notice", s.inverseOnSurface, s.inverseSurface);
+        row("chart labels", s.onSurfaceVariant, s.background);
+        if (isDark) {
+            row("fields and lists", s.onSurface, s.surfaceVariant);
+            row("selected entries", s.onPrimary, s.primary);
+        }
+    }
+}
+
+void TestColorScheme::contrast()
+{
+    QFETCH(QRgb, text);
+    QFETCH(QRgb, background);
+    const double ratio = ::contrast(text, background);
+    QVERIFY2(ratio >= 4.5, QByteArray::number(ratio, 'f', 2).constData());
 }
 
 QTEST_GUILESS_MAIN(TestColorScheme)
