@@ -4,6 +4,7 @@
 #include "autostartentry.h"
 #include "backupshelf.h"
 #include "clock.h"
+#include "desktopcolorscheme.h"
 #include "globalshortcut.h"
 #include "meritstore.h"
 #include "periodictimer.h"
@@ -324,6 +325,20 @@ public:
     QVariant value(const QString& key) const override { return entries.value(key); }
     void setValue(const QString& key, const QVariant& value) override { entries.insert(key, value); }
     void remove(const QString& key) override { entries.remove(key); }
+};
+
+// The desktop's colour scheme as the test says it: how often it was asked, and its answers on demand.
+class FakeDesktopColorScheme final : public DesktopColorScheme {
+public:
+    int watches = 0;
+    Changed changed;
+
+    void watch(Changed listener) override
+    {
+        ++watches;
+        changed = std::move(listener);
+    }
+    void say(bool dark) const { changed(dark); }
 };
 
 // A login entry in memory: each set() the app asks for, and a refusal the test names.

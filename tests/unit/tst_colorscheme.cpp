@@ -70,8 +70,8 @@ struct DarkRole {
 };
 
 const DarkRole kDarkRoles[] = {
-    {"primary", &ColorScheme::primary, &ColorScheme::inversePrimary},                     // a1-80
-    {"inversePrimary", &ColorScheme::inversePrimary, &ColorScheme::primary},              // a1-40
+    {"primary", &ColorScheme::primary, &ColorScheme::inversePrimary},                         // a1-80
+    {"inversePrimary", &ColorScheme::inversePrimary, &ColorScheme::primary},                  // a1-40
     {"onPrimaryContainer", &ColorScheme::onPrimaryContainer, &ColorScheme::primaryContainer}, // a1-90
     {"onSecondaryContainer", &ColorScheme::onSecondaryContainer, &ColorScheme::secondaryContainer},
     {"onTertiaryContainer", &ColorScheme::onTertiaryContainer, &ColorScheme::tertiaryContainer},
