@@ -1,9 +1,11 @@
-// A desktop's side of the global shortcuts portal, for tests: org.freedesktop.impl.portal.GlobalShortcuts
-// behind the real xdg-desktop-portal, which finds it by a .portal file. It grants every binding, or
-// answers each as a user who says no, and a test drives it over org.koulingban.TestPortal at /test:
-// the bindings it was given, and a key pressed or released.
+// A desktop's side of the global shortcuts and settings portals, for tests:
+// org.freedesktop.impl.portal.GlobalShortcuts and org.freedesktop.impl.portal.Settings behind the real
+// xdg-desktop-portal, which finds it by a .portal file. It grants every binding, or answers each as a
+// user who says no; it holds org.freedesktop.appearance color-scheme (0 unless given); and a test drives
+// it over org.koulingban.TestPortal at /test: the bindings it was given, a key pressed or released, the
+// colour scheme changed.
 //
-// portal-backend BUS-NAME grant|refuse
+// portal-backend BUS-NAME grant|refuse [COLOR-SCHEME]
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -48,6 +50,7 @@ public:
 
     QStringList bound;
     QString session;
+    uint colorScheme = 0;
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -57,6 +60,8 @@ public:
         const QString method = message.member();
         uint response = 0;
         QVariantMap results;
+        if (message.interface() == QLatin1String("org.freedesktop.impl.portal.Settings"))
+            return settings(message, connection);
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             connection.send(method == QLatin1String("Get")
                                 ? message.createReply(QVariant::fromValue(QDBusVariant(version)))
@@ -80,6 +85,33 @@ public:
     }
 
 private:
+    bool settings(const QDBusMessage& message, const QDBusConnection& connection) const
+    {
+        const QVariantList args = message.arguments();
+        const bool appearance = !args.isEmpty() && args.at(0) == QLatin1String("org.freedesktop.appearance");
+        if (message.member() == QLatin1String("Read") && args.size() == 2) {
+            if (!appearance || args.at(1) != QLatin1String("color-scheme")) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                         QStringLiteral("no such setting")));
+                return true;
+            }
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(colorScheme))));
+            return true;
+        }
+        if (message.member() == QLatin1String("ReadAll") && args.size() == 1) {
+            const QVariantMap keys{{QStringLiteral("color-scheme"), colorScheme}};
+            QDBusArgument all;
+            all.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QVariantMap>());
+            all.beginMapEntry();
+            all << QStringLiteral("org.freedesktop.appearance") << keys;
+            all.endMapEntry();
+            all.endMap();
+            connection.send(message.createReply(QVariant::fromValue(all)));
+            return true;
+        }
+        return false;
+    }
+
     static constexpr uint version = 1;
     const bool m_refuse;
 };
@@ -99,6 +131,16 @@ public slots:
     // Of the shortcut id in the last session, as the desktop sees the key go down and up.
     void Press(const QString& id) const { emitKey(QStringLiteral("Activated"), id); }
     void Release(const QString& id) const { emitKey(QStringLiteral("Deactivated"), id); }
+    // As the desktop's user choosing another colour scheme.
+    void SetColorScheme(uint scheme) const
+    {
+        m_backend.colorScheme = scheme;
+        QDBusMessage message = QDBusMessage::createSignal(
+            desktopPath, QStringLiteral("org.freedesktop.impl.portal.Settings"), QStringLiteral("SettingChanged"));
+        message << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                << QVariant::fromValue(QDBusVariant(scheme));
+        QDBusConnection::sessionBus().send(message);
+    }
 
 private:
     void emitKey(const QString& signal, const QString& id) const
@@ -120,13 +162,16 @@ int main(int argc, char* argv[])
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || (args.at(2) != QLatin1String("grant") && args.at(2) != QLatin1String("refuse"))) {
-        std::fputs("usage: portal-backend BUS-NAME grant|refuse\n", stderr);
+    if (args.size() < 3 || args.size() > 4 ||
+        (args.at(2) != QLatin1String("grant") && args.at(2) != QLatin1String("refuse"))) {
+        std::fputs("usage: portal-backend BUS-NAME grant|refuse [COLOR-SCHEME]\n", stderr);
         return 2;
     }
     qDBusRegisterMetaType<Shortcuts::value_type>();
     qDBusRegisterMetaType<Shortcuts>();
     Backend backend(args.at(2) == QLatin1String("refuse"));
+    if (args.size() == 4)
+        backend.colorScheme = args.at(3).toUInt();
     Control control(backend);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerVirtualObject(desktopPath, &backend) ||

@@ -23,6 +23,8 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
+    // Before the signal's connection by its signature, which finds no slot for a type not yet known.
+    qRegisterMetaType<QDBusVariant>();
 }
 
 bool PortalColorScheme::meansDark(const QVariant& value)
@@ -45,10 +47,12 @@ void PortalColorScheme::watch(Changed changed)
         m_changed(false);
         return;
     }
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
+    if (!m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(settingChanged(QString, QString, QDBusVariant))))
+        Console::line(QStringLiteral("appearance: cannot follow the desktop's colour scheme: %1")
+                          .arg(m_bus.lastError().message()));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << QString(appearanceGroup) << QString(colorSchemeKey);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
