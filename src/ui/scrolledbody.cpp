@@ -56,6 +56,13 @@ QVBoxLayout* ScrolledBody::install(QWidget* page, QWidget* topBar, QWidget* body
     // The body's own widgets take the focus; the area is only the view.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(body);
+    // Its scroll bar too; in the light scheme, the style's as ever.
+    navigator.applyScheme(scroll, [scroll](const ColorScheme& scheme) {
+        if (scheme.dark)
+            paint(*scroll, scheme);
+        else
+            scroll->setPalette(QGuiApplication::palette());
+    });
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
