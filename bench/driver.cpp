@@ -138,7 +138,7 @@ int main(int argc, char* argv[])
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");
     load.erase(load.find_last_not_of('\n') + 1);
 
-    // BENCH_ONLY=startup,rss,cpu,autoknock,native,desktop,clicks,settings,bell,store,size picks figures, for
+    // BENCH_ONLY=startup,rss,cpu,autoknock,native,desktop,clicks,settings,appearance,bell,store,size picks figures, for
     // before-and-after runs of one.
     const std::string only = "," + envText("BENCH_ONLY") + ",";
     const auto wanted = [&only](const char* figure) {
@@ -161,6 +161,8 @@ int main(int argc, char* argv[])
         clicks(paths, std::max(1, runs / 3), pointer, results);
     if (wanted("settings"))
         settingsStartup(paths, runs, results);
+    if (wanted("appearance"))
+        appearanceStartup(paths, runs, results);
     if (wanted("bell"))
         bell(paths, std::max(1, runs / 3), pointer, results);
     if (wanted("store"))

@@ -3,6 +3,10 @@
 // The figures of the benchmark table, each adding its rows and notes.
 #include "benchcommon.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace klb {
 
 class XPointer;
@@ -15,6 +19,9 @@ void autoKnock(const Paths& paths, int seconds, const Servers& server, XPointer&
 void desktop(const Paths& paths, int runs, int seconds, const Servers& server, XPointer& pointer, Results& out);
 void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out);
 void settingsStartup(const Paths& paths, int runs, Results& out);
+void appearanceStartup(const Paths& paths, int runs, Results& out);
+// First paints of alternating runs with conf as koulingban.conf (true) and none (false).
+std::map<bool, std::vector<double>> firstPaints(const Paths& paths, int runs, const std::string& conf);
 void bell(const Paths& paths, int launches, XPointer& pointer, Results& out);
 void store(const Paths& paths, int seconds, Results& out);
 void sizes(const Paths& paths, Results& out);

@@ -55,22 +55,28 @@ std::pair<qint64, double> placement(const QByteArray& recorded, const QByteArray
 
 } // namespace
 
-void settingsStartup(const Paths& paths, int runs, Results& out)
+std::map<bool, std::vector<double>> firstPaints(const Paths& paths, int runs, const std::string& conf)
 {
-    log("first painted frame, every setting on and none");
     {
-        Launch warm(paths, Kind::app, {}, Extras{.env = {}, .conf = EverySetting});
+        Launch warm(paths, Kind::app, {}, Extras{.env = {}, .conf = conf});
     }
-    std::map<bool, std::vector<double>> ms; // every setting on?
+    std::map<bool, std::vector<double>> ms; // with conf?
     for (int i = 0; i < runs; ++i) {
         for (bool on : (i % 2 ? std::vector{false, true} : std::vector{true, false})) {
-            Launch launch(paths, Kind::app, {}, Extras{.env = {}, .conf = on ? EverySetting : std::string()});
+            Launch launch(paths, Kind::app, {}, Extras{.env = {}, .conf = on ? conf : std::string()});
             if (launch.ok())
                 ms[on].push_back(launch.firstPaintMs());
             else
                 log("app painted no first frame");
         }
     }
+    return ms;
+}
+
+void settingsStartup(const Paths& paths, int runs, Results& out)
+{
+    log("first painted frame, every setting on and none");
+    std::map<bool, std::vector<double>> ms = firstPaints(paths, runs, EverySetting);
     const double on = median(ms[true]), off = median(ms[false]);
     out.rows.push_back({"first painted frame, every setting on (app) / none (floor) (ms, median)", fixed(on, 1),
                         fixed(off, 1), fixed(on / off, 3), "≤ 1.02 ×", on <= 1.02 * off ? "yes" : "no"});

@@ -26,6 +26,8 @@ QString read(const Settings& settings, const QString& key)
         return QString::number(settings.roundSize());
     if (key == Settings::dailyGoalKey)
         return QString::number(settings.dailyGoal());
+    if (key == Settings::appearanceKey)
+        return QString::number(settings.appearance());
     if (key == Settings::roundBellKey)
         return settings.roundBell() ? "true" : "false";
     if (key == Settings::floatingMeritKey)
@@ -153,6 +155,16 @@ private slots:
                                   << "true" << true;
         QTest::newRow("bell 0") << Settings::roundBellKey << "roundBell=0"
                                 << "true" << true;
+        QTest::newRow("appearance absent") << Settings::appearanceKey << ""
+                                           << "0" << false;
+        QTest::newRow("appearance dark") << Settings::appearanceKey << "appearance=1"
+                                         << "1" << false;
+        QTest::newRow("appearance system") << Settings::appearanceKey << "appearance=2"
+                                           << "2" << false;
+        QTest::newRow("appearance 3") << Settings::appearanceKey << "appearance=3"
+                                      << "0" << true;
+        QTest::newRow("appearance word") << Settings::appearanceKey << "appearance=dark"
+                                         << "0" << true;
         QTest::newRow("floating absent") << Settings::floatingMeritKey << ""
                                          << "false" << false;
         QTest::newRow("floating true") << Settings::floatingMeritKey << "floatingMerit=true"
