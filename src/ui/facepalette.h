@@ -17,6 +17,9 @@ public:
     static void setInk(QWidget& widget, QRgb ink);
     // What stands on the face, as a wash over it (hover, press).
     static QColor wash(const QWidget& widget, int alpha);
+    // A body of the style's controls in the scheme's background: the light scheme keeps the style's own
+    // colours for the controls, the dark one gives them the scheme's.
+    static void paintControls(QWidget& body, const ColorScheme& scheme);
 };
 
 } // namespace klb

@@ -26,7 +26,7 @@ void FocusOutline::ringControlsIn(QWidget& area, const QColor& colour)
         for (QWidget* up = widget->parentWidget(); up && up != &area && !part; up = up->parentWidget())
             part = focusable(*up);
         if (!part && widget->parentWidget())
-            new FocusOutline(*widget, colour);
+            new FocusOutline(area, *widget, colour);
     }
 }
 
@@ -38,8 +38,8 @@ void FocusOutline::recolourIn(QWidget& area, const QColor& colour)
     }
 }
 
-FocusOutline::FocusOutline(QWidget& control, const QColor& colour)
-    : QWidget(control.parentWidget())
+FocusOutline::FocusOutline(QWidget& area, QWidget& control, const QColor& colour)
+    : QWidget(&area)
     , m_control(&control)
     , m_colour(colour)
 {
@@ -76,7 +76,9 @@ void FocusOutline::follow()
         hide();
         return;
     }
-    setGeometry(m_control->geometry().adjusted(-margin, -margin, margin, margin));
+    // On the area itself: a control in a row of its own widget would clip the ring at the row's edges.
+    const QRect inArea(m_control->mapTo(parentWidget(), QPoint()), m_control->size());
+    setGeometry(inArea.adjusted(-margin, -margin, margin, margin));
     raise();
     show();
     update();

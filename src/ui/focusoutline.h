@@ -24,7 +24,7 @@ public:
     static void recolourIn(QWidget& area, const QColor& colour);
 
 private:
-    FocusOutline(QWidget& control, const QColor& colour);
+    FocusOutline(QWidget& area, QWidget& control, const QColor& colour);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

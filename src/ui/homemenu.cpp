@@ -36,6 +36,8 @@ void HomeMenu::open(const QPoint& globalPos)
         if (*run)
             menu->addAction(entry.first, this, [run] { (*run)(); });
     }
+    if (m_actions.dress)
+        m_actions.dress(*menu);
     menu->popup(globalPos);
 }
 

@@ -22,6 +22,8 @@ public:
         std::function<void()> about;
         std::function<void()> miniWindow;
         std::function<void()> quit;
+        // Gives the menu the colours of the scheme in use, as it opens.
+        std::function<void(QWidget& menu)> dress = {};
     };
 
     HomeMenu(QWidget& screen, Actions actions);

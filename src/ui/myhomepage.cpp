@@ -48,6 +48,11 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
                      .about = [this] { openAbout(); },
                      .miniWindow = {},
                      .quit = [this] { window()->close(); },
+                     .dress =
+                         [this](QWidget& menu) {
+                             if (m_navigator.isDark())
+                                 FacePalette::paintControls(menu, m_navigator.scheme());
+                         },
                  }))
     , m_meritAnnouncer(new Announcer(this))
 {

@@ -27,6 +27,11 @@ FaceColours Navigator::face() const
     return m_current ? m_current->face() : FaceColours::light();
 }
 
+bool Navigator::isDark() const
+{
+    return m_current && m_current->isDark();
+}
+
 void Navigator::follow(CurrentScheme& current)
 {
     m_current = &current;

@@ -37,6 +37,7 @@ public:
     // The reference stays valid and follows a change of scheme.
     const ColorScheme& scheme() const;
     FaceColours face() const;
+    bool isDark() const;
     // From now on the scheme is current's, and each change of it is announced by schemeChanged().
     void follow(CurrentScheme& current);
     // Calls apply with the scheme now and after each change, while context lives.

@@ -411,8 +411,11 @@ void TestAccess::focusRings_data()
                                             << "customRoundSize";
     QTest::newRow("settings spin box") << "tab /settings_page tab tab tab tab tab"
                                        << "dailyGoal";
-    QTest::newRow("settings line edit") << "+anywhere tab /settings_page tab tab tab tab tab tab tab tab tab tab tab"
-                                        << "knockAnywhereShortcut";
+    QTest::newRow("settings appearance") << "tab /settings_page tab tab tab tab tab tab"
+                                         << "appearance";
+    QTest::newRow("settings line edit")
+        << "+anywhere tab /settings_page tab tab tab tab tab tab tab tab tab tab tab tab"
+        << "knockAnywhereShortcut";
     // 功德记录's buttons and pictures.
     QTest::newRow("statistics picture") << "tab /stats_page tab tab"
                                         << "heatmap";

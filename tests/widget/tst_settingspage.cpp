@@ -122,6 +122,7 @@ void TestSettingsPage::everyControlByTab()
                                   QStringLiteral("每轮次数"),
                                   QStringLiteral("自定义每轮次数"),
                                   QStringLiteral("每日目标"),
+                                  QStringLiteral("外观"),
                                   QStringLiteral("叩击时显示“功德 +1”"),
                                   QStringLiteral("显示自动叩灵板状态"),
                                   QStringLiteral("托盘图标"),
