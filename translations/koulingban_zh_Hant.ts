@@ -244,6 +244,25 @@
     </message>
 </context>
 <context>
+    <name>klb::AppearanceSection</name>
+    <message>
+        <source>外观</source>
+        <translation>外觀</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>淺色</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>深色</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>跟隨系統</translation>
+    </message>
+</context>
+<context>
     <name>klb::BackButton</name>
     <message>
         <source>返回</source>
