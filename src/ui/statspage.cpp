@@ -126,8 +126,8 @@ void StatsPage::addProblem(QVBoxLayout* column)
     });
     m_problem->setContentsMargins(10, 8, 10, 8);
     column->addWidget(m_problem);
-    m_startNew = TonalButton::make(m_navigator, tr("保留旧记录副本并新建记录"),
-                                   QStringLiteral("startNewButton"), &ColorScheme::onSecondaryContainer);
+    m_startNew = TonalButton::make(m_navigator, tr("保留旧记录副本并新建记录"), QStringLiteral("startNewButton"),
+                                   &ColorScheme::onSecondaryContainer);
     connect(m_startNew, &QPushButton::clicked, this, [this] { m_record.setAsideAndStartNew(); });
     column->addWidget(m_startNew, 0, Qt::AlignLeft);
 }
