@@ -1,0 +1,157 @@
+// 外观 跟随系统 in the real binary on a private X server and session bus, with the real
+// xdg-desktop-portal, which finds the settings of a test backend (tests/support/portalbackend.cpp) by
+// a .portal file matched to XDG_CURRENT_DESKTOP: the window drawn dark or light as the desktop says,
+// and redrawn when it changes its mind; with no portal, light and said once.
+#include "colorscheme.h"
+#include "e2etest.h"
+#include "facecolours.h"
+#include "myapp.h"
+#include "privatebus.h"
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace klb;
+
+namespace {
+const QString portal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.koulingbantest");
+const QString desktopName = QStringLiteral("koulingbantest");
+// Beside the top bar and the merit line, above the woodblock: the face alone.
+const QPoint facePoint(5, 300);
+} // namespace
+
+class TestDesktopAppearance final : public E2eTest {
+    Q_OBJECT
+
+public:
+    using E2eTest::E2eTest;
+
+private slots:
+    void initTestCase();
+    void followsTheDesktop_data();
+    void followsTheDesktop();
+    void noPortalIsLight();
+
+protected:
+    void prepareRun() override;
+    void finishRun() override;
+
+private:
+    void writeSettings(const QByteArray& display);
+    QRgb faceOf(WId window) const { return m_desk.grab(window).pixel(facePoint); }
+    QDBusMessage callBackend(const QString& method, const QVariantList& args) const;
+
+    PrivateBus m_bus;
+    const QRgb m_light = FaceColours::light().face;
+    const QRgb m_dark = FaceColours::of(ColorScheme::darkFromSeed(MyApp::seedColour)).face;
+};
+
+void TestDesktopAppearance::initTestCase()
+{
+    if (!QFile::exists(portal))
+        QSKIP("xdg-desktop-portal is not installed");
+}
+
+void TestDesktopAppearance::prepareRun()
+{
+    const QString portals = runDir().filePath(QStringLiteral("portals"));
+    QVERIFY(QDir().mkpath(portals));
+    QFile file(portals + QStringLiteral("/test.portal"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[portal]\nDBusName=%1\nInterfaces=org.freedesktop.impl.portal.Settings;\nUseIn=%2\n")
+                   .arg(backendName, desktopName)
+                   .toUtf8());
+    file.close();
+    QProcessEnvironment& env = m_desk.environment();
+    env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktopName);
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    QVERIFY2(m_bus.start(runDir().path(), env), "cannot start a private bus");
+}
+
+void TestDesktopAppearance::finishRun()
+{
+    m_bus.stop();
+}
+
+void TestDesktopAppearance::writeSettings(const QByteArray& display)
+{
+    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
+    QFile file(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[display]\n" + display);
+}
+
+QDBusMessage TestDesktopAppearance::callBackend(const QString& method, const QVariantList& args) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(backendName, QStringLiteral("/test"),
+                                                          QStringLiteral("org.koulingban.TestPortal"), method);
+    message.setArguments(args);
+    return m_bus.connection().call(message, QDBus::Block, 5000);
+}
+
+void TestDesktopAppearance::followsTheDesktop_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<uint>("desktop"); // color-scheme: 1 dark, 2 light
+    QTest::addColumn<bool>("dark");    // drawn dark at first
+    QTest::addColumn<bool>("follows"); // and follows the desktop's change
+    QTest::newRow("跟随系统, a dark desktop") << QByteArray("appearance=2\n") << 1U << true << true;
+    QTest::newRow("跟随系统, a light desktop") << QByteArray("appearance=2\n") << 2U << false << true;
+    QTest::newRow("深色 whatever the desktop says") << QByteArray("appearance=1\n") << 2U << true << false;
+    QTest::newRow("浅色 whatever the desktop says") << QByteArray() << 1U << false << false;
+}
+
+void TestDesktopAppearance::followsTheDesktop()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(uint, desktop);
+    QFETCH(bool, dark);
+    QFETCH(bool, follows);
+    writeSettings(settings);
+    m_desk.launch(QStringLiteral(KLB_PORTAL_BACKEND), {backendName, QStringLiteral("grant"), QString::number(desktop)});
+    QVERIFY(m_bus.waitForName(backendName));
+    m_desk.launch(portal, {QStringLiteral("--replace")});
+    QVERIFY(m_bus.waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), 10000));
+
+    QProcess* app = m_desk.launch();
+    const WId window = m_desk.waitForWindow(app);
+    QVERIFY(window);
+    QTRY_COMPARE(faceOf(window), dark ? m_dark : m_light);
+
+    QCOMPARE(callBackend(QStringLiteral("SetColorScheme"), {desktop == 1U ? 2U : 1U}).type(),
+             QDBusMessage::ReplyMessage);
+    const bool now = follows ? !dark : dark;
+    QTRY_COMPARE(faceOf(window), now ? m_dark : m_light);
+    // Nothing else arrives later to undo it.
+    QTest::qWait(200);
+    QCOMPARE(faceOf(window), now ? m_dark : m_light);
+    quit(app);
+    QVERIFY(!app->readAllStandardOutput().contains("appearance"));
+}
+
+void TestDesktopAppearance::noPortalIsLight()
+{
+    writeSettings("appearance=2\n");
+    QProcess* app = m_desk.launch();
+    const WId window = m_desk.waitForWindow(app);
+    QVERIFY(window);
+    QByteArray said;
+    QTRY_VERIFY((said += app->readAllStandardOutput()).contains("appearance:"));
+    QCOMPARE(faceOf(window), m_light);
+    quit(app);
+    said += app->readAllStandardOutput();
+    QCOMPARE(said.count("appearance:"), 1);
+}
+
+int main(int argc, char* argv[])
+{
+    return E2eTest::exec<TestDesktopAppearance>(
+        argc, argv, {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("dbus-daemon")});
+}
+
+#include "tst_desktopappearance.moc"
