@@ -17,7 +17,10 @@ AppearanceWiring::AppearanceWiring(Settings& settings)
 
 void AppearanceWiring::follow(Navigator& window, MiniWoodblock& mini)
 {
-    window.applyFace(&mini, [&mini](const FaceColours& face) { mini.setFace(face); });
+    window.applyFace(&mini, [&mini, &window](const FaceColours& face) {
+        mini.setFace(face);
+        mini.setMenuScheme(window.isDark() ? &window.scheme() : nullptr);
+    });
     QObject::connect(&m_scheme, &CurrentScheme::changed, &window, [this, &window] {
         // Until the first frame has set it, the icon is left to do that.
         if (m_iconShown)

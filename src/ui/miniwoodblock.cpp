@@ -165,6 +165,8 @@ void MiniWoodblock::contextMenuEvent(QContextMenuEvent* event)
     autoKnock->setCheckable(true);
     autoKnock->setChecked(m_session.autoKnockOn());
     menu->addAction(tr("关闭小木板"), this, &MiniWoodblock::backToMain);
+    if (m_menuScheme)
+        FacePalette::paintControls(*menu, *m_menuScheme);
     menu->popup(event->globalPos());
 }
 
@@ -188,6 +190,11 @@ void MiniWoodblock::setFace(const FaceColours& face)
 {
     FacePalette::apply(*this, face);
     FacePalette::setInk(*m_merit, face.ink);
+}
+
+void MiniWoodblock::setMenuScheme(const ColorScheme* dark)
+{
+    m_menuScheme = dark ? std::optional<ColorScheme>(*dark) : std::nullopt;
 }
 
 void MiniWoodblock::paintEvent(QPaintEvent*)

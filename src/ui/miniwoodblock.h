@@ -39,6 +39,8 @@ public:
     // Shows it in place of the main window.
     void open();
     void setFace(const FaceColours& face);
+    // Its menu in the dark scheme's colours; none: the style's own.
+    void setMenuScheme(const ColorScheme* dark);
     // The main window back in front; this one goes.
     void backToMain();
 
@@ -62,6 +64,7 @@ private:
     Settings& m_settings;
     WoodblockView* m_block;
     QLabel* m_merit;
+    std::optional<ColorScheme> m_menuScheme;
     // A left press on the block, in global coordinates, until it knocks or moves the window.
     std::optional<QPoint> m_pressAt;
     QPoint m_windowAtPress;

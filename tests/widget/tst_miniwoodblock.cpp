@@ -1,6 +1,7 @@
 #include "deskfixture.h"
 #include "fakes.h"
 #include "miniwoodblock.h"
+#include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "settings.h"
@@ -31,6 +32,7 @@ private slots:
     void keys_data();
     void keys();
     void menu();
+    void darkFace();
     void keepsItsPlace();
 
 private:
@@ -216,6 +218,30 @@ void TestMiniWoodblock::menu()
     menu->actions().at(2)->trigger();
     QVERIFY(!m_mini->isVisible());
     QVERIFY(m_desk.nav->isVisible());
+}
+
+// In the dark scheme and back: its face, the merit's ink and its menu.
+void TestMiniWoodblock::darkFace()
+{
+    const ColorScheme dark = ColorScheme::darkFromSeed(MyApp::seedColour);
+    m_mini->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_mini.get()));
+    QCOMPARE(m_mini->grab().toImage().pixel(2, 2), FaceColours::light().face);
+    m_mini->setFace(FaceColours::of(dark));
+    m_mini->setMenuScheme(&dark);
+    QCOMPARE(m_mini->grab().toImage().pixel(2, 2), FaceColours::of(dark).face);
+    QCOMPARE(m_mini->meritLabel()->palette().color(QPalette::WindowText).rgb(), dark.primary);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), m_mini->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(m_mini.get(), &event);
+    auto* menu = m_mini->findChild<QMenu*>(QStringLiteral("miniMenu"));
+    QVERIFY(menu);
+    QCOMPARE(menu->palette().color(QPalette::Window).rgb(), dark.background);
+    menu->close();
+
+    m_mini->setFace(FaceColours::light());
+    m_mini->setMenuScheme(nullptr);
+    QCOMPARE(m_mini->grab().toImage().pixel(2, 2), FaceColours::light().face);
+    QCOMPARE(m_mini->meritLabel()->palette().color(QPalette::WindowText).rgb(), FaceColours::light().ink);
 }
 
 // Across runs: the place is in the settings, read by the next one.
