@@ -2,6 +2,7 @@
 #include "currentscheme.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
+#include "heatmapview.h"
 #include "homefixture.h"
 #include "iconbutton.h"
 #include "myapp.h"
@@ -9,6 +10,7 @@
 #include "navigator.h"
 #include "settings.h"
 #include "settingspage.h"
+#include "statspage.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,6 +31,7 @@ private slots:
     void knockScreenFollows();
     void settingsFollowWhileOpen();
     void openDialogFollows();
+    void statisticsFollow();
     void followsTheDesktop();
 
 private:
@@ -40,6 +43,7 @@ private:
     FakeDesktopColorScheme m_desktop;
     std::unique_ptr<CurrentScheme> m_current;
     std::unique_ptr<Appearance> m_appearance;
+    HeldUserFiles m_files;
     FakeMeritStore m_store;
     FakeRecord m_record;
     TimerBoard m_timers;
@@ -72,6 +76,10 @@ void TestAppearance::open()
     Settings* settings = m_settings.get();
     m_nav->addRoute(QStringLiteral("/settings_page"),
                     [settings](Navigator& nav) -> QWidget* { return new SettingsPage(nav, *settings); });
+    m_nav->addRoute(QStringLiteral("/stats_page"), [this](Navigator& nav) -> QWidget* {
+        return new StatsPage(
+            nav, m_record, [] { return qint64(0); }, m_files);
+    });
     m_home = openKnockScreen(*m_nav);
     QVERIFY(m_home);
 }
@@ -152,6 +160,30 @@ void TestAppearance::openDialogFollows()
     m_settings->setAppearance(Appearance::dark);
     QCOMPARE(title->palette().color(QPalette::WindowText).rgb(), m_dark.onSurface);
     QVERIFY(qGray(pixelAt(*dialog->card(), inCard)) < 60);
+}
+
+// The charts hold the navigator's scheme, changed in place: redrawn, as are the texts and buttons.
+void TestAppearance::statisticsFollow()
+{
+    open();
+    m_nav->pushNamed(QStringLiteral("/stats_page"));
+    auto* page = qobject_cast<StatsPage*>(m_nav->currentScreen());
+    QVERIFY(page);
+    auto* caption = page->findChild<QLabel*>(QStringLiteral("heatmapCaption"));
+    auto* exportButton = page->findChild<QWidget*>(QStringLiteral("exportButton"));
+    QVERIFY(caption && exportButton);
+    const QImage lightMap = page->heatmap()->grab().toImage();
+
+    m_settings->setAppearance(Appearance::dark);
+    QCOMPARE(caption->palette().color(QPalette::WindowText).rgb(), m_dark.onSurfaceVariant);
+    QVERIFY(exportButton->styleSheet().contains(QColor(m_dark.secondaryContainer).name()));
+    const QImage darkMap = page->heatmap()->grab().toImage();
+    QVERIFY(darkMap != lightMap);
+    // The empty days' cells, in the dark scheme's own colour.
+    QVERIFY(darkMap.pixel(darkMap.width() / 2, darkMap.height() / 2) !=
+            lightMap.pixel(lightMap.width() / 2, lightMap.height() / 2));
+    m_settings->setAppearance(Appearance::light);
+    QCOMPARE(page->heatmap()->grab().toImage(), lightMap);
 }
 
 void TestAppearance::followsTheDesktop()
