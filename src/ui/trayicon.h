@@ -41,6 +41,7 @@ public:
 
     // What a click on the icon does, as the tray host reports it.
     void activate(QSystemTrayIcon::ActivationReason reason);
+    QIcon icon() const { return m_tray.icon(); }
     // Hidden only where the tray can bring it back.
     void toggleWindow();
     bool hostPresent() const;

@@ -1,5 +1,6 @@
 #include "deskfixture.h"
 #include "fakes.h"
+#include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
 #include "settings.h"
@@ -32,6 +33,7 @@ private slots:
     void trayBackIsShownTheIconUntilItTakesIt();
     void trayIconSettingAppliesLive();
     void quitCloses();
+    void iconFollowsTheWindowsScheme();
 
 private:
     QAction* action(const QString& text) const;
@@ -39,6 +41,22 @@ private:
     KnockScreenDesk m_desk;
     std::unique_ptr<TrayIcon> m_tray;
 };
+
+// The window's icon drawn in the dark scheme: the tray shows that one.
+void TestTrayIcon::iconFollowsTheWindowsScheme()
+{
+    const ColorScheme dark = ColorScheme::darkFromSeed(MyApp::seedColour);
+    const auto tile = [](const QIcon& icon) { return icon.pixmap(QSize(64, 64)).toImage().pixel(32, 6); };
+    m_desk.nav->setWindowIcon(MyApp::icon());
+    const QRgb light = tile(m_tray->icon());
+    QVERIFY2(qRed(light) > 2 * qGreen(light), "the light tile is the brand's red");
+    m_desk.nav->setWindowIcon(MyApp::icon(&dark));
+    const QRgb darkTile = tile(m_tray->icon());
+    QVERIFY2(qAbs(qRed(darkTile) - qGreen(darkTile)) < 24 && qGray(darkTile) < 110,
+             "the dark tile is the dark neutral");
+    m_desk.nav->setWindowIcon(MyApp::icon());
+    QCOMPARE(tile(m_tray->icon()), light);
+}
 
 void TestTrayIcon::init()
 {
