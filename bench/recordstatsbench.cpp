@@ -7,6 +7,7 @@
 #include "myhomepage.h"
 #include "navigator.h"
 #include "pooleduserfiles.h"
+#include "practicebook.h"
 #include "preferencemeritstore.h"
 #include "preferenceslot.h"
 #include "soundplayer.h"
@@ -72,7 +73,8 @@ int statsBench(int argc, char* argv[])
     Navigator nav([] { return ColorScheme::lightFromSeed(0xFF842029); });
     nav.addRoute(QStringLiteral("/"), [&record, &meritStore, &session](Navigator& n) -> QWidget* {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), n, session, meritStore, [] { return std::make_unique<SilentPlayer>(); }, record);
+            QStringLiteral("叩灵板"), n, session, *new PracticeBook(&n), meritStore,
+            [] { return std::make_unique<SilentPlayer>(); }, record);
     });
     PooledUserFiles files;
     nav.addRoute(QStringLiteral("/stats_page"), [&record, &files](Navigator& n) -> QWidget* {

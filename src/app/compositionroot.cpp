@@ -148,6 +148,7 @@ void CompositionRoot::showWindow()
     m_root = std::make_unique<MyApp>(MyApp::Services{
         .sounds = [audio] { return audio->createPlayer(); },
         .session = m_session.get(),
+        .book = &m_book,
         .store = m_store.get(),
         .metadata = m_metadata.get(),
         .urls = m_urls.get(),
@@ -183,7 +184,7 @@ void CompositionRoot::showWindow()
     WindowActions* actions = m_actions.get();
     QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [actions] { actions->activate({}); });
     m_bus.publish(*actions);
-    m_mini = std::make_unique<MiniWoodblock>(*window, *m_session, *actions, m_settings);
+    m_mini = std::make_unique<MiniWoodblock>(*window, *m_session, m_book, *actions, m_settings);
     m_appearance->follow(*window, *m_mini);
     m_shortcut = makeGlobalShortcut();
     m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings, &m_knockAnywhereStatus);
@@ -238,7 +239,7 @@ void CompositionRoot::followFirstFrame()
 
 void CompositionRoot::showTray()
 {
-    m_tray = std::make_unique<TrayIcon>(*m_window, *m_session, *m_actions, m_settings);
+    m_tray = std::make_unique<TrayIcon>(*m_window, *m_session, m_book, *m_actions, m_settings);
     m_trayHost = std::make_unique<StatusNotifierHost>(QDBusConnection::sessionBus());
     m_tray->followHost(*m_trayHost);
     MiniWoodblock* mini = m_mini.get();

@@ -12,6 +12,7 @@
 #include "myapp.h"
 #include "platformmodule.h"
 #include "pooleduserfiles.h"
+#include "practicebook.h"
 #include "preferencemeritstore.h"
 #include "preferenceslot.h"
 #include "quitsignals.h"
@@ -90,6 +91,7 @@ private:
     // Outlives the window: an export or import still under way answers into it.
     PooledUserFiles m_userFiles;
     // What every view shows and changes; outlives them all.
+    PracticeBook m_book;
     std::unique_ptr<KnockSession> m_session;
     // Outlives the settings screen that shows it and the knock from anywhere that sets it.
     KnockAnywhereStatus m_knockAnywhereStatus;

@@ -222,11 +222,17 @@ QCheckBox* DialogOverlay::addCheckBox(const QString& text)
     box->setFont(Fonts::ui(14));
     m_checkBoxes.append(box);
     setScheme(m_scheme);
+    addField(box);
+    return box;
+}
+
+void DialogOverlay::addField(QWidget* field)
+{
     auto* layout = static_cast<QVBoxLayout*>(m_card->layout());
     // Above the spacing and the row of buttons.
-    layout->insertWidget(layout->indexOf(m_messageArea) + 1, box);
+    layout->insertWidget(layout->indexOf(m_messageArea) + 1 + int(m_fields.size()), field);
+    m_fields.append(field);
     placeCard();
-    return box;
 }
 
 QString DialogOverlay::title() const
@@ -282,11 +288,10 @@ void DialogOverlay::showEvent(QShowEvent* event)
 
 bool DialogOverlay::focusNextPrevChild(bool next)
 {
-    QList<QAbstractButton*> ring;
-    for (QAbstractButton* button : QList<QAbstractButton*>(m_checkBoxes.begin(), m_checkBoxes.end()) +
-                                       QList<QAbstractButton*>(m_buttonList.begin(), m_buttonList.end())) {
-        if (button->isVisibleTo(this) && button->isEnabled())
-            ring.append(button);
+    QList<QWidget*> ring;
+    for (QWidget* control : m_fields + QList<QWidget*>(m_buttonList.begin(), m_buttonList.end())) {
+        if (control->isVisibleTo(this) && control->isEnabled() && control->focusPolicy() & Qt::TabFocus)
+            ring.append(control);
     }
     if (ring.isEmpty())
         return true;

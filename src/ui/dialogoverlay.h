@@ -29,6 +29,9 @@ public:
     QPushButton* addButton(const QString& text, std::function<void()> action);
     // A check box under the message, in the focus ring ahead of the buttons.
     QCheckBox* addCheckBox(const QString& text);
+    // Any other control (a name's field, what is wrong with it) under the message and the fields
+    // before it; in the focus ring ahead of the buttons when it takes the focus.
+    void addField(QWidget* field);
 
     // Redrawn in another scheme (the appearance changed while it was open).
     void setScheme(const ColorScheme& scheme);
@@ -68,7 +71,7 @@ private:
     QString m_messageText;
     QHBoxLayout* m_buttons;
     QList<QPushButton*> m_buttonList;
-    QList<QCheckBox*> m_checkBoxes;
+    QList<QWidget*> m_fields;
     QPointer<QWidget> m_focusBefore;
     bool m_closing = false;
 };

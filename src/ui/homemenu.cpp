@@ -1,15 +1,19 @@
 #include "homemenu.h"
 
+#include "practicebook.h"
+#include "practicemenu.h"
+
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
 
 namespace klb {
 
-HomeMenu::HomeMenu(QWidget& screen, Actions actions)
+HomeMenu::HomeMenu(QWidget& screen, Actions actions, PracticeBook* book)
     : QObject(&screen)
     , m_screen(screen)
     , m_actions(std::move(actions))
+    , m_book(book)
 {
     auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &screen);
     menuKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -35,6 +39,9 @@ void HomeMenu::open(const QPoint& globalPos)
         const std::function<void()>* run = entry.second;
         if (*run)
             menu->addAction(entry.first, this, [run] { (*run)(); });
+        // After 功德记录: what the record shows is the practice's.
+        if (run == &m_actions.stats && m_book && !m_book->isSingle())
+            PracticeMenu::addSubmenu(*menu, *m_book, this);
     }
     if (m_actions.dress)
         m_actions.dress(*menu);

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace klb {
 
+class PracticeBook;
+
 // The knock screen's context menu: by the right button, the Menu key, or
 // Shift+F10 for keyboards that have no Menu key.
 class HomeMenu final : public QObject {
@@ -26,7 +28,8 @@ public:
         std::function<void(QWidget& menu)> dress = {};
     };
 
-    HomeMenu(QWidget& screen, Actions actions);
+    // With two or more practices in book, the menu offers 功课 ▸ to switch.
+    HomeMenu(QWidget& screen, Actions actions, PracticeBook* book = nullptr);
 
     void setMiniWindow(std::function<void()> open) { m_actions.miniWindow = std::move(open); }
     // At pos, in global coordinates.
@@ -37,6 +40,7 @@ public:
 private:
     QWidget& m_screen;
     Actions m_actions;
+    PracticeBook* m_book;
 };
 
 } // namespace klb

@@ -5,6 +5,8 @@
 #include "fonts.h"
 #include "knocksession.h"
 #include "meritline.h"
+#include "practicebook.h"
+#include "practicemenu.h"
 #include "settings.h"
 #include "woodblockview.h"
 
@@ -20,14 +22,16 @@
 
 namespace klb {
 
-MiniWoodblock::MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActions& actions, Settings& settings,
-                             QWidget* parent)
+MiniWoodblock::MiniWoodblock(QWidget& mainWindow, KnockSession& session, PracticeBook& book, AppActions& actions,
+                             Settings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_mainWindow(mainWindow)
     , m_session(session)
+    , m_book(book)
     , m_actions(actions)
     , m_settings(settings)
     , m_block(new WoodblockView)
+    , m_practice(new QLabel)
     , m_merit(new QLabel)
 {
     setObjectName(QStringLiteral("miniWoodblock"));
@@ -36,11 +40,18 @@ MiniWoodblock::MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActi
     m_merit->setObjectName(QStringLiteral("miniMerit"));
     m_merit->setAlignment(Qt::AlignCenter);
     m_merit->setFont(Fonts::ui(13));
+    m_practice->setObjectName(QStringLiteral("miniPractice"));
+    m_practice->setTextFormat(Qt::PlainText);
+    m_practice->setAlignment(Qt::AlignCenter);
+    // A long name wraps in the small window rather than being cut.
+    m_practice->setWordWrap(true);
+    m_practice->setFont(Fonts::ui(12, QFont::Bold));
     setFace(FaceColours::light());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 10);
     column->setSpacing(0);
     column->addWidget(m_block, 1);
+    column->addWidget(m_practice);
     column->addWidget(m_merit);
     setFocusProxy(m_block);
 
@@ -48,6 +59,8 @@ MiniWoodblock::MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActi
     connect(m_block, &WoodblockView::knocked, this, [this] { m_actions.knock(); });
     m_block->installEventFilter(this);
     connect(&session, &KnockSession::creditChanged, this, &MiniWoodblock::showCredit);
+    connect(&book, &PracticeBook::currentChanged, this, &MiniWoodblock::showCredit);
+    connect(&book, &PracticeBook::listChanged, this, &MiniWoodblock::showCredit);
     // Each knock bobs it once, wherever it came from; hidden, it bobs for no one, and its runs would
     // be told on the console beside the window's.
     connect(&session, &KnockSession::knocked, this, [this] {
@@ -97,7 +110,9 @@ void MiniWoodblock::backToMain()
 
 void MiniWoodblock::showCredit()
 {
-    m_merit->setText(groupedMeritLine(m_session.credit()));
+    m_merit->setText(groupedMeritLine(m_session.creditOf(m_book.currentId())));
+    m_practice->setText(m_book.current().name);
+    m_practice->setVisible(!m_book.isSingle());
 }
 
 void MiniWoodblock::savePlace()
@@ -164,7 +179,8 @@ void MiniWoodblock::contextMenuEvent(QContextMenuEvent* event)
     QAction* autoKnock = menu->addAction(tr("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
     autoKnock->setCheckable(true);
     autoKnock->setChecked(m_session.autoKnockOn());
-    menu->addAction(tr("关闭小木板"), this, &MiniWoodblock::backToMain);
+    QAction* close = menu->addAction(tr("关闭小木板"), this, &MiniWoodblock::backToMain);
+    PracticeMenu::addSubmenu(*menu, m_book, this, close);
     if (m_menuScheme)
         FacePalette::paintControls(*menu, *m_menuScheme);
     menu->popup(event->globalPos());
@@ -190,6 +206,7 @@ void MiniWoodblock::setFace(const FaceColours& face)
 {
     FacePalette::apply(*this, face);
     FacePalette::setInk(*m_merit, face.ink);
+    FacePalette::setInk(*m_practice, face.ink);
 }
 
 void MiniWoodblock::setMenuScheme(const ColorScheme* dark)

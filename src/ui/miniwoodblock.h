@@ -14,6 +14,7 @@ namespace klb {
 
 class AppActions;
 class KnockSession;
+class PracticeBook;
 class Settings;
 class WoodblockView;
 
@@ -29,8 +30,9 @@ public:
     static constexpr QSize windowSize{160, 180};
     static constexpr int screenMargin = 24;
 
-    MiniWoodblock(QWidget& mainWindow, KnockSession& session, AppActions& actions, Settings& settings,
-                  QWidget* parent = nullptr);
+    // Knocks, and shows, the book's current practice.
+    MiniWoodblock(QWidget& mainWindow, KnockSession& session, PracticeBook& book, AppActions& actions,
+                  Settings& settings, QWidget* parent = nullptr);
 
     // The place: where it was if that lies wholly on one of the screens, else the bottom right
     // corner of the first one. Screens are their available areas.
@@ -46,6 +48,8 @@ public:
 
     WoodblockView* woodblock() const { return m_block; }
     QLabel* meritLabel() const { return m_merit; }
+    // The current practice's name, hidden with one practice.
+    QLabel* practiceLabel() const { return m_practice; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,9 +64,11 @@ private:
 
     QWidget& m_mainWindow;
     KnockSession& m_session;
+    PracticeBook& m_book;
     AppActions& m_actions;
     Settings& m_settings;
     WoodblockView* m_block;
+    QLabel* m_practice;
     QLabel* m_merit;
     std::optional<ColorScheme> m_menuScheme;
     // A left press on the block, in global coordinates, until it knocks or moves the window.

@@ -5,6 +5,7 @@
 
 #include "myhomepage.h"
 #include "navigator.h"
+#include "practicebook.h"
 #include "settingspage.h"
 #include "statspage.h"
 #include "svgiconengine.h"
@@ -52,11 +53,14 @@ std::unique_ptr<Navigator> MyApp::build() const
     if (m_services.scheme)
         navigator->follow(*m_services.scheme);
     navigator->setWindowTitle(title());
-    const Services services = m_services;
+    Services services = m_services;
+    // Without a book of its own the window keeps one: 功德 alone.
+    if (!services.book)
+        services.book = new PracticeBook(navigator.get());
     KnockSession* session = services.session;
     navigator->addRoute(QStringLiteral("/"), [services, session](Navigator& nav) -> QWidget* {
-        auto* home = new MyHomePage(title(), nav, *session, *services.store, services.sounds, *services.record,
-                                    services.settings);
+        auto* home = new MyHomePage(title(), nav, *session, *services.book, *services.store, services.sounds,
+                                    *services.record, services.settings);
         if (services.openMiniWindow)
             home->setMiniWindowOpener(services.openMiniWindow);
         return home;
@@ -77,7 +81,7 @@ std::unique_ptr<Navigator> MyApp::build() const
     });
     if (services.settings)
         navigator->addRoute(QStringLiteral("/settings_page"), [services](Navigator& nav) -> QWidget* {
-            return new SettingsPage(nav, *services.settings, services.knockAnywhere);
+            return new SettingsPage(nav, *services.settings, services.knockAnywhere, services.book);
         });
     navigator->pushNamed(QStringLiteral("/"));
     if (services.backups) {

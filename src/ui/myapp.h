@@ -17,6 +17,7 @@ class KnockSession;
 class KnockAnywhereStatus;
 class MeritStore;
 class Navigator;
+class PracticeBook;
 class PracticeRecord;
 class Settings;
 class UrlOpener;
@@ -30,6 +31,7 @@ public:
     struct Services {
         SoundPlayerFactory sounds;
         KnockSession* session = nullptr;
+        PracticeBook* book = nullptr;
         MeritStore* store = nullptr;
         AppMetadata* metadata = nullptr;
         UrlOpener* urls = nullptr;

@@ -11,7 +11,9 @@
 #include "meritline.h"
 #include "messages.h"
 #include "navigator.h"
+#include "practicebook.h"
 #include "practicerecord.h"
+#include "practiceswitcher.h"
 #include "progressline.h"
 #include "settings.h"
 #include "storebanner.h"
@@ -28,16 +30,19 @@
 
 namespace klb {
 
-MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, MeritStore& store,
-                       const SoundPlayerFactory& sounds, PracticeRecord& record, Settings* settings, QWidget* parent)
+MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, PracticeBook& book,
+                       MeritStore& store, const SoundPlayerFactory& sounds, PracticeRecord& record, Settings* settings,
+                       QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_navigator(navigator)
     , m_session(session)
+    , m_book(book)
     , m_record(record)
     , m_settings(settings)
     , m_sounds(new KnockSounds(sounds, settings, this))
     , m_meritLabel(new QLabel)
+    , m_switcher(new PracticeSwitcher(book))
     , m_storeBanner(new StoreBanner([&navigator]() -> const ColorScheme& { return navigator.scheme(); }, store, this))
     , m_woodblock(new WoodblockView)
     , m_buttons(new HomeButtons(this))
@@ -53,7 +58,8 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
                              if (m_navigator.isDark())
                                  FacePalette::paintControls(menu, m_navigator.scheme());
                          },
-                 }))
+                 },
+          &book))
     , m_meritAnnouncer(new Announcer(this))
 {
     setObjectName(QStringLiteral("homePage"));
@@ -65,6 +71,9 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     m_meritLabel->setTextFormat(Qt::PlainText);
     m_meritLabel->setFont(Fonts::ui(16, QFont::Bold));
     m_meritLabel->setContentsMargins(16, 0, 16, 0);
+    // Above the merit line, taking no room while hidden (one practice).
+    topBar->setBottom(m_switcher, 24);
+    m_switcher->setContentsMargins(12, 0, 12, 0);
     topBar->setBottom(m_meritLabel, 20);
     if (settings) {
         // Hidden, and so taking no room, while neither rounds nor a goal are set.
@@ -82,6 +91,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     preferences->setContext(Qt::WidgetWithChildrenShortcut);
     connect(preferences, &QShortcut::activated, this, &MyHomePage::openSettings);
+    addPracticeKeys();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -108,17 +118,19 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     navigator.applyFace(this, [this](const FaceColours& face) {
         FacePalette::apply(*this, face);
         FacePalette::setInk(*m_meritLabel, face.ink);
+        m_switcher->setInk(face.ink);
         m_buttons->setFace(face);
         if (m_floating)
             m_floating->setInk(face.ink);
     });
     connect(&navigator, &Navigator::schemeChanged, m_storeBanner, &StoreBanner::refreshScheme);
-    // Tab runs from the woodblock through the banner's buttons, while it shows, to the row.
+    // Tab runs from the woodblock through the banner's buttons, while it shows, to the row, then the
+    // practice's name while it shows.
     QWidget* previous = m_woodblock;
     QList<QWidget*> order;
     for (QAbstractButton* button : m_storeBanner->findChildren<QAbstractButton*>())
         order << button;
-    for (QWidget* next : order + m_buttons->buttons()) {
+    for (QWidget* next : order + m_buttons->buttons() + QList<QWidget*>{m_switcher}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -130,11 +142,32 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     connect(&m_session, &KnockSession::soundAvailableChanged, this, &MyHomePage::sayIfSilent);
     connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::sayIfSilent);
     connect(&m_session, &KnockSession::silenced, m_sounds, &KnockSounds::stop);
+    connect(&m_book, &PracticeBook::currentChanged, this, &MyHomePage::redraw);
+    connect(&m_book, &PracticeBook::listChanged, this, &MyHomePage::redraw);
 
+    m_shownPractice = m_book.currentId();
     build();
 }
 
 MyHomePage::~MyHomePage() = default;
+
+qint64 MyHomePage::credit() const
+{
+    return m_session.creditOf(m_book.currentId());
+}
+
+// Ctrl+1 … Ctrl+9: the practices in their order.
+void MyHomePage::addPracticeKeys()
+{
+    for (int place = 1; place <= 9; ++place) {
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + place)), this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this, place] {
+            if (place <= m_book.count())
+                m_book.setCurrent(m_book.practices()[size_t(place - 1)].id);
+        });
+    }
+}
 
 void MyHomePage::add()
 {
@@ -221,7 +254,10 @@ void MyHomePage::reloadCredit()
 
 void MyHomePage::openResetDialog()
 {
-    auto* dialog = new DialogOverlay(m_navigator.scheme(), tr("重置"), tr("您确定要重置功德吗?"));
+    // One practice: the question as it has always been.
+    const QString question =
+        m_book.isSingle() ? tr("您确定要重置功德吗?") : tr("您确定要重置“%1”的功德吗?").arg(m_book.current().name);
+    auto* dialog = new DialogOverlay(m_navigator.scheme(), tr("重置"), question);
     dialog->setObjectName(QStringLiteral("resetDialog"));
     dialog->addButton(tr("取消"), [dialog] { dialog->dismiss(); });
     dialog->addButton(tr("确定"), [this] { resetMerit(); });
@@ -256,10 +292,15 @@ void MyHomePage::build()
 {
     m_buildPending = false;
     ++m_buildCount;
-    const QString merit = meritLine(m_session.credit());
-    // Said when a knock or a reset changes it, at most once a second under fast knocks.
-    if (m_session.creditIsNews() && merit != m_meritLabel->text())
+    const QString merit = meritLine(credit());
+    if (m_book.currentId() != m_shownPractice) {
+        // A switch, asked for by the user: said at once, with the practice's merit.
+        m_shownPractice = m_book.currentId();
+        m_meritAnnouncer->say(tr("已切换到“%1”，%2").arg(m_book.current().name, merit));
+    } else if (m_session.creditIsNews() && merit != m_meritLabel->text()) {
+        // Said when a knock or a reset changes it, at most once a second under fast knocks.
         m_meritAnnouncer->post(merit);
+    }
     m_meritLabel->setText(merit);
     m_buttons->setSoundOn(m_session.soundOn());
     m_woodblock->apply(m_knockControl);

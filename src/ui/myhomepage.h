@@ -19,7 +19,9 @@ class HomeButtons;
 class HomeMenu;
 class KnockSounds;
 class Navigator;
+class PracticeBook;
 class PracticeRecord;
+class PracticeSwitcher;
 class ProgressLine;
 class Settings;
 class StoreBanner;
@@ -35,7 +37,7 @@ class MyHomePage final : public QWidget {
 public:
     static constexpr std::chrono::milliseconds autoKnockPeriod = KnockSession::autoKnockPeriod;
 
-    MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, MeritStore& store,
+    MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, PracticeBook& book, MeritStore& store,
                const SoundPlayerFactory& sounds, PracticeRecord& record, Settings* settings = nullptr,
                QWidget* parent = nullptr);
     ~MyHomePage() override;
@@ -58,7 +60,8 @@ public:
 
     QString title() const { return m_title; }
     KnockSession& session() const { return m_session; }
-    qint64 credit() const { return m_session.credit(); }
+    // The current practice's.
+    qint64 credit() const;
     KnockInstruction knockControl() const { return m_knockControl; }
     bool mantraPlaying() const;
     bool soundOn() const { return m_session.soundOn(); }
@@ -67,6 +70,8 @@ public:
 
     WoodblockView* woodblock() const { return m_woodblock; }
     QLabel* meritLabel() const { return m_meritLabel; }
+    // Hidden with one practice.
+    PracticeSwitcher* switcher() const { return m_switcher; }
     StoreBanner* storeBanner() const { return m_storeBanner; }
     // Null without settings.
     ProgressLine* progressLine() const { return m_progress; }
@@ -89,10 +94,12 @@ private:
     void sayIfSilent();
     void redraw();
     void build();
+    void addPracticeKeys();
 
     const QString m_title;
     Navigator& m_navigator;
     KnockSession& m_session;
+    PracticeBook& m_book;
     PracticeRecord& m_record;
     Settings* m_settings;
 
@@ -105,6 +112,9 @@ private:
     int m_buildCount = 0;
 
     QLabel* m_meritLabel;
+    PracticeSwitcher* m_switcher;
+    // The practice whose merit the line shows: a switch is said apart from a knock.
+    QString m_shownPractice;
     StoreBanner* m_storeBanner;
     WoodblockView* m_woodblock;
     HomeButtons* m_buttons;

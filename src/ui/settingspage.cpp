@@ -7,6 +7,7 @@
 #include "knockanywherestatus.h"
 #include "messages.h"
 #include "navigator.h"
+#include "practicesection.h"
 #include "scrolledbody.h"
 #include "settings.h"
 #include "shortcutedit.h"
@@ -51,7 +52,8 @@ int choiceOf(int roundSize)
 
 } // namespace
 
-SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status, QWidget* parent)
+SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status,
+                           PracticeBook* book, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_settings(settings)
@@ -84,6 +86,8 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addHeading(tr("计数"));
     addRoundSize();
     addDailyGoal();
+    if (book)
+        m_column->addWidget(new PracticeSection(navigator, *book));
     addHeading(tr("显示"));
     m_column->addWidget(new AppearanceSection(m_settings));
     addCheck(tr("叩击时显示“功德 +1”"), Settings::floatingMeritKey, &Settings::floatingMerit,

@@ -17,6 +17,7 @@ namespace klb {
 
 class KnockAnywhereStatus;
 class Navigator;
+class PracticeBook;
 class Settings;
 
 // The settings screen: sound, counting, display and desktop, each control
@@ -29,9 +30,10 @@ public:
     // The round sizes offered by name; any other is 自定义.
     static constexpr int presetRounds[] = {27, 54, 108};
 
-    // status, where given, says what the desktop made of the knock from anywhere's combination.
+    // status, where given, says what the desktop made of the knock from anywhere's combination; book,
+    // where given, brings 功课.
     SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status = nullptr,
-                 QWidget* parent = nullptr);
+                 PracticeBook* book = nullptr, QWidget* parent = nullptr);
 
     QSlider* knockVolume() const { return m_knockVolume; }
     QSlider* chantVolume() const { return m_chantVolume; }

@@ -4,6 +4,8 @@
 #include "knocksession.h"
 #include "meritline.h"
 #include "navigator.h"
+#include "practicebook.h"
+#include "practicemenu.h"
 #include "settings.h"
 #include "trayhost.h"
 
@@ -17,10 +19,12 @@
 
 namespace klb {
 
-TrayIcon::TrayIcon(Navigator& window, KnockSession& session, AppActions& actions, Settings& settings, QObject* parent)
+TrayIcon::TrayIcon(Navigator& window, KnockSession& session, PracticeBook& book, AppActions& actions,
+                   Settings& settings, QObject* parent)
     : QObject(parent)
     , m_window(window)
     , m_session(session)
+    , m_book(book)
     , m_actions(actions)
     , m_settings(settings)
     , m_menu(std::make_unique<QMenu>())
@@ -46,6 +50,11 @@ TrayIcon::TrayIcon(Navigator& window, KnockSession& session, AppActions& actions
     connect(&session, &KnockSession::autoKnockOnChanged, m_autoKnock, &QAction::setChecked);
     connect(&session, &KnockSession::soundOnChanged, m_sound, &QAction::setChecked);
     connect(&session, &KnockSession::creditChanged, this, &TrayIcon::refreshToolTip);
+    // A switch or a new name shows at once: the user asked for it.
+    connect(&book, &PracticeBook::currentChanged, this, &TrayIcon::showToolTip);
+    connect(&book, &PracticeBook::listChanged, this, &TrayIcon::showToolTip);
+    connect(&book, &PracticeBook::listChanged, this, &TrayIcon::followPractices);
+    followPractices();
     connect(&settings, &Settings::trayIconChanged, this, &TrayIcon::applyTrayIcon);
     window.installEventFilter(this);
     refreshMenu();
@@ -97,6 +106,19 @@ void TrayIcon::checkListed(int shows)
     });
 }
 
+// 功课 ▸ after 功德记录 while there are two or more practices.
+void TrayIcon::followPractices()
+{
+    if (m_book.isSingle() == !m_practices)
+        return;
+    if (m_practices) {
+        m_menu->removeAction(m_practices->menuAction());
+        delete m_practices.data();
+        return;
+    }
+    m_practices = PracticeMenu::addSubmenu(*m_menu, m_book, this, m_showHide);
+}
+
 void TrayIcon::addMiniWindow(const std::function<void()>& open)
 {
     auto* mini = new QAction(tr("小木板"), m_menu.get());
@@ -104,9 +126,17 @@ void TrayIcon::addMiniWindow(const std::function<void()>& open)
     m_menu->insertAction(m_showHide, mini);
 }
 
-QString TrayIcon::toolTipFor(qint64 credit)
+QString TrayIcon::toolTipFor(qint64 credit, const QString& practice)
 {
-    return tr("叩灵板 · ") + groupedMeritLine(credit);
+    if (practice.isEmpty())
+        return tr("叩灵板 · ") + groupedMeritLine(credit);
+    return tr("叩灵板 · %1: %2").arg(practice, grouped(credit));
+}
+
+QString TrayIcon::currentToolTip() const
+{
+    const qint64 credit = m_session.creditOf(m_book.currentId());
+    return toolTipFor(credit, m_book.isSingle() ? QString() : m_book.current().name);
 }
 
 void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason)
@@ -170,7 +200,7 @@ void TrayIcon::refreshMenu()
 // At most once a second: a host redraws its tooltip on every change.
 void TrayIcon::refreshToolTip()
 {
-    if (m_session.credit() == m_toolTipCredit || m_toolTipTimer.isActive())
+    if (currentToolTip() == m_toolTipShown || m_toolTipTimer.isActive())
         return;
     const auto since = std::chrono::milliseconds(m_sinceToolTip.isValid() ? m_sinceToolTip.elapsed() : 0);
     if (!m_sinceToolTip.isValid() || since >= toolTipInterval)
@@ -181,8 +211,9 @@ void TrayIcon::refreshToolTip()
 
 void TrayIcon::showToolTip()
 {
-    m_toolTipCredit = m_session.credit();
-    m_tray.setToolTip(toolTipFor(m_toolTipCredit));
+    m_toolTipTimer.stop();
+    m_toolTipShown = currentToolTip();
+    m_tray.setToolTip(m_toolTipShown);
     m_sinceToolTip.start();
 }
 

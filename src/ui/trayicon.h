@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -10,13 +12,13 @@
 #include <memory>
 
 class QAction;
-class QMenu;
 
 namespace klb {
 
 class AppActions;
 class KnockSession;
 class Navigator;
+class PracticeBook;
 class Settings;
 class TrayHost;
 
@@ -30,11 +32,12 @@ class TrayIcon final : public QObject {
 public:
     static constexpr std::chrono::milliseconds toolTipInterval{1000};
 
-    TrayIcon(Navigator& window, KnockSession& session, AppActions& actions, Settings& settings,
+    TrayIcon(Navigator& window, KnockSession& session, PracticeBook& book, AppActions& actions, Settings& settings,
              QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    static QString toolTipFor(qint64 credit);
+    // Without a practice's name, as with one practice: "叩灵板 · 当前功德: N".
+    static QString toolTipFor(qint64 credit, const QString& practice = {});
 
     // Offers 小木板, the small woodblock, after 功德记录.
     void addMiniWindow(const std::function<void()>& open);
@@ -62,7 +65,9 @@ private:
     void applyTrayIcon();
     void refreshMenu();
     void refreshToolTip();
+    void followPractices();
     void showToolTip();
+    QString currentToolTip() const;
     // Asks, after a while, whether the tray holds the icon, and shows it again if not, a few times.
     void checkListed(int shows);
     static constexpr int showAttempts = 3;
@@ -71,6 +76,7 @@ private:
 
     Navigator& m_window;
     KnockSession& m_session;
+    PracticeBook& m_book;
     AppActions& m_actions;
     Settings& m_settings;
     TrayHost* m_host = nullptr;
@@ -80,9 +86,10 @@ private:
     QAction* m_autoKnock;
     QAction* m_sound;
     QAction* m_showHide;
+    QPointer<QMenu> m_practices;
     QTimer m_toolTipTimer;
     QElapsedTimer m_sinceToolTip;
-    qint64 m_toolTipCredit = -1;
+    QString m_toolTipShown;
 };
 
 } // namespace klb

@@ -5,6 +5,7 @@
 #include "myapp.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "practicebook.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,13 @@
 
 // The knock screen as the app opens it, on the stand-ins a test keeps.
 namespace klb::test {
+
+// The practices of a test's window, made with it: 功德 alone until the test adds others.
+inline PracticeBook* practiceBookOf(Navigator& nav)
+{
+    auto* book = nav.findChild<PracticeBook*>(QString(), Qt::FindDirectChildrenOnly);
+    return book ? book : new PracticeBook(&nav);
+}
 
 // A navigator whose route "/" is the knock screen, a view of a session over the stand-ins that the
 // navigator holds and that reads the store when the screen first opens; the test adds the screens
@@ -25,11 +33,13 @@ inline std::unique_ptr<Navigator> knockScreenNavigator(MeritStore& store, Practi
     auto navigator = std::make_unique<Navigator>(&MyApp::theme);
     navigator->addRoute(QStringLiteral("/"), [&store, &record, timers = std::move(timers), sounds = std::move(sounds),
                                               settings](Navigator& nav) {
+        // The navigator's book: a test adds practices to it before or after the screen opens.
+        auto* book = practiceBookOf(nav);
         auto* session = nav.findChild<KnockSession*>(QString(), Qt::FindDirectChildrenOnly);
         if (!session)
             session = new KnockSession(store, record, timers, &nav);
         return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, *session, store,
+            QStringLiteral("叩灵板"), nav, *session, *book, store,
             [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, record, settings);
     });
     return navigator;

@@ -47,7 +47,8 @@ private:
 void TestMiniWoodblock::init()
 {
     QVERIFY(m_desk.open());
-    m_mini = std::make_unique<MiniWoodblock>(*m_desk.nav, *m_desk.session, *m_desk.actions, *m_desk.settings);
+    m_mini = std::make_unique<MiniWoodblock>(*m_desk.nav, *m_desk.session, *practiceBookOf(*m_desk.nav),
+                                             *m_desk.actions, *m_desk.settings);
 }
 
 void TestMiniWoodblock::cleanup()
@@ -253,7 +254,7 @@ void TestMiniWoodblock::keepsItsPlace()
     m_mini->setGeometry(moved);
     m_mini->backToMain();
     m_mini.reset();
-    MiniWoodblock next(*m_desk.nav, *m_desk.session, *m_desk.actions, *m_desk.settings);
+    MiniWoodblock next(*m_desk.nav, *m_desk.session, *practiceBookOf(*m_desk.nav), *m_desk.actions, *m_desk.settings);
     next.open();
     QVERIFY(QTest::qWaitForWindowExposed(&next));
     QCOMPARE(next.geometry(), moved);

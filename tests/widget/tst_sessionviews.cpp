@@ -1,4 +1,5 @@
 #include "fakes.h"
+#include "homefixture.h"
 #include "knockanywhere.h"
 #include "knocksession.h"
 #include "miniwoodblock.h"
@@ -89,7 +90,7 @@ void TestSessionViews::addKnockScreen(Navigator& window, const std::shared_ptr<S
 {
     window.addRoute(QStringLiteral("/"), [this, sounds](Navigator& nav) {
         return new MyHomePage(
-            QStringLiteral("叩灵板"), nav, *m_session, m_store,
+            QStringLiteral("叩灵板"), nav, *m_session, *practiceBookOf(nav), m_store,
             [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, m_record);
     });
 }
@@ -121,7 +122,7 @@ void TestSessionViews::windowActionsGoThroughTheSession()
 
 void TestSessionViews::trayFollowsAndSwitchesTheSession()
 {
-    TrayIcon tray(*m_nav, *m_session, *m_actions, *m_settings);
+    TrayIcon tray(*m_nav, *m_session, *practiceBookOf(*m_nav), *m_actions, *m_settings);
     QCOMPARE(tray.toolTip(), TrayIcon::toolTipFor(10));
     QAction* sound = menuAction(tray.menu(), QStringLiteral("声音"));
     QAction* autoKnock = menuAction(tray.menu(), QStringLiteral("自动叩灵板"));
@@ -151,7 +152,7 @@ void TestSessionViews::miniWoodblockBobsOnlyOnKnocks_data()
 
 void TestSessionViews::miniWoodblockBobsOnlyOnKnocks()
 {
-    MiniWoodblock mini(*m_nav, *m_session, *m_actions, *m_settings);
+    MiniWoodblock mini(*m_nav, *m_session, *practiceBookOf(*m_nav), *m_actions, *m_settings);
     QCOMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 10"));
     mini.open();
     QVERIFY(QTest::qWaitForWindowExposed(&mini));
@@ -258,9 +259,9 @@ void TestSessionViews::bigMeritGroupedBesideTheKnockScreen()
     m_store.entries = {{"credit", 1234567}};
     m_session->reloadCredit();
     QTRY_COMPARE(m_session->credit(), 1234567);
-    TrayIcon tray(*m_nav, *m_session, *m_actions, *m_settings);
+    TrayIcon tray(*m_nav, *m_session, *practiceBookOf(*m_nav), *m_actions, *m_settings);
     QCOMPARE(tray.toolTip(), QStringLiteral("叩灵板 · 当前功德: 1,234,567"));
-    MiniWoodblock mini(*m_nav, *m_session, *m_actions, *m_settings);
+    MiniWoodblock mini(*m_nav, *m_session, *practiceBookOf(*m_nav), *m_actions, *m_settings);
     QCOMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 1,234,567"));
     auto sounds = std::make_shared<SoundLog>();
     Navigator window(&MyApp::theme);

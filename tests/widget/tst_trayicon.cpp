@@ -61,7 +61,8 @@ void TestTrayIcon::iconFollowsTheWindowsScheme()
 void TestTrayIcon::init()
 {
     QVERIFY(m_desk.open());
-    m_tray = std::make_unique<TrayIcon>(*m_desk.nav, *m_desk.session, *m_desk.actions, *m_desk.settings);
+    m_tray = std::make_unique<TrayIcon>(*m_desk.nav, *m_desk.session, *practiceBookOf(*m_desk.nav), *m_desk.actions,
+                                        *m_desk.settings);
 }
 
 void TestTrayIcon::cleanup()

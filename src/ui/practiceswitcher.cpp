@@ -1,0 +1,83 @@
+#include "practiceswitcher.h"
+
+#include "focusring.h"
+#include "fonts.h"
+#include "facecolours.h"
+#include "practicebook.h"
+#include "practicemenu.h"
+#include "presskeys.h"
+
+#include <QMenu>
+#include <QPainter>
+
+namespace klb {
+
+namespace {
+
+// After the name: it opens a menu.
+const QString opens = QStringLiteral(" ▾");
+
+} // namespace
+
+PracticeSwitcher::PracticeSwitcher(PracticeBook& book, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_book(book)
+    , m_ink(FaceColours::light().ink)
+{
+    setObjectName(QStringLiteral("practiceSwitcher"));
+    setFont(Fonts::ui(14, QFont::Bold));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(tr("切换功课"));
+    connect(this, &QAbstractButton::clicked, this, &PracticeSwitcher::openMenu);
+    new PressKeys(this, [this] { openMenu(); });
+    connect(&m_book, &PracticeBook::listChanged, this, &PracticeSwitcher::follow);
+    connect(&m_book, &PracticeBook::currentChanged, this, &PracticeSwitcher::follow);
+    follow();
+}
+
+void PracticeSwitcher::follow()
+{
+    setText(m_book.current().name);
+    setAccessibleName(tr("当前功课: %1").arg(m_book.current().name));
+    setVisible(!m_book.isSingle());
+    updateGeometry();
+    update();
+}
+
+void PracticeSwitcher::openMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("switcherMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(PracticeMenu::title());
+    PracticeMenu::fill(*menu, m_book, this);
+    // The current practice under the focus, so arrows start from it.
+    for (QAction* entry : menu->actions())
+        if (entry->isChecked())
+            menu->setActiveAction(entry);
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+QSize PracticeSwitcher::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text() + opens) + 8, metrics.height() + 4};
+}
+
+void PracticeSwitcher::setInk(QColor ink)
+{
+    m_ink = ink;
+    update();
+}
+
+void PracticeSwitcher::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(m_ink);
+    p.setFont(font());
+    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text() + opens);
+    FocusRing::paintFor(*this, p, QRectF(rect()), 6, m_ink);
+}
+
+} // namespace klb
