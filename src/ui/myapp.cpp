@@ -71,6 +71,9 @@ std::unique_ptr<Navigator> MyApp::build() const
     navigator->addRoute(QStringLiteral("/stats_page"), [services, session](Navigator& nav) -> QWidget* {
         auto* page = new StatsPage(
             nav, *services.record, [session] { return session->credit(); }, *services.files, services.settings);
+        page->setPractices(*services.book, [session](const QString& id) {
+            return id.isEmpty() ? session->creditOfAll() : session->creditOf(id);
+        });
         if (services.urls)
             page->setDataFolderOpener(*services.urls);
         if (services.backups) {

@@ -91,7 +91,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     preferences->setContext(Qt::WidgetWithChildrenShortcut);
     connect(preferences, &QShortcut::activated, this, &MyHomePage::openSettings);
-    addPracticeKeys();
+    m_switcher->addKeysTo(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -154,19 +154,6 @@ MyHomePage::~MyHomePage() = default;
 qint64 MyHomePage::credit() const
 {
     return m_session.creditOf(m_book.currentId());
-}
-
-// Ctrl+1 … Ctrl+9: the practices in their order.
-void MyHomePage::addPracticeKeys()
-{
-    for (int place = 1; place <= 9; ++place) {
-        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + place)), this);
-        key->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(key, &QShortcut::activated, this, [this, place] {
-            if (place <= m_book.count())
-                m_book.setCurrent(m_book.practices()[size_t(place - 1)].id);
-        });
-    }
 }
 
 void MyHomePage::add()

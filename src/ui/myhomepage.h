@@ -94,7 +94,6 @@ private:
     void sayIfSilent();
     void redraw();
     void build();
-    void addPracticeKeys();
 
     const QString m_title;
     Navigator& m_navigator;

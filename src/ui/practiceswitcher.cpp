@@ -9,6 +9,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 
 namespace klb {
 
@@ -57,6 +58,18 @@ void PracticeSwitcher::openMenu()
         if (entry->isChecked())
             menu->setActiveAction(entry);
     menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void PracticeSwitcher::addKeysTo(QWidget& screen)
+{
+    for (int place = 1; place <= 9; ++place) {
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + place)), &screen);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this, place] {
+            if (place <= m_book.count())
+                m_book.setCurrent(m_book.practices()[size_t(place - 1)].id);
+        });
+    }
 }
 
 QSize PracticeSwitcher::sizeHint() const

@@ -17,6 +17,8 @@ public:
 
     // Opens the menu under the name.
     void openMenu();
+    // Ctrl+1 … Ctrl+9 anywhere in screen switch to the practices in their order.
+    void addKeysTo(QWidget& screen);
 
     QSize sizeHint() const override;
     // The face's ink, as the merit line's.

@@ -10,6 +10,8 @@
 #include "heatmapview.h"
 #include "messages.h"
 #include "navigator.h"
+#include "practicebook.h"
+#include "practicechoice.h"
 #include "practicerecord.h"
 #include "recordstats.h"
 #include "scrolledbody.h"
@@ -200,17 +202,39 @@ void StatsPage::addSection(const QString& title, QWidget* chart, QLabel* caption
     connect(static_cast<ChartView*>(chart), &ChartView::currentChanged, caption, &QLabel::setText);
 }
 
+void StatsPage::setPractices(const PracticeBook& book, MeritOf meritOf)
+{
+    if (m_choice)
+        return;
+    m_book = &book;
+    m_meritOf = std::move(meritOf);
+    m_choice = new PracticeChoice(book);
+    static_cast<QVBoxLayout*>(m_body->layout())->insertWidget(0, m_choice, 0, Qt::AlignLeft);
+    connect(m_choice, &PracticeChoice::chosen, this, &StatsPage::refresh);
+    // A new name, goal or practice shows at once.
+    connect(&book, &PracticeBook::listChanged, this, &StatsPage::refresh);
+    refresh();
+}
+
 void StatsPage::refresh()
 {
     ++m_refreshCount;
-    const RecordTally& tally = m_record.tally();
+    const bool several = m_book && !m_book->isSingle();
+    // One practice: the whole record, as it has always been.
+    const QString chosen = several ? m_choice->chosenId() : QString();
+    const RecordTally& tally = chosen.isEmpty() ? m_record.tally() : m_record.tallyOf(chosen);
     const QDate today = m_record.today();
     m_shownDay = today;
-    m_figures->setFigures(RecordStats::of(tally, today), m_merit ? m_merit() : 0);
+    const qint64 merit = several && m_meritOf ? m_meritOf(chosen) : m_merit ? m_merit() : 0;
+    m_figures->setFigures(RecordStats::of(tally, today), merit);
     m_heatmap->setRecord(tally, today);
     m_lastDays->setRecord(tally, today);
     m_hours->setRecord(tally, today, m_record.currentHour());
-    const int goal = m_settings ? m_settings->dailyGoal() : 0;
+    // A goal is a practice's: none for 全部 of several.
+    const Practice* practice = several ? m_book->find(chosen) : nullptr;
+    int goal = m_settings && (!several || practice) ? m_settings->dailyGoal() : 0;
+    if (practice && practice->dailyGoal >= 0)
+        goal = practice->dailyGoal;
     m_goalLine->setVisible(goal > 0);
     m_goalBar->setVisible(goal > 0);
     if (goal > 0) {

@@ -19,6 +19,8 @@ class BarChartView;
 class CsvTransfer;
 class HeatmapView;
 class Navigator;
+class PracticeBook;
+class PracticeChoice;
 class PracticeRecord;
 class Settings;
 class StatsFigures;
@@ -33,6 +35,8 @@ class StatsPage final : public QWidget {
 
 public:
     using Merit = std::function<qint64()>;
+    // A practice's merit; all of them summed for an empty id.
+    using MeritOf = std::function<qint64(const QString& practiceId)>;
     // At most this often while knocks come in.
     static constexpr std::chrono::milliseconds refreshPeriod{250};
 
@@ -41,6 +45,11 @@ public:
               QWidget* parent = nullptr);
 
     void openClearDialog();
+    // With two or more practices in book, a choice at the top: every figure and picture is then of
+    // the practice chosen, or of all of them (全部).
+    void setPractices(const PracticeBook& book, MeritOf meritOf);
+    // Null until setPractices().
+    PracticeChoice* practiceChoice() const { return m_choice; }
     CsvTransfer* transfer() const { return m_transfer; }
     // Shows "打开数据文件夹", which opens the record's folder through urls.
     void setDataFolderOpener(UrlOpener& urls);
@@ -75,6 +84,9 @@ private:
     Navigator& m_navigator;
     PracticeRecord& m_record;
     Merit m_merit;
+    const PracticeBook* m_book = nullptr;
+    MeritOf m_meritOf;
+    PracticeChoice* m_choice = nullptr;
     Settings* m_settings;
     QTimer m_refreshTimer;
     // Looks for a new day: at midnight today's figures start again.
