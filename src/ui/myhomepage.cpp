@@ -73,7 +73,6 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     m_meritLabel->setContentsMargins(16, 0, 16, 0);
     // Above the merit line, taking no room while hidden (one practice).
     topBar->setBottom(m_switcher, 24);
-    m_switcher->setContentsMargins(12, 0, 12, 0);
     topBar->setBottom(m_meritLabel, 20);
     if (settings) {
         // Hidden, and so taking no room, while neither rounds nor a goal are set.

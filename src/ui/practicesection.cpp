@@ -6,6 +6,7 @@
 #include "practicebook.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -15,8 +16,39 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace klb {
+
+namespace {
+
+// A practice's own number: -1 is 与设置相同, 0 is none (不分轮, 不设), named as 设置 names them.
+class OwnNumber final : public QSpinBox {
+public:
+    OwnNumber(const QString& none, int most)
+        : m_none(none)
+    {
+        setRange(-1, most);
+        setSpecialValueText(QCoreApplication::translate("klb", "与设置相同"));
+    }
+
+protected:
+    QString textFromValue(int value) const override { return value == 0 ? m_none : QSpinBox::textFromValue(value); }
+    int valueFromText(const QString& text) const override { return text == m_none ? 0 : QSpinBox::valueFromText(text); }
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        if (text == m_none)
+            return QValidator::Acceptable;
+        if (!text.isEmpty() && m_none.startsWith(text))
+            return QValidator::Intermediate;
+        return QSpinBox::validate(text, pos);
+    }
+
+private:
+    QString m_none;
+};
+
+} // namespace
 
 PracticeSection::PracticeSection(Navigator& navigator, PracticeBook& book, QWidget* parent)
     : QWidget(parent)
@@ -28,10 +60,10 @@ PracticeSection::PracticeSection(Navigator& navigator, PracticeBook& book, QWidg
     , m_up(button(tr("上移"), QStringLiteral("movePracticeUp")))
     , m_down(button(tr("下移"), QStringLiteral("movePracticeDown")))
     , m_delete(button(tr("删除"), QStringLiteral("deletePractice")))
-    , m_roundSize(ownNumber(QStringLiteral("practiceRoundSize"), Settings::roundSizeDeclared.most))
-    , m_dailyGoal(ownNumber(QStringLiteral("practiceDailyGoal"), Settings::dailyGoalDeclared.most))
-    , m_roundLabel(new QLabel(tr("每轮次数")))
-    , m_goalLabel(new QLabel(tr("每日目标")))
+    , m_roundSize(ownNumber(QStringLiteral("practiceRoundSize"), tr("不分轮"), Settings::roundSizeDeclared.most))
+    , m_dailyGoal(ownNumber(QStringLiteral("practiceDailyGoal"), tr("不设"), Settings::dailyGoalDeclared.most))
+    , m_roundLabel(new QLabel(tr("本功课每轮次数")))
+    , m_goalLabel(new QLabel(tr("本功课每日目标")))
 {
     setObjectName(QStringLiteral("practiceSection"));
     auto* heading = new QLabel(tr("功课"));
@@ -39,7 +71,6 @@ PracticeSection::PracticeSection(Navigator& navigator, PracticeBook& book, QWidg
     m_list->setObjectName(QStringLiteral("practiceList"));
     m_list->setAccessibleName(tr("功课列表"));
     m_list->setFocusPolicy(Qt::StrongFocus);
-    m_list->setMaximumHeight(fontMetrics().lineSpacing() * 7);
     m_list->installEventFilter(this);
     m_dailyGoal->setSingleStep(100);
     m_roundLabel->setBuddy(m_roundSize);
@@ -86,13 +117,10 @@ QPushButton* PracticeSection::button(const QString& text, const QString& name)
     return b;
 }
 
-// -1 is 与设置相同, shown by name; 0 and up are the practice's own.
-QSpinBox* PracticeSection::ownNumber(const QString& name, int most)
+QSpinBox* PracticeSection::ownNumber(const QString& name, const QString& none, int most)
 {
-    auto* box = new QSpinBox;
+    auto* box = new OwnNumber(none, most);
     box->setObjectName(name);
-    box->setRange(-1, most);
-    box->setSpecialValueText(tr("与设置相同"));
     box->setKeyboardTracking(false);
     box->setFocusPolicy(Qt::StrongFocus);
     return box;
@@ -144,6 +172,9 @@ void PracticeSection::refresh()
         }
         ++row;
     }
+    // Every practice in sight, up to a screenful of them; more scroll.
+    const int rows = std::min(m_list->count(), 8);
+    m_list->setFixedHeight(rows * std::max(1, m_list->sizeHintForRow(0)) + 2 * m_list->frameWidth() + 2);
     const Practice* practice = m_book.find(chosen);
     const int at = m_list->currentRow();
     m_up->setEnabled(at > 0);

@@ -49,7 +49,7 @@ protected:
 
 private:
     QPushButton* button(const QString& text, const QString& name);
-    QSpinBox* ownNumber(const QString& name, int most);
+    QSpinBox* ownNumber(const QString& name, const QString& none, int most);
     // A dialog asking for a name; take() answers what is wrong with it, none closing the dialog.
     void openNameDialog(const QString& title, const QString& name,
                         std::function<PracticeNameProblem(const QString&)> take);

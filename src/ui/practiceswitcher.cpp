@@ -30,6 +30,8 @@ PracticeSwitcher::PracticeSwitcher(PracticeBook& book, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(tr("切换功课"));
+    // In line with the merit line below it.
+    setContentsMargins(16, 0, 16, 0);
     connect(this, &QAbstractButton::clicked, this, &PracticeSwitcher::openMenu);
     new PressKeys(this, [this] { openMenu(); });
     connect(&m_book, &PracticeBook::listChanged, this, &PracticeSwitcher::follow);
@@ -57,7 +59,7 @@ void PracticeSwitcher::openMenu()
     for (QAction* entry : menu->actions())
         if (entry->isChecked())
             menu->setActiveAction(entry);
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    menu->popup(mapToGlobal(QPoint(contentsRect().left() - 4, height())));
 }
 
 void PracticeSwitcher::addKeysTo(QWidget& screen)
@@ -75,7 +77,8 @@ void PracticeSwitcher::addKeysTo(QWidget& screen)
 QSize PracticeSwitcher::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text() + opens) + 8, metrics.height() + 4};
+    const QMargins margins = contentsMargins();
+    return {metrics.horizontalAdvance(text() + opens) + margins.left() + margins.right(), metrics.height() + 4};
 }
 
 void PracticeSwitcher::setInk(QColor ink)
@@ -89,8 +92,11 @@ void PracticeSwitcher::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setPen(m_ink);
     p.setFont(font());
-    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text() + opens);
-    FocusRing::paintFor(*this, p, QRectF(rect()), 6, m_ink);
+    const QRect area = contentsRect();
+    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text() + opens);
+    // Around the name alone, not the whole width of the bar.
+    const int width = std::min(area.width(), fontMetrics().horizontalAdvance(text() + opens));
+    FocusRing::paintFor(*this, p, QRectF(area.left() - 4, 0, width + 8, height()), 6, m_ink);
 }
 
 } // namespace klb

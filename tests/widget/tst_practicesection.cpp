@@ -284,6 +284,7 @@ void TestPracticeSection::ownRoundAndGoal()
     round->setFocus();
     QTest::keyClick(round, Qt::Key_Up);
     QCOMPARE(m_book->find(nianfo)->roundSize, 0);
+    QCOMPARE(round->text(), QStringLiteral("不分轮"));
     round->setValue(108);
     QCOMPARE(m_book->find(nianfo)->roundSize, 108);
     section()->dailyGoal()->setValue(1000);
