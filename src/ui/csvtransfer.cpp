@@ -1,14 +1,17 @@
 #include "csvtransfer.h"
 
 #include "csvimport.h"
+#include "dialogoverlay.h"
 #include "messages.h"
 #include "navigator.h"
+#include "practicebook.h"
 #include "practicerecord.h"
 #include "userfiles.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace klb {
@@ -35,10 +38,32 @@ QString CsvTransfer::startFolder(const QString& lastUsed)
     return QDir::homePath();
 }
 
+void CsvTransfer::setPractices(PracticeBook& book, Chosen chosen)
+{
+    m_book = &book;
+    m_chosen = std::move(chosen);
+}
+
+bool CsvTransfer::several() const
+{
+    return m_book && !m_book->isSingle();
+}
+
+QString CsvTransfer::target(bool forImport) const
+{
+    if (!several())
+        return {};
+    const QString chosen = m_chosen ? m_chosen() : QString();
+    return chosen.isEmpty() && forImport ? m_book->currentId() : chosen;
+}
+
 void CsvTransfer::exportCsv()
 {
-    const QString suggested =
-        startFolder(m_lastFolder) + tr("/功德记录-") + m_record.today().toString(Qt::ISODate) + QStringLiteral(".csv");
+    // A practice's file says whose it is.
+    const Practice* practice = several() ? m_book->find(target(false)) : nullptr;
+    const QString suggested = startFolder(m_lastFolder) + tr("/功德记录-") +
+                              (practice ? practice->name + u'-' : QString()) + m_record.today().toString(Qt::ISODate) +
+                              QStringLiteral(".csv");
     const QString path =
         chosen(QFileDialog::getSaveFileName(m_dialogParent, tr("导出 CSV"), suggested, tr("CSV 文件 (*.csv)")));
     if (!path.isEmpty())
@@ -48,7 +73,8 @@ void CsvTransfer::exportCsv()
 void CsvTransfer::exportTo(const QString& path)
 {
     if (claim(path))
-        m_files.write(path, m_record.tally().csv());
+        m_files.write(path,
+                      several() ? PracticeCsv::exportOf(*m_book, m_record, target(false)) : m_record.tally().csv());
 }
 
 void CsvTransfer::importCsv()
@@ -104,6 +130,8 @@ void CsvTransfer::read(const QString& path, const CsvImport::Result& result, Err
     }
     if (!result.error.isEmpty())
         m_navigator.showNotice(Messages::text(Message::importFailed).arg(result.error));
+    else if (const PracticeCsv::Named named = PracticeCsv::namedOf(result); !named.empty())
+        takeNamed(named);
     else if (result.days.empty())
         m_navigator.showNotice(Messages::text(Message::importEmpty));
     else
@@ -111,17 +139,85 @@ void CsvTransfer::read(const QString& path, const CsvImport::Result& result, Err
     emit finished();
 }
 
-void CsvTransfer::take(const std::map<QDate, qint64>& days)
+qint64 CsvTransfer::importInto(const std::map<QDate, qint64>& days, const QString& practiceId, qint64* grown)
 {
     // Each day keeps the larger count: what comes in is the days that grow.
-    const RecordTally& tally = m_record.tally();
-    qint64 grown = 0;
+    const RecordTally& tally = practiceId.isEmpty() ? m_record.tally() : m_record.tallyOf(practiceId);
     for (const auto& [day, knocks] : days)
-        grown += knocks > tally.on(day) ? 1 : 0;
-    const qint64 added = m_record.importDays(days);
+        *grown += knocks > tally.on(day) ? 1 : 0;
+    return practiceId.isEmpty() ? m_record.importDays(days) : PracticeCsv::importInto(m_record, days, practiceId);
+}
+
+void CsvTransfer::take(const std::map<QDate, qint64>& days)
+{
+    qint64 grown = 0;
+    const qint64 added = importInto(days, target(true), &grown);
     if (added < 0) {
         m_navigator.showNotice(Messages::text(Message::importFailed).arg(Messages::of(ErrorKind::notReadYet)));
         return;
+    }
+    m_navigator.showNotice(Messages::text(Message::imported).arg(grown).arg(added));
+    emit imported();
+}
+
+void CsvTransfer::takeNamed(const PracticeCsv::Named& named)
+{
+    if (!m_book)
+        return;
+    // Checked whole before anything changes: one name that will not do refuses the file.
+    if (!m_record.isLoaded()) {
+        m_navigator.showNotice(Messages::text(Message::importFailed).arg(Messages::of(ErrorKind::notReadYet)));
+        return;
+    }
+    QStringList missing;
+    QSet<QString> seen;
+    for (const auto& [name, days] : named) {
+        const PracticeNameProblem problem = m_book->checkName(name);
+        if (problem == PracticeNameProblem::duplicate)
+            continue;
+        if (problem != PracticeNameProblem::none) {
+            m_navigator.showNotice(Messages::text(Message::importFailed).arg(tr("功课名称“%1”不可用").arg(name)));
+            return;
+        }
+        // Two spellings of one new name make one practice.
+        if (!seen.contains(PracticeBook::comparable(name)))
+            missing << name;
+        seen.insert(PracticeBook::comparable(name));
+    }
+    if (m_book->count() + missing.size() > Practice::maxCount) {
+        m_navigator.showNotice(Messages::text(Message::importFailed).arg(tr("功课最多 %1 项").arg(Practice::maxCount)));
+        return;
+    }
+    if (missing.isEmpty()) {
+        importNamed(named);
+        return;
+    }
+    auto* dialog = new DialogOverlay(
+        m_navigator.scheme(), tr("导入功课"),
+        tr("文件中有 %1 项新功课，导入时将新建：%2").arg(missing.size()).arg(missing.join(QStringLiteral("、"))));
+    dialog->setObjectName(QStringLiteral("importPracticesDialog"));
+    dialog->addButton(tr("取消"), [dialog] { dialog->dismiss(); });
+    dialog->addButton(tr("导入"), [this, dialog, named, missing] {
+        dialog->dismiss();
+        for (const QString& name : missing)
+            m_book->add(name);
+        importNamed(named);
+    });
+    m_navigator.showDialog(dialog);
+}
+
+void CsvTransfer::importNamed(const PracticeCsv::Named& named)
+{
+    qint64 grown = 0;
+    qint64 added = 0;
+    for (const auto& [name, days] : named) {
+        const Practice* practice = m_book->findByNameOrId(name);
+        const qint64 more = practice ? importInto(days, practice->id, &grown) : -1;
+        if (more < 0) {
+            m_navigator.showNotice(Messages::text(Message::importFailed).arg(Messages::of(ErrorKind::notReadYet)));
+            return;
+        }
+        added += more;
     }
     m_navigator.showNotice(Messages::text(Message::imported).arg(grown).arg(added));
     emit imported();

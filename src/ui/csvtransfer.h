@@ -2,11 +2,13 @@
 
 #include "csvimport.h"
 #include "errorkind.h"
+#include "practicecsv.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 
 class QWidget;
@@ -14,6 +16,7 @@ class QWidget;
 namespace klb {
 
 class Navigator;
+class PracticeBook;
 class PracticeRecord;
 class UserFiles;
 
@@ -24,7 +27,18 @@ class CsvTransfer final : public QObject {
     Q_OBJECT
 
 public:
+    // The practice the screen has chosen; empty for 全部.
+    using Chosen = std::function<QString()>;
+
     CsvTransfer(Navigator& navigator, PracticeRecord& record, UserFiles& files, QWidget* dialogParent);
+
+    // With two or more practices in book: the export is of the chosen practice (date,knocks) or of all
+    // (date,practice,knocks); a date,knocks file goes into the chosen practice (the current one under
+    // 全部), a date,practice,knocks file into its practices by name, those missing made after a dialog
+    // lists them. With one, everything as before.
+    void setPractices(PracticeBook& book, Chosen chosen);
+    // A date,practice,knocks file's days: into the practices they name, asking first to make those missing.
+    void takeNamed(const PracticeCsv::Named& named);
 
     // Asks where, then exports there.
     void exportCsv();
@@ -51,11 +65,19 @@ private:
     void written(const QString& path, ErrorKind error);
     void read(const QString& path, const CsvImport::Result& days, ErrorKind error);
     void take(const std::map<QDate, qint64>& days);
+    // The practice the export and a date,knocks import are of; empty for the whole record.
+    QString target(bool forImport) const;
+    bool several() const;
+    // What one practice's import adds, as the notice counts it: the days that grow; -1 while not read.
+    qint64 importInto(const std::map<QDate, qint64>& days, const QString& practiceId, qint64* grown);
+    void importNamed(const PracticeCsv::Named& named);
 
     Navigator& m_navigator;
     PracticeRecord& m_record;
     UserFiles& m_files;
     QWidget* m_dialogParent;
+    PracticeBook* m_book = nullptr;
+    Chosen m_chosen;
     QString m_pending;
     QString m_lastFolder;
 };

@@ -202,7 +202,7 @@ void StatsPage::addSection(const QString& title, QWidget* chart, QLabel* caption
     connect(static_cast<ChartView*>(chart), &ChartView::currentChanged, caption, &QLabel::setText);
 }
 
-void StatsPage::setPractices(const PracticeBook& book, MeritOf meritOf)
+void StatsPage::setPractices(PracticeBook& book, MeritOf meritOf)
 {
     if (m_choice)
         return;
@@ -211,6 +211,7 @@ void StatsPage::setPractices(const PracticeBook& book, MeritOf meritOf)
     m_choice = new PracticeChoice(book);
     static_cast<QVBoxLayout*>(m_body->layout())->insertWidget(0, m_choice, 0, Qt::AlignLeft);
     connect(m_choice, &PracticeChoice::chosen, this, &StatsPage::refresh);
+    m_transfer->setPractices(book, [choice = m_choice] { return choice->chosenId(); });
     // A new name, goal or practice shows at once.
     connect(&book, &PracticeBook::listChanged, this, &StatsPage::refresh);
     refresh();

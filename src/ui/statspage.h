@@ -46,8 +46,8 @@ public:
 
     void openClearDialog();
     // With two or more practices in book, a choice at the top: every figure and picture is then of
-    // the practice chosen, or of all of them (全部).
-    void setPractices(const PracticeBook& book, MeritOf meritOf);
+    // the practice chosen, or of all of them (全部), and so are the CSV's export and import.
+    void setPractices(PracticeBook& book, MeritOf meritOf);
     // Null until setPractices().
     PracticeChoice* practiceChoice() const { return m_choice; }
     CsvTransfer* transfer() const { return m_transfer; }

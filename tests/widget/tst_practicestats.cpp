@@ -3,6 +3,7 @@
 #include "heatmapview.h"
 #include "homefixture.h"
 #include "navigator.h"
+#include "partsrecord.h"
 #include "practicebook.h"
 #include "practicechoice.h"
 #include "settings.h"
@@ -15,60 +16,6 @@
 
 using namespace klb;
 using namespace klb::test;
-
-namespace {
-
-// A record whose practices are counted apart: tally() is their sum, as the real one's is.
-class PartsRecord final : public PracticeRecord {
-public:
-    QDate day = QDate(2026, 12, 16);
-    std::map<QString, RecordTally> parts;
-
-    void addKnock() override { add(Practice::firstId, day, 9, 1); }
-    void add(const QString& id, QDate when, int hour, qint64 knocks)
-    {
-        parts[id].add(when, hour, knocks);
-        sum();
-    }
-    // A practice deleted: its rows go with it.
-    void remove(const QString& id)
-    {
-        parts.erase(id);
-        sum();
-    }
-
-private:
-    void sum()
-    {
-        m_sum = {};
-        for (const auto& [practice, tally] : parts)
-            m_sum.add(tally);
-        emit changed();
-    }
-
-public:
-    const RecordTally& tally() const override { return m_sum; }
-    const RecordTally& tallyOf(const QString& id) const override
-    {
-        static const RecordTally none;
-        const auto it = parts.find(id);
-        return it == parts.end() ? none : it->second;
-    }
-    QDate today() const override { return day; }
-    int currentHour() const override { return 9; }
-    bool isLoaded() const override { return true; }
-    StoreHealth health() const override { return StoreHealth::ok; }
-    ErrorKind problem() const override { return ErrorKind::none; }
-    QString filePath() const override { return QStringLiteral("/nowhere/practice-record.sqlite"); }
-    qint64 importDays(const std::map<QDate, qint64>&) override { return 0; }
-    void clear() override {}
-    void setAsideAndStartNew() override {}
-
-private:
-    RecordTally m_sum;
-};
-
-} // namespace
 
 // 功德记录 with several practices: a choice at the top, every figure of what is chosen, 全部 their sum.
 class TestPracticeStats final : public QObject {
