@@ -232,7 +232,7 @@ void StatsPage::refresh()
     m_lastDays->setRecord(tally, today);
     m_hours->setRecord(tally, today, m_record.currentHour());
     // A goal is a practice's: none for 全部 of several.
-    const Practice* practice = several ? m_book->find(chosen) : nullptr;
+    const Practice* practice = !m_book ? nullptr : several ? m_book->find(chosen) : &m_book->current();
     int goal = m_settings && (!several || practice) ? m_settings->dailyGoal() : 0;
     if (practice && practice->dailyGoal >= 0)
         goal = practice->dailyGoal;

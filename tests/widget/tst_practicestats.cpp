@@ -145,10 +145,15 @@ void TestPracticeStats::figuresOfTheChoice()
 void TestPracticeStats::goalIsThePracticesOwn()
 {
     m_settings->setDailyGoal(50);
+    openStats();
+    QCOMPARE(page()->goalLine()->text(), QStringLiteral("今日 5 / 50"));
+    // 功德 alone, with a goal of its own.
+    QVERIFY(m_book->setDailyGoal(Practice::firstId, 20));
+    QCOMPARE(page()->goalLine()->text(), QStringLiteral("今日 5 / 20"));
+    QVERIFY(m_book->setDailyGoal(Practice::firstId, -1));
     QCOMPARE(m_book->add(QStringLiteral("念佛"), &m_nianfo), PracticeNameProblem::none);
     QVERIFY(m_book->setDailyGoal(m_nianfo, 10));
     m_record.add(m_nianfo, m_record.day, 20, 3);
-    openStats();
     PracticeChoice* chooser = page()->practiceChoice();
     QVERIFY(page()->goalLine()->isHidden());
     chooser->choose(m_nianfo);
