@@ -10,6 +10,8 @@
 #include "trayicon.h"
 #include "woodblockview.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -135,9 +137,15 @@ void TestPracticeScreens::switcherMenuSwitches()
     QVERIFY(announcer);
     QCOMPARE(announcer->text(), QStringLiteral("已切换到“念佛”，当前功德: 0"));
 
-    // The keyboard opens it too.
+    // Tab reaches it after the row of buttons, and the keyboard opens it.
     menu->close();
-    switcher->setFocus();
+    m_desk.nav->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_desk.nav.get()));
+    QWidget* last = home->findChildren<QAbstractButton*>(QStringLiteral("aboutButton")).value(0);
+    QVERIFY(last);
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), switcher);
     QTest::keyClick(switcher, Qt::Key_Space);
     QTRY_VERIFY(switcher->findChild<QMenu*>(QStringLiteral("switcherMenu")));
 }
