@@ -175,6 +175,15 @@ void DialogOverlay::setScheme(const ColorScheme& scheme)
                            " QCheckBox:focus { border-color: %1; }")
                 .arg(QColor(scheme.primary).name()));
     }
+    // A name's field: its text and ground from the scheme, so that it reads in either.
+    for (QWidget* field : std::as_const(m_fields)) {
+        if (qobject_cast<QCheckBox*>(field))
+            continue;
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, QColor(scheme.onSurface));
+        palette.setColor(QPalette::Base, QColor(scheme.surface));
+        field->setPalette(palette);
+    }
     update();
 }
 
@@ -232,6 +241,7 @@ void DialogOverlay::addField(QWidget* field)
     // Above the spacing and the row of buttons.
     layout->insertWidget(layout->indexOf(m_messageArea) + 1 + int(m_fields.size()), field);
     m_fields.append(field);
+    setScheme(m_scheme);
     placeCard();
 }
 

@@ -71,6 +71,7 @@ private:
     QString m_messageText;
     QHBoxLayout* m_buttons;
     QList<QPushButton*> m_buttonList;
+    QList<QCheckBox*> m_checkBoxes;
     QList<QWidget*> m_fields;
     QPointer<QWidget> m_focusBefore;
     bool m_closing = false;

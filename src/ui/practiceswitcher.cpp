@@ -1,8 +1,8 @@
 #include "practiceswitcher.h"
 
+#include "facecolours.h"
 #include "focusring.h"
 #include "fonts.h"
-#include "facecolours.h"
 #include "practicebook.h"
 #include "practicemenu.h"
 #include "presskeys.h"
