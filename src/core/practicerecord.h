@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 namespace klb {
 
@@ -20,7 +21,10 @@ class PracticeRecord : public QObject {
 public:
     using QObject::QObject;
 
-    virtual void addKnock() = 0;
+    // A knock of 功德.
+    void addKnock() { addKnock(Practice::firstId); }
+    // A knock of that practice; one of any practice but 功德 raises its merit too, in the same write.
+    virtual void addKnock(const QString& practiceId) = 0;
     // What was read, plus every knock of this run: all practices together.
     virtual const RecordTally& tally() const = 0;
     // One practice's part of tally().
@@ -29,6 +33,22 @@ public:
         static const RecordTally none;
         return practiceId == Practice::firstId ? tally() : none;
     }
+
+    // The practices as the record keeps them, in their order: empty until read (or when the file
+    // holds no list). practicesRead() says when they have been read, or read again (a restore).
+    virtual std::vector<Practice> practices() const { return {}; }
+    // The whole list, written after what came before.
+    virtual void setPractices(const std::vector<Practice>& practices) { Q_UNUSED(practices) }
+    // Its rows and merit go, after the day's backup where backups are kept.
+    virtual void removePractice(const QString& practiceId) { Q_UNUSED(practiceId) }
+    // The merit of any practice but 功德 (whose merit the merit store keeps): what was read, plus
+    // this run's knocks and resets.
+    virtual qint64 meritOf(const QString& practiceId) const
+    {
+        Q_UNUSED(practiceId)
+        return 0;
+    }
+    virtual void resetMeritOf(const QString& practiceId) { Q_UNUSED(practiceId) }
     virtual QDate today() const = 0;
     // The local hour a knock made now lands in (0–23).
     virtual int currentHour() const = 0;
@@ -47,7 +67,9 @@ public:
     // Days from elsewhere (an imported file), without an hour: each day keeps
     // the larger of its own count and the given one, all in one write. The
     // knocks added, or -1 while the record is not read yet.
-    virtual qint64 importDays(const std::map<QDate, qint64>& days) = 0;
+    qint64 importDays(const std::map<QDate, qint64>& days) { return importDays(days, Practice::firstId); }
+    // Into that practice's days.
+    virtual qint64 importDays(const std::map<QDate, qint64>& days, const QString& practiceId) = 0;
 
     // Empties the record (not the merit).
     virtual void clear() = 0;
@@ -57,6 +79,8 @@ public:
 
 signals:
     void changed();
+    // practices() and the merits have been read, at start or from a restored backup.
+    void practicesRead();
     void healthChanged();
 };
 

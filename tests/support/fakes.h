@@ -229,12 +229,16 @@ public:
         emit changed();
     }
     bool isLoaded() const override { return loaded; }
-    void addKnock() override
+    using PracticeRecord::addKnock;
+    using PracticeRecord::importDays;
+    void addKnock(const QString& practiceId) override
     {
         ++knocks;
         kept.add(day, hour, 1);
+        lastKnocked = practiceId;
         emit changed();
     }
+    QString lastKnocked;
     const RecordTally& tally() const override { return kept; }
     QDate today() const override { return day; }
     int currentHour() const override { return hour; }
@@ -246,8 +250,9 @@ public:
         kept = {};
         emit changed();
     }
-    qint64 importDays(const std::map<QDate, qint64>& days) override
+    qint64 importDays(const std::map<QDate, qint64>& days, const QString& practiceId) override
     {
+        Q_UNUSED(practiceId)
         if (!loaded)
             return -1;
         imported = days;

@@ -351,7 +351,7 @@ void TestRecordFaults::aThreadHeldUpByAFileIsLetGo()
     auto writer = std::make_shared<RecordWriter>(m_place.path, callbacks, 200ms);
     writer->start();
     QTRY_COMPARE(outcomes.load(), 1);
-    writer->add(QDate(2026, 12, 16), 9);
+    writer->add(RecordBatch::knock(Practice::firstId, QDate(2026, 12, 16), 9));
     writer->backUp(QDate(2026, 12, 16));
     QTRY_VERIFY(blocked);
 

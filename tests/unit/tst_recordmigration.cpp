@@ -21,9 +21,13 @@ constexpr const char* schema1 =
     " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;";
 
 // Ten years of every hour, 1 to 7 knocks each, from 2016-12-17.
+// What the second schema added.
+constexpr const char* schema2Days =
+    "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;";
+
 QByteArray tenYears(int version)
 {
-    return QByteArray(schema1) +
+    return QByteArray(schema1) + (version >= 2 ? schema2Days : "") +
            "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 3652),"
            " h(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM h WHERE x < 23)"
            " INSERT INTO knocks SELECT date('2016-12-17', '+' || n || ' days'), x, 1 + (n + x) % 7 FROM d, h;"
@@ -115,6 +119,13 @@ void TestRecordMigration::everyEarlierVersion_data()
     for (int n = 0; n <= 3652; ++n)
         hour9 += 1 + (n + 9) % 7;
     QTest::newRow("version 1: ten years") << tenYears(1) << 1 << tenYearsTotal() << 3653 << hour9;
+    QTest::newRow("version 2: a few knocks, a day without hours")
+        << QByteArray(schema1) + schema2Days +
+               "INSERT INTO knocks VALUES ('2026-12-15', 9, 3), ('2026-12-16', 9, 2);"
+               "INSERT INTO days VALUES ('2020-02-29', 7);"
+               "PRAGMA user_version = 2;"
+        << 2 << qint64(12) << 3 << qint64(5);
+    QTest::newRow("version 2: ten years") << tenYears(2) << 2 << tenYearsTotal() << 3653 << hour9;
 }
 
 // Each is read whole, upgraded in one step to the latest schema, the old file kept in backups/.
@@ -136,17 +147,30 @@ void TestRecordMigration::everyEarlierVersion()
         QCOMPARE(record->tally().total(), total);
         QCOMPARE(int(record->tally().days.size()), days);
         QCOMPARE(record->tally().hours[9], hour9);
+        // Every row so far is 功德's, and 功德 the one practice.
+        QCOMPARE(record->tallyOf(Practice::firstId).total(), total);
+        QCOMPARE(record->practices().size(), size_t(1));
+        QCOMPARE(record->practices()[0].id, Practice::firstId);
+        QCOMPARE(record->practices()[0].name, Practice::firstName);
         record->addKnock();
         record->flush();
     }
-    QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 2);
-    QCOMPARE(queryFile(m_path, "SELECT count(*) FROM days"), 0);
-    QCOMPARE(queryFile(m_path, "SELECT sum(count) FROM knocks"), total + 1);
-    const QString kept = RecordBackup::directoryOf(m_path) + QStringLiteral("/practice-record-schema-1.sqlite");
-    if (version == 1) {
-        QCOMPARE(queryFile(kept, "PRAGMA user_version"), 1);
-        QCOMPARE(queryFile(kept, "SELECT coalesce(sum(count), 0) FROM knocks"), total);
-        QCOMPARE(queryFile(kept, "SELECT count(*) FROM sqlite_master WHERE name = 'days'"), 0);
+    QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 3);
+    // Knocks without an hour: only the second schema's small fixture has any.
+    const qint64 dayless = version == 2 && total == 12 ? 7 : 0;
+    QCOMPARE(queryFile(m_path, "SELECT coalesce(sum(count), 0) FROM days"), dayless);
+    QCOMPARE(queryFile(m_path, "SELECT sum(count) FROM knocks"), total - dayless + 1);
+    QCOMPARE(queryFile(m_path, "SELECT count(*) FROM knocks WHERE practice <> 'gongde'"), 0);
+    QCOMPARE(queryFile(m_path, "SELECT count(*) FROM days WHERE practice <> 'gongde'"), 0);
+    QCOMPARE(queryFile(m_path, "SELECT count(*) FROM practices WHERE id = 'gongde' AND merit IS NULL"), 1);
+    QCOMPARE(queryFile(m_path, "SELECT count(*) FROM practices"), 1);
+    const QString kept =
+        RecordBackup::directoryOf(m_path) + QStringLiteral("/practice-record-schema-%1.sqlite").arg(version);
+    if (version >= 1) {
+        QCOMPARE(queryFile(kept, "PRAGMA user_version"), version);
+        QCOMPARE(queryFile(kept, "SELECT coalesce(sum(count), 0) FROM knocks"), total - dayless);
+        QCOMPARE(queryFile(kept, "SELECT count(*) FROM sqlite_master WHERE name = 'days'"), version >= 2 ? 1 : 0);
+        QCOMPARE(QDir(RecordBackup::directoryOf(m_path)).entryList(QDir::Files).size(), 1);
     } else {
         // Nothing to keep of a record that held nothing.
         QVERIFY(!QFileInfo::exists(kept));
@@ -162,7 +186,7 @@ void TestRecordMigration::newerVersionIsLeftAsItIs()
 {
     QVERIFY(makeDatabaseFile(m_path, QByteArray(schema1) + "CREATE TABLE later (x);"
                                                            "INSERT INTO knocks VALUES ('2026-12-15', 9, 3);"
-                                                           "PRAGMA user_version = 3;"));
+                                                           "PRAGMA user_version = 4;"));
     const QByteArray before = fileBytes(m_path);
     {
         auto record = open();
@@ -199,7 +223,7 @@ void TestRecordMigration::migrationThatCannotKeepTheOldFileChangesNothing()
     QTRY_VERIFY(record->isLoaded());
     QCOMPARE(record->health(), StoreHealth::ok);
     QCOMPARE(record->tally().total(), 3);
-    QCOMPARE(queryFile(m_path, "PRAGMA user_version", true), 2);
+    QCOMPARE(queryFile(m_path, "PRAGMA user_version", true), 3);
 }
 
 // A restored old backup upgrades again: each older file is kept beside the earlier ones, never over them.
@@ -218,7 +242,7 @@ void TestRecordMigration::eachUpgradeKeepsItsOwnCopy()
         QTRY_VERIFY(record->isLoaded());
         QCOMPARE(record->tally().total(), run + 3);
         record.reset();
-        QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 2);
+        QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 3);
         for (int k = 0; k <= run; ++k)
             QCOMPARE(queryFile(kept[k], "SELECT sum(count) FROM knocks"), k + 3);
     }

@@ -1,8 +1,10 @@
 #include "recorddatabase.h"
 
+#include "backupfile.h"
 #include "durablefile.h"
 #include "recordbackup.h"
 #include "recordfilecheck.h"
+#include "recordrows.h"
 #include "systemerror.h"
 
 #include <QDir>
@@ -199,14 +201,9 @@ bool RecordDatabase::isWhole(QString* reason)
 // A new file: the latest schema at once.
 bool RecordDatabase::create(QString* reason)
 {
-    if (exec(m_db,
-             "BEGIN IMMEDIATE;"
-             "CREATE TABLE knocks (day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN 0 AND 23),"
-             " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;"
-             "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;"
-             "PRAGMA user_version = 2;"
-             "COMMIT;",
-             reason, &m_kind))
+    const QByteArray sql = "BEGIN IMMEDIATE;" + RecordRows::createStatements() +
+                           "PRAGMA user_version = " + QByteArray::number(schemaVersion) + "; COMMIT;";
+    if (exec(m_db, sql.constData(), reason, &m_kind))
         return true;
     failed(reason);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -245,12 +242,13 @@ bool RecordDatabase::migrate(qint64 from, QString* reason)
     }
     m_kept = kept;
     // Every step from the file's version to the latest, all in one transaction.
-    QByteArray steps = "BEGIN IMMEDIATE;";
-    if (from < 2)
-        steps += "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;";
-    steps += "PRAGMA user_version = 2; COMMIT;";
-    if (exec(m_db, steps.constData(), reason, &m_kind))
-        return true;
+    const QByteArray steps = "BEGIN IMMEDIATE;" + RecordRows::upgradeStatements(from);
+    const QByteArray commit = "PRAGMA user_version = " + QByteArray::number(schemaVersion) + "; COMMIT;";
+    if (exec(m_db, steps.constData(), reason, &m_kind)) {
+        BackupFile::holdIfAsked("record-upgrade");
+        if (exec(m_db, commit.constData(), reason, &m_kind))
+            return true;
+    }
     failed(reason);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -283,89 +281,24 @@ bool RecordDatabase::copyTo(const QString& path, QString* reason)
     return ok;
 }
 
-bool RecordDatabase::read(RecordTally* tally, QString* reason)
+bool RecordDatabase::read(RecordContents* contents, QString* reason)
 {
     m_damaged = false;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT day, hour, count FROM knocks", -1, &stmt, nullptr) != SQLITE_OK)
-        return failed(reason);
-    int rc;
-    QDate lastDay;
-    QByteArray lastText;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const int size = sqlite3_column_bytes(stmt, 0);
-        // Rows come in day order: parse each day once.
-        if (lastText != QByteArrayView(text, size)) {
-            lastText = QByteArray(text, size);
-            lastDay = QDate::fromString(QString::fromLatin1(lastText), Qt::ISODate);
-        }
-        if (lastDay.isValid())
-            tally->add(lastDay, sqlite3_column_int(stmt, 1), sqlite3_column_int64(stmt, 2));
-    }
-    if (rc != SQLITE_DONE) {
-        failed(reason);
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    sqlite3_finalize(stmt);
-    return readDays(tally, reason);
+    *contents = {};
+    return RecordRows::read(m_db, contents) || failed(reason);
 }
 
-bool RecordDatabase::readDays(RecordTally* tally, QString* reason)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT day, count FROM days", -1, &stmt, nullptr) != SQLITE_OK)
-        return failed(reason);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const QDate day = QDate::fromString(
-            QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), Qt::ISODate);
-        if (day.isValid())
-            tally->add(day, -1, sqlite3_column_int64(stmt, 1));
-    }
-    if (rc != SQLITE_DONE) {
-        failed(reason);
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    sqlite3_finalize(stmt);
-    return true;
-}
-
-bool RecordDatabase::write(const Knocks& knocks, bool clear, QString* reason)
+bool RecordDatabase::write(const RecordBatch& batch, QString* reason)
 {
     if (!exec(m_db, "BEGIN IMMEDIATE", reason, &m_kind))
         return false;
-    bool ok = !clear || exec(m_db, "DELETE FROM knocks; DELETE FROM days", reason, &m_kind);
-    sqlite3_stmt* hourly = nullptr;
-    sqlite3_stmt* daily = nullptr;
-    if (ok && !knocks.empty()) {
-        ok = sqlite3_prepare_v2(m_db,
-                                "INSERT INTO knocks (day, hour, count) VALUES (?1, ?2, ?3)"
-                                " ON CONFLICT (day, hour) DO UPDATE SET count = count + excluded.count",
-                                -1, &hourly, nullptr) == SQLITE_OK &&
-             sqlite3_prepare_v2(m_db,
-                                "INSERT INTO days (day, count) VALUES (?1, ?3)"
-                                " ON CONFLICT (day) DO UPDATE SET count = count + excluded.count",
-                                -1, &daily, nullptr) == SQLITE_OK;
-        for (auto it = knocks.begin(); ok && it != knocks.end(); ++it) {
-            const QByteArray day = it->first.first.toString(Qt::ISODate).toLatin1();
-            sqlite3_stmt* stmt = it->first.second < 0 ? daily : hourly;
-            sqlite3_bind_text(stmt, 1, day.constData(), int(day.size()), SQLITE_TRANSIENT);
-            if (stmt == hourly)
-                sqlite3_bind_int(stmt, 2, it->first.second);
-            sqlite3_bind_int64(stmt, 3, it->second);
-            ok = sqlite3_step(stmt) == SQLITE_DONE;
-            sqlite3_reset(stmt);
-        }
-        if (!ok)
-            explain(m_db, reason, &m_kind);
+    if (RecordRows::write(m_db, batch)) {
+        BackupFile::holdIfAsked("record-write");
+        if (exec(m_db, "COMMIT", reason, &m_kind))
+            return true;
+    } else {
+        explain(m_db, reason, &m_kind);
     }
-    sqlite3_finalize(hourly);
-    sqlite3_finalize(daily);
-    if (ok && exec(m_db, "COMMIT", reason, &m_kind))
-        return true;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "errorkind.h"
-#include "recordtally.h"
+#include "recordbatch.h"
 
 #include <QString>
 
@@ -12,17 +12,16 @@ struct sqlite3;
 
 namespace klb {
 
-// The record's SQLite file: table knocks (day, hour, count), and since
-// version 2 table days (day, count) of knocks without an hour (imported);
-// its schema version in user_version. A file it cannot read it never writes to.
+// The record's SQLite file: table knocks (day, hour, count); since version 2 table days (day,
+// count) of knocks without an hour (imported); since version 3 the practice in each row and
+// table practices (RecordRows). Its schema version in user_version. A file it cannot read it
+// never writes to.
 class RecordDatabase final {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
     // Once, before any database is opened: each connection takes its cache pages as it needs them
     // rather than setting a block of them aside up front.
     static void setUpLibrary();
-    // Knocks per local day and hour; hour -1 for knocks without an hour.
-    using Knocks = std::map<std::pair<QDate, int>, qint64>;
 
     explicit RecordDatabase(QString path);
     ~RecordDatabase();
@@ -36,11 +35,11 @@ public:
     // damaged or not ours to touch, rather than not writable just now (a full
     // disk, no permission, an I/O error).
     bool open(QString* reason, bool* unreadable);
-    bool read(RecordTally* tally, QString* reason);
+    bool read(RecordContents* contents, QString* reason);
     // Whether the last open or read failed on a file SQLite proves damaged.
     bool damaged() const { return m_damaged; }
     // One transaction: all of it or nothing.
-    bool write(const Knocks& knocks, bool clear, QString* reason);
+    bool write(const RecordBatch& batch, QString* reason);
     void close(bool keepAsIs);
     // A consistent copy of the whole record into path (missing or empty), as
     // of the last commit: VACUUM INTO, never a copy of the live file and log.
@@ -59,7 +58,6 @@ private:
     QString keepsakeName(const QString& directory, qint64 from) const;
     bool create(QString* reason);
     bool migrate(qint64 from, QString* reason);
-    bool readDays(RecordTally* tally, QString* reason);
 
     const QString m_path;
     sqlite3* m_db = nullptr;

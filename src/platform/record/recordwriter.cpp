@@ -56,33 +56,27 @@ bool RecordWriter::stop()
     return false;
 }
 
-void RecordWriter::add(QDate day, int hour)
+void RecordWriter::add(RecordBatch batch)
 {
     {
         std::lock_guard lock(m_mutex);
-        ++m_pending.knocks[{day, hour}];
-    }
-    m_wake.notify_one();
-}
-
-void RecordWriter::add(const RecordDatabase::Knocks& knocks)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& [key, count] : knocks)
-            m_pending.knocks[key] += count;
+        m_pending.merge(std::move(batch));
     }
     m_wake.notify_one();
 }
 
 void RecordWriter::clear()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending.knocks.clear();
-        m_pending.clear = true;
-    }
-    m_wake.notify_one();
+    RecordBatch batch;
+    batch.clear = true;
+    add(std::move(batch));
+}
+
+void RecordWriter::removePractice(const QString& id)
+{
+    RecordBatch batch;
+    batch.removed.insert(id);
+    add(std::move(batch));
 }
 
 void RecordWriter::setAsideAndStartNew()
@@ -107,10 +101,7 @@ void RecordWriter::restore(QString from)
 {
     {
         std::lock_guard lock(m_mutex);
-        for (const auto& [key, count] : m_pending.knocks)
-            m_restoreBefore.knocks[key] += count;
-        m_restoreBefore.clear = m_restoreBefore.clear || m_pending.clear;
-        m_pending = {};
+        m_restoreBefore.merge(std::exchange(m_pending, Work()));
         m_restoreFrom = std::move(from);
     }
     m_wake.notify_one();
@@ -130,7 +121,7 @@ void RecordWriter::flush()
 
 bool RecordWriter::hasWork() const
 {
-    return !m_pending.knocks.empty() || m_pending.clear;
+    return !m_pending.isEmpty();
 }
 
 RecordWriter::Step RecordWriter::next() const
@@ -143,8 +134,10 @@ RecordWriter::Step RecordWriter::next() const
         return Step::open;
     if (m_stop && (!hasWork() || !m_db.isOpen()))
         return Step::finish;
-    // After the batch in hand, if any, so that knocks never wait behind more than one backup.
-    if (m_db.isOpen() && m_backupDay.isValid() && !m_stop && (!hasWork() || m_backupWaited))
+    // After the batch in hand, if any, so that knocks never wait behind more than one backup; before
+    // a practice's rows go, so that the backup still has them.
+    if (m_db.isOpen() && m_backupDay.isValid() && !m_stop &&
+        (!hasWork() || m_backupWaited || !m_pending.removed.empty()))
         return Step::backUp;
     if (!m_db.isOpen() || !hasWork())
         return Step::wait;
@@ -192,14 +185,14 @@ void RecordWriter::restoreStep(std::unique_lock<std::mutex>& lock)
     m_idle.notify_all();
 }
 
-RecordWriter::Outcome RecordWriter::openAndRead(bool startNew, RecordTally* tally, QString* reason)
+RecordWriter::Outcome RecordWriter::openAndRead(bool startNew, RecordContents* contents, QString* reason)
 {
     bool unreadable = true;
     if (startNew && !m_db.setAside(reason))
         return Outcome::unreadable;
     if (!m_db.open(reason, &unreadable))
         return unreadable ? Outcome::unreadable : Outcome::unwritable;
-    if (!m_db.read(tally, reason))
+    if (!m_db.read(contents, reason))
         return m_db.damaged() ? Outcome::unreadable : Outcome::unwritable;
     return Outcome::read;
 }
@@ -211,13 +204,13 @@ bool RecordWriter::openStep(std::unique_lock<std::mutex>& lock)
     m_busy = true;
     lock.unlock();
     QString reason;
-    RecordTally tally;
-    const Outcome outcome = openAndRead(startNew, &tally, &reason);
+    RecordContents contents;
+    const Outcome outcome = openAndRead(startNew, &contents, &reason);
     // A file not read is not ours to touch: closed without a checkpoint into it.
     if (outcome != Outcome::read)
         m_db.close(true);
     else
-        call(m_callbacks.loaded, std::move(tally));
+        call(m_callbacks.loaded, std::move(contents));
     report(outcome, reason, outcome == Outcome::read ? ErrorKind::none : m_db.errorKind());
     lock.lock();
     m_busy = false;
@@ -254,16 +247,15 @@ bool RecordWriter::writeStep(std::unique_lock<std::mutex>& lock)
     m_busy = true;
     lock.unlock();
     QString reason;
-    const bool written = m_db.write(work.knocks, work.clear, &reason);
+    const bool written = m_db.write(work, &reason);
     lock.lock();
     m_busy = false;
     const bool wasFailing = m_file == FileState::failing;
     m_file = written ? FileState::ready : FileState::failing;
-    if (!written && !m_pending.clear) {
-        // Back in line ahead of what came meanwhile, unless a clear since has dropped it.
-        for (const auto& [key, knocks] : work.knocks)
-            m_pending.knocks[key] += knocks;
-        m_pending.clear = work.clear;
+    if (!written) {
+        // Back in line ahead of what came meanwhile, less what a clear or removal since has dropped.
+        work.merge(std::exchange(m_pending, Work()));
+        m_pending = std::move(work);
     }
     // Said when it changes.
     if (written == wasFailing) {
@@ -280,11 +272,10 @@ bool RecordWriter::writeStep(std::unique_lock<std::mutex>& lock)
 void RecordWriter::restoreNow(const Work& before, const QString& from)
 {
     QString reason;
-    RecordTally tally;
+    RecordContents contents;
     const bool wasOpen = m_db.isOpen();
     // The old file, while it is ours, gets every knock up to the restore; else they go to the new one.
-    const bool written =
-        !wasOpen || (before.knocks.empty() && !before.clear) || m_db.write(before.knocks, before.clear, &reason);
+    const bool written = !wasOpen || before.isEmpty() || m_db.write(before, &reason);
     ErrorKind kind = written ? ErrorKind::none : m_db.errorKind();
     BackupFile::Placed placed;
     if (written && BackupFile::total(from, &reason) < 0)
@@ -301,7 +292,7 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
     bool opened = false;
     if (done) {
         reason.clear();
-        opened = m_db.open(&reason, &unreadable) && m_db.read(&tally, &reason);
+        opened = m_db.open(&reason, &unreadable) && m_db.read(&contents, &reason);
         kind = opened ? ErrorKind::none : m_db.errorKind();
         if (!opened) {
             unreadable = true;
@@ -316,15 +307,15 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
         std::lock_guard lock(m_mutex);
         if (!wasOpen || !written) {
             // Ahead of what came meanwhile.
-            for (const auto& [key, count] : before.knocks)
-                m_pending.knocks[key] += count;
-            m_pending.clear = m_pending.clear || before.clear;
+            Work again = before;
+            again.merge(std::exchange(m_pending, Work()));
+            m_pending = std::move(again);
         }
         if (done)
             m_file = opened ? FileState::ready : FileState::unreadable;
     }
-    call(m_callbacks.restored, opened ? std::move(tally) : RecordTally(), placed.keptAs, opened ? QString() : reason,
-         opened ? ErrorKind::none : kind);
+    call(m_callbacks.restored, opened ? std::move(contents) : RecordContents(), placed.keptAs,
+         opened ? QString() : reason, opened ? ErrorKind::none : kind);
     if (done)
         report(opened ? Outcome::read : Outcome::unreadable, reason, kind);
 }

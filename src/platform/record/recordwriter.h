@@ -1,7 +1,6 @@
 #pragma once
 
 #include "recorddatabase.h"
-#include "recordtally.h"
 
 #include <QString>
 
@@ -22,7 +21,7 @@ class RecordWriter final : public std::enable_shared_from_this<RecordWriter> {
 public:
     enum class Outcome { read, unreadable, unwritable, writing };
     struct Callbacks {
-        std::function<void(RecordTally&&)> loaded;
+        std::function<void(RecordContents&&)> loaded;
         // The reason for the console, the kind for people.
         std::function<void(Outcome, const QString& reason, ErrorKind kind)> outcome;
         // The day's backup, between two batches, once the file is open: "" or why not. It runs
@@ -30,7 +29,7 @@ public:
         std::function<QString(RecordDatabase&, QDate)> backUp;
         std::function<void(QDate, const QString& error)> backedUp;
         // A restore's record as read, and the old file's new name; or why it was not restored.
-        std::function<void(RecordTally&&, const QString& setAside, const QString& error, ErrorKind kind)> restored;
+        std::function<void(RecordContents&&, const QString& setAside, const QString& error, ErrorKind kind)> restored;
     };
 
     // How long stop() waits for the thread before it lets it go.
@@ -46,10 +45,11 @@ public:
     void setRetryAfter(std::chrono::milliseconds wait) { m_retryAfter = wait; }
     void start();
     bool isStarted() const { return m_thread.joinable(); }
-    void add(QDate day, int hour);
-    // All in the same batch, so in one transaction.
-    void add(const RecordDatabase::Knocks& knocks);
+    // All in the same transaction, after what was handed over before.
+    void add(RecordBatch batch);
     void clear();
+    // After the day's backup, if one is asked for (backUp) before it.
+    void removePractice(const QString& id);
     void setAsideAndStartNew();
     // Asks for the backup of day; knocks handed over before it are in it.
     void backUp(QDate day);
@@ -65,10 +65,7 @@ public:
     bool stop();
 
 private:
-    struct Work {
-        RecordDatabase::Knocks knocks;
-        bool clear = false;
-    };
+    using Work = RecordBatch;
     // The file as the thread last found it.
     enum class FileState { unopened, ready, failing, unreadable };
     // What the thread does next, decided under the mutex from the requests and the file's state.
@@ -81,7 +78,7 @@ private:
     // ends the thread.
     void restoreStep(std::unique_lock<std::mutex>& lock);
     bool openStep(std::unique_lock<std::mutex>& lock);
-    Outcome openAndRead(bool startNew, RecordTally* tally, QString* reason);
+    Outcome openAndRead(bool startNew, RecordContents* contents, QString* reason);
     void backUpStep(std::unique_lock<std::mutex>& lock);
     bool writeStep(std::unique_lock<std::mutex>& lock);
     void restoreNow(const Work& before, const QString& from);

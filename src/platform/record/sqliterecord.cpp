@@ -4,6 +4,7 @@
 #include "mailbox.h"
 #include "preferencefile.h"
 #include "recordbackup.h"
+#include "saturating.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -21,7 +22,7 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
     , m_writer(std::make_shared<RecordWriter>(
           m_path, RecordWriter::Callbacks{
                       .loaded =
-                          [this](RecordTally&& read) {
+                          [this](RecordContents&& read) {
                               m_mailbox->post(
                                   [this, history = std::move(read)]() mutable { loaded(std::move(history)); });
                           },
@@ -41,13 +42,13 @@ SqliteRecord::SqliteRecord(QString filePath, const Clock& clock, QObject* parent
                               m_mailbox->post([this, day, error] { backedUp(day, error); });
                           },
                       .restored =
-                          [this](RecordTally&& read, const QString& aside, const QString& error, ErrorKind kind) {
+                          [this](RecordContents&& read, const QString& aside, const QString& error, ErrorKind kind) {
                               if (!aside.isEmpty())
                                   Console::line(QStringLiteral("practice record: restored from a backup; the "
                                                                "record before it is kept as %1")
                                                     .arg(aside));
-                              m_mailbox->post([this, tally = std::move(read), aside, error, kind]() mutable {
-                                  restored(std::move(tally), aside, error, kind);
+                              m_mailbox->post([this, contents = std::move(read), aside, error, kind]() mutable {
+                                  restored(std::move(contents), aside, error, kind);
                               });
                           },
                   }))
@@ -132,7 +133,7 @@ void SqliteRecord::followDay()
     m_midnight.start(int(std::clamp<qint64>(untilMidnight + 1, 1, longest)));
 }
 
-void SqliteRecord::addKnock()
+void SqliteRecord::addKnock(const QString& practiceId)
 {
     // The local day and hour of this moment, fixed now: a later change of
     // time zone or clock does not move it.
@@ -140,32 +141,104 @@ void SqliteRecord::addKnock()
     const QDate day = now.date();
     const int hour = now.time().hour();
     m_tally.add(day, hour, 1);
+    m_tallies[practiceId].add(day, hour, 1);
     m_day = day;
     if (m_restoring)
-        m_sinceRestore.add(day, hour, 1);
-    m_writer->add(day, hour);
+        m_sinceRestore[practiceId].add(day, hour, 1);
+    if (practiceId != Practice::firstId)
+        changeMerit(practiceId, {false, 1});
+    m_writer->add(RecordBatch::knock(practiceId, day, hour));
     if (m_backups && day != m_backupAsked && m_writer->isStarted())
         backUp(day);
     emit changed();
 }
 
-qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days)
+const RecordTally& SqliteRecord::tallyOf(const QString& practiceId) const
+{
+    static const RecordTally none;
+    const auto it = m_tallies.find(practiceId);
+    return it == m_tallies.end() ? none : it->second;
+}
+
+void SqliteRecord::setPractices(const std::vector<Practice>& practices)
+{
+    m_practices = practices;
+    m_practicesSet = !m_loaded;
+    RecordBatch batch;
+    batch.practices = practices;
+    m_writer->add(std::move(batch));
+}
+
+void SqliteRecord::removePractice(const QString& practiceId)
+{
+    m_tallies.erase(practiceId);
+    m_merits.erase(practiceId);
+    m_meritsUnread.erase(practiceId);
+    m_sinceRestore.erase(practiceId);
+    m_meritsSinceRestore.erase(practiceId);
+    std::erase_if(m_practices, [&](const Practice& p) { return p.id == practiceId; });
+    sumTallies();
+    // Its rows are in the day's backup before they go.
+    if (m_backups && m_writer->isStarted())
+        m_writer->backUp(today());
+    m_writer->removePractice(practiceId);
+    emit changed();
+}
+
+qint64 SqliteRecord::meritOf(const QString& practiceId) const
+{
+    const auto it = m_merits.find(practiceId);
+    return it == m_merits.end() ? 0 : it->second;
+}
+
+void SqliteRecord::resetMeritOf(const QString& practiceId)
+{
+    if (practiceId == Practice::firstId)
+        return;
+    RecordBatch batch;
+    batch.merits[practiceId] = {true, 0};
+    changeMerit(practiceId, {true, 0});
+    m_writer->add(std::move(batch));
+}
+
+void SqliteRecord::changeMerit(const QString& practiceId, RecordBatch::Merit change)
+{
+    qint64& merit = m_merits[practiceId];
+    merit = change.reset ? change.add : saturatingAdd(merit, change.add);
+    for (auto* kept : {m_loaded ? nullptr : &m_meritsUnread, m_restoring ? &m_meritsSinceRestore : nullptr}) {
+        if (!kept)
+            continue;
+        RecordBatch::Merit& mine = (*kept)[practiceId];
+        mine = change.reset ? change : RecordBatch::Merit{mine.reset, saturatingAdd(mine.add, change.add)};
+    }
+}
+
+void SqliteRecord::sumTallies()
+{
+    m_tally = {};
+    for (const auto& [id, tally] : m_tallies)
+        m_tally.add(tally);
+}
+
+qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QString& practiceId)
 {
     // The larger of two counts needs this record's own, all of it.
     if (!m_loaded || m_health == StoreHealth::cannotRead || m_restoring)
         return -1;
-    RecordDatabase::Knocks added;
+    RecordBatch batch;
     qint64 total = 0;
+    RecordTally& tally = m_tallies[practiceId];
     for (const auto& [day, knocks] : days) {
-        const qint64 more = knocks - m_tally.on(day);
+        const qint64 more = knocks - tally.on(day);
         if (more <= 0)
             continue;
-        added[{day, -1}] = more;
+        batch.knocks[{practiceId, day, -1}] = more;
+        tally.add(day, -1, more);
         m_tally.add(day, -1, more);
         total += more;
     }
-    if (!added.empty()) {
-        m_writer->add(added);
+    if (!batch.knocks.empty()) {
+        m_writer->add(std::move(batch));
         emit changed();
     }
     return total;
@@ -174,6 +247,7 @@ qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days)
 void SqliteRecord::clear()
 {
     m_tally = {};
+    m_tallies = {};
     m_sinceRestore = {};
     m_cleared = true;
     m_writer->clear();
@@ -202,35 +276,60 @@ void SqliteRecord::restoreFrom(const QString& path)
     }
     m_restoring = true;
     // An unreadable file has none of this run's knocks: the restored one gets them.
-    m_sinceRestore = m_health == StoreHealth::cannotRead ? m_tally : RecordTally();
+    m_sinceRestore = m_health == StoreHealth::cannotRead ? m_tallies : std::map<QString, RecordTally>();
+    m_meritsSinceRestore =
+        m_health == StoreHealth::cannotRead ? m_meritsUnread : std::map<QString, RecordBatch::Merit>();
     m_writer->restore(path);
 }
 
-void SqliteRecord::restored(RecordTally&& tally, const QString& keptAs, const QString& error, ErrorKind kind)
+void SqliteRecord::restored(RecordContents&& contents, const QString& keptAs, const QString& error, ErrorKind kind)
 {
     m_restoring = false;
     if (kind != ErrorKind::none)
         Console::line(QStringLiteral("practice record: cannot restore a backup: %1").arg(error));
     if (kind == ErrorKind::none) {
-        m_tally = std::move(tally);
-        m_tally.add(m_sinceRestore);
+        m_tallies = std::move(contents.tallies);
+        for (const auto& [id, tally] : m_sinceRestore)
+            m_tallies[id].add(tally);
+        sumTallies();
+        m_merits = std::move(contents.merits);
+        m_meritsUnread = {};
+        for (const auto& [id, change] : m_meritsSinceRestore)
+            m_merits[id] = change.reset ? change.add : saturatingAdd(m_merits[id], change.add);
+        m_practices = std::move(contents.practices);
+        m_practicesSet = false;
         m_loaded = true;
         m_cleared = false;
         emit changed();
+        emit practicesRead();
     }
     m_sinceRestore = {};
+    m_meritsSinceRestore = {};
     emit restoreDone(keptAs, kind);
 }
 
-void SqliteRecord::loaded(RecordTally&& history)
+void SqliteRecord::loaded(RecordContents&& history)
 {
     m_loaded = true;
     // A clear since start-up has emptied the file too: what was read is gone.
-    if (!m_cleared && m_tally.isEmpty())
-        m_tally = std::move(history);
-    else if (!m_cleared)
-        m_tally.add(history);
+    if (!m_cleared && m_tally.isEmpty()) {
+        m_tallies = std::move(history.tallies);
+        sumTallies();
+    } else if (!m_cleared) {
+        for (const auto& [id, tally] : history.tallies)
+            m_tallies[id].add(tally);
+        sumTallies();
+    }
+    std::map<QString, qint64> merits = std::move(history.merits);
+    for (const auto& [id, change] : m_meritsUnread)
+        merits[id] = change.reset ? change.add : saturatingAdd(merits[id], change.add);
+    m_merits = std::move(merits);
+    m_meritsUnread = {};
+    if (!m_practicesSet)
+        m_practices = std::move(history.practices);
+    m_practicesSet = false;
     emit changed();
+    emit practicesRead();
 }
 
 void SqliteRecord::outcome(RecordWriter::Outcome result, const QString& reason, ErrorKind kind)

@@ -38,14 +38,22 @@ public:
     // Whether the file has been opened, or found unreadable.
     bool hasOpened() const { return m_opened; }
 
-    void addKnock() override;
+    using PracticeRecord::addKnock;
+    using PracticeRecord::importDays;
+    void addKnock(const QString& practiceId) override;
     const RecordTally& tally() const override { return m_tally; }
+    const RecordTally& tallyOf(const QString& practiceId) const override;
+    std::vector<Practice> practices() const override { return m_practices; }
+    void setPractices(const std::vector<Practice>& practices) override;
+    void removePractice(const QString& practiceId) override;
+    qint64 meritOf(const QString& practiceId) const override;
+    void resetMeritOf(const QString& practiceId) override;
     QDate today() const override;
     int currentHour() const override { return m_clock.now().time().hour(); }
     StoreHealth health() const override { return m_health; }
     ErrorKind problem() const override { return m_problem; }
     QString filePath() const override { return m_path; }
-    qint64 importDays(const std::map<QDate, qint64>& days) override;
+    qint64 importDays(const std::map<QDate, qint64>& days, const QString& practiceId) override;
     void clear() override;
     void setAsideAndStartNew() override;
 
@@ -62,18 +70,30 @@ signals:
     void backupMade(QDate day, const QString& error);
 
 private:
-    void loaded(RecordTally&& history);
+    void loaded(RecordContents&& history);
     void outcome(RecordWriter::Outcome outcome, const QString& reason, ErrorKind kind);
     void setHealth(StoreHealth health, ErrorKind problem);
     void backUp(QDate day);
     void backedUp(QDate day, const QString& error);
-    void restored(RecordTally&& tally, const QString& keptAs, const QString& error, ErrorKind kind);
+    void restored(RecordContents&& contents, const QString& keptAs, const QString& error, ErrorKind kind);
+    void changeMerit(const QString& practiceId, RecordBatch::Merit change);
+    // The sum of every practice's tally, again.
+    void sumTallies();
     // changed() at local midnight, so that what shows today turns to the new day by itself.
     void followDay();
 
     const QString m_path;
     const Clock& m_clock;
+    // Every practice's, and their sum.
+    std::map<QString, RecordTally> m_tallies;
     RecordTally m_tally;
+    std::vector<Practice> m_practices;
+    // The list was set before the read came: the read one is older.
+    bool m_practicesSet = false;
+    // The merits of all practices but 功德: read, plus this run's changes; until the read, this
+    // run's changes alone, kept apart too.
+    std::map<QString, qint64> m_merits;
+    std::map<QString, RecordBatch::Merit> m_meritsUnread;
     StoreHealth m_health = StoreHealth::ok;
     bool m_opened = false;
     ErrorKind m_problem = ErrorKind::none;
@@ -86,7 +106,8 @@ private:
     bool m_backupFailing = false;
     bool m_restoring = false;
     // What the restored record gets on top of the backup's knocks.
-    RecordTally m_sinceRestore;
+    std::map<QString, RecordTally> m_sinceRestore;
+    std::map<QString, RecordBatch::Merit> m_meritsSinceRestore;
     QDate m_day;
     QTimer m_midnight;
     Mailbox* m_mailbox;

@@ -1,0 +1,44 @@
+#include "recordbatch.h"
+
+#include "saturating.h"
+
+namespace klb {
+
+RecordBatch RecordBatch::knock(const QString& practiceId, QDate day, int hour)
+{
+    RecordBatch batch;
+    batch.knocks[{practiceId, day, hour}] = 1;
+    if (practiceId != Practice::firstId)
+        batch.merits[practiceId] = {false, 1};
+    return batch;
+}
+
+bool RecordBatch::isEmpty() const
+{
+    return knocks.empty() && merits.empty() && !practices && removed.empty() && !clear;
+}
+
+void RecordBatch::merge(RecordBatch&& later)
+{
+    if (later.clear) {
+        knocks.clear();
+        clear = true;
+    }
+    for (const QString& id : later.removed) {
+        std::erase_if(knocks, [&](const auto& entry) { return std::get<0>(entry.first) == id; });
+        merits.erase(id);
+        removed.insert(id);
+    }
+    for (const auto& [key, count] : later.knocks) {
+        qint64& mine = knocks[key];
+        mine = saturatingAdd(mine, count);
+    }
+    for (const auto& [id, merit] : later.merits) {
+        Merit& mine = merits[id];
+        mine = merit.reset ? merit : Merit{mine.reset, saturatingAdd(mine.add, merit.add)};
+    }
+    if (later.practices)
+        practices = std::move(later.practices);
+}
+
+} // namespace klb

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "practice.h"
+#include "recordtally.h"
+
+#include <QDate>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace klb {
+
+// What one transaction of the record changes: all of it is written, or none.
+struct RecordBatch final {
+    // Knocks per practice, local day and hour; hour -1 for knocks without an hour.
+    using Knocks = std::map<std::tuple<QString, QDate, int>, qint64>;
+    // A practice's merit (every one's but 功德's, which the preference file keeps): set to 0 first
+    // when reset, then raised.
+    struct Merit {
+        bool reset = false;
+        qint64 add = 0;
+    };
+
+    Knocks knocks;
+    std::map<QString, Merit> merits;
+    // The whole list in its order, when it changed.
+    std::optional<std::vector<Practice>> practices;
+    // Practices whose rows and merit go.
+    std::set<QString> removed;
+    // Every practice's knocks go (not the list, not the merits).
+    bool clear = false;
+
+    // One knock of the practice: its merit raised too, but 功德's.
+    static RecordBatch knock(const QString& practiceId, QDate day, int hour);
+
+    bool isEmpty() const;
+    // What came after this, on top of it: a later clear or removal drops what it removes.
+    void merge(RecordBatch&& later);
+};
+
+// What a record holds, as read.
+struct RecordContents final {
+    std::map<QString, RecordTally> tallies;
+    // In their order; empty in a file that has no list.
+    std::vector<Practice> practices;
+    std::map<QString, qint64> merits;
+};
+
+} // namespace klb
