@@ -141,7 +141,8 @@ void CompositionRoot::showWindow()
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record, m_preferences);
-    m_session = std::make_unique<KnockSession>(*m_store, *m_record, EventLoopTimer::factory());
+    m_practiceKeeper = std::make_unique<PracticeKeeper>(m_book, *m_record, m_settings);
+    m_session = std::make_unique<KnockSession>(*m_store, *m_record, m_book, EventLoopTimer::factory());
     m_session->followSound(*m_audio);
     DeferredSound* audio = m_audio.get();
     m_appearance = std::make_unique<AppearanceWiring>(m_settings);

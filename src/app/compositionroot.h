@@ -13,6 +13,7 @@
 #include "platformmodule.h"
 #include "pooleduserfiles.h"
 #include "practicebook.h"
+#include "practicekeeper.h"
 #include "preferencemeritstore.h"
 #include "preferenceslot.h"
 #include "quitsignals.h"
@@ -92,6 +93,7 @@ private:
     PooledUserFiles m_userFiles;
     // What every view shows and changes; outlives them all.
     PracticeBook m_book;
+    std::unique_ptr<PracticeKeeper> m_practiceKeeper;
     std::unique_ptr<KnockSession> m_session;
     // Outlives the settings screen that shows it and the knock from anywhere that sets it.
     KnockAnywhereStatus m_knockAnywhereStatus;

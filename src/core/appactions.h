@@ -16,6 +16,19 @@ public:
     virtual void activate(const QString& activationToken) = 0;
     // One knock, exactly as a click on the woodblock.
     virtual void knock() = 0;
+    // One knock of the practice of that name or id, without switching to it; false, and nothing
+    // done, when there is none.
+    virtual bool knockPractice(const QString& nameOrId)
+    {
+        Q_UNUSED(nameOrId)
+        return false;
+    }
+    // The practice of that name or id made the current one; false, and nothing done, when there is none.
+    virtual bool switchPractice(const QString& nameOrId)
+    {
+        Q_UNUSED(nameOrId)
+        return false;
+    }
     virtual void toggleAutoKnock() = 0;
     // The statistics screen, in front.
     virtual void openStats() = 0;

@@ -2,7 +2,9 @@
 
 #include "futurewatch.h"
 #include "meritstore.h"
+#include "practicebook.h"
 #include "practicerecord.h"
+#include "saturating.h"
 #include "soundoutput.h"
 
 #include <QPointer>
@@ -10,12 +12,24 @@
 namespace klb {
 
 KnockSession::KnockSession(MeritStore& store, PracticeRecord& record, PeriodicTimerFactory timers, QObject* parent)
+    : KnockSession(store, record, *new PracticeBook, std::move(timers), parent)
+{
+    m_ownBook.reset(&m_book);
+}
+
+KnockSession::KnockSession(MeritStore& store, PracticeRecord& record, PracticeBook& book, PeriodicTimerFactory timers,
+                           QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_record(record)
+    , m_book(book)
     , m_timers(std::move(timers))
 {
     readCredit(false);
+    // The merit shown is the new current practice's.
+    connect(&m_book, &PracticeBook::currentChanged, this, [this] { emit creditChanged(credit()); });
+    // Queued: whoever fills the book from the record has done so by then.
+    connect(&m_record, &PracticeRecord::practicesRead, this, &KnockSession::recordRead, Qt::QueuedConnection);
     FutureWatch::then(this, m_store.loadSound(), [this](bool on) {
         m_soundOn = on;
         emit soundOnChanged(on);
@@ -30,28 +44,43 @@ KnockSession::~KnockSession()
 
 void KnockSession::knock()
 {
-    m_record.addKnock();
-    m_store.addCredit();
-    // The merit shown is the store's: what it holds after the knock, read back.
-    readCredit(true);
-    emit knocked();
+    knockPractice(m_book.currentId());
+}
+
+qint64 KnockSession::credit() const
+{
+    return creditOf(m_book.currentId());
 }
 
 qint64 KnockSession::creditOf(const QString& practiceId) const
 {
-    return practiceId == Practice::firstId ? m_credit : 0;
+    return practiceId == Practice::firstId ? m_credit : m_record.meritOf(practiceId);
 }
 
 qint64 KnockSession::creditOfAll() const
 {
-    return m_credit;
+    qint64 sum = 0;
+    for (const Practice& practice : m_book.practices())
+        sum = saturatingAdd(sum, creditOf(practice.id));
+    return sum;
 }
 
 bool KnockSession::knockPractice(const QString& practiceId)
 {
-    if (practiceId != Practice::firstId)
+    if (!m_book.find(practiceId))
         return false;
-    knock();
+    m_record.addKnock(practiceId);
+    if (practiceId == Practice::firstId) {
+        m_store.addCredit();
+        // The merit shown is the store's: what it holds after the knock, read back.
+        readCredit(true);
+    } else {
+        // The record raised it with the knock, at once.
+        m_creditNews = true;
+        announce(practiceId);
+    }
+    emit practiceKnocked(practiceId);
+    emit knocked();
     return true;
 }
 
@@ -79,8 +108,15 @@ void KnockSession::setAutoKnockOn(bool on)
 
 void KnockSession::resetMerit()
 {
-    m_store.deleteCredit();
-    setCredit(0, true);
+    const QString id = m_book.currentId();
+    if (id == Practice::firstId) {
+        m_store.deleteCredit();
+        setCredit(0, true);
+        return;
+    }
+    m_record.resetMeritOf(id);
+    m_creditNews = true;
+    announce(id);
 }
 
 void KnockSession::reloadCredit()
@@ -107,7 +143,26 @@ void KnockSession::setCredit(qint64 credit, bool news)
 {
     m_credit = credit;
     m_creditNews = m_creditNews || news;
-    emit creditChanged(credit);
+    emit practiceCreditChanged(Practice::firstId, credit);
+    if (m_book.currentId() == Practice::firstId)
+        emit creditChanged(credit);
+}
+
+void KnockSession::announce(const QString& practiceId)
+{
+    const qint64 merit = creditOf(practiceId);
+    emit practiceCreditChanged(practiceId, merit);
+    if (practiceId == m_book.currentId())
+        emit creditChanged(merit);
+}
+
+// The others' merits as the record holds them now (read at start, or restored).
+void KnockSession::recordRead()
+{
+    for (const Practice& practice : m_book.practices()) {
+        if (practice.id != Practice::firstId)
+            announce(practice.id);
+    }
 }
 
 } // namespace klb

@@ -10,13 +10,16 @@
 namespace klb {
 
 class MeritStore;
+class PracticeBook;
 class PracticeRecord;
 class SoundOutput;
 
 // The state of a practice that every view shows and changes: the merit, the
 // sound switch and auto-knock, and the knock itself. One per run, built by the
 // composition root; the knock screen, the tray, 小木板, the statistics screen,
-// the desktop's actions and the global shortcut all follow it.
+// the desktop's actions and the global shortcut all follow it. Knocks count
+// towards the book's current practice: 功德's merit is the merit store's
+// "credit", every other practice's the record's, raised with its knock.
 class KnockSession final : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 credit READ credit NOTIFY creditChanged)
@@ -28,10 +31,15 @@ public:
     static constexpr std::chrono::milliseconds autoKnockPeriod{2000};
 
     // Reads the stored merit and sound switch; until they arrive, 0 and on.
+    KnockSession(MeritStore& store, PracticeRecord& record, PracticeBook& book, PeriodicTimerFactory timers,
+                 QObject* parent = nullptr);
+    // Over a book of its own, which holds 功德 alone.
     KnockSession(MeritStore& store, PracticeRecord& record, PeriodicTimerFactory timers, QObject* parent = nullptr);
     ~KnockSession() override;
 
-    qint64 credit() const { return m_credit; }
+    // The current practice's merit.
+    qint64 credit() const;
+    PracticeBook& book() const { return m_book; }
     // Whether the merit shown came from a knock, a reset or a reload rather than the start.
     bool creditIsNews() const { return m_creditNews; }
     // A practice's merit; all of them summed.
@@ -42,7 +50,7 @@ public:
     // Whether the sound output can reach a sound server; the switch keeps the user's choice either way.
     bool soundAvailable() const { return m_soundAvailable; }
 
-    // One knock: counted, stored, and the merit read back from the store.
+    // One knock of the current practice: counted, stored, and the merit read back from the store.
     void knock();
     // A knock for that practice without switching to it; false for an unknown one.
     bool knockPractice(const QString& practiceId);
@@ -50,6 +58,7 @@ public:
     void toggleSound() { setSoundOn(!m_soundOn); }
     void setAutoKnockOn(bool on);
     void toggleAutoKnock() { setAutoKnockOn(!autoKnockOn()); }
+    // The current practice's only.
     void resetMerit();
     // Reads the merit again (a restored backup's).
     void reloadCredit();
@@ -57,24 +66,35 @@ public:
     void followSound(SoundOutput& output);
 
 signals:
-    // The stored merit has been read: after a knock, a reset, a reload or at the start, also when
-    // the number is the same.
+    // The current practice's merit has been read: after a knock, a reset, a reload, a switch of
+    // practice or at the start, also when the number is the same.
     void creditChanged(qint64 credit);
+    // Any practice's merit, the current one's included, as creditChanged says it.
+    void practiceCreditChanged(const QString& practiceId, qint64 credit);
     void soundOnChanged(bool on);
     void autoKnockOnChanged(bool on);
     void soundAvailableChanged(bool available);
     // At the instant of each knock, before its merit is read back: for the sound and the bob.
     void knocked();
+    // Just before knocked(): which practice it counted towards (not always the current one).
+    void practiceKnocked(const QString& practiceId);
     // The sound switched off or auto-knock ended: whatever sounds stops now.
     void silenced();
 
 private:
     void readCredit(bool news);
+    // 功德's, from the merit store.
     void setCredit(qint64 credit, bool news);
+    // Another practice's changed in the record.
+    void announce(const QString& practiceId);
+    void recordRead();
 
     MeritStore& m_store;
     PracticeRecord& m_record;
+    std::unique_ptr<PracticeBook> m_ownBook;
+    PracticeBook& m_book;
     PeriodicTimerFactory m_timers;
+    // 功德's.
     qint64 m_credit = 0;
     bool m_creditNews = false;
     bool m_soundOn = true;

@@ -27,6 +27,8 @@ enum class PracticeNameProblem {
     tooLong,
     duplicate,
     controlCharacter,
+    // Practice::maxCount practices already (add only).
+    tooMany,
 };
 
 } // namespace klb

@@ -65,6 +65,9 @@ PracticeNameProblem PracticeBook::checkName(const QString& name, const QString& 
     const QString trimmed = trimmedName(name);
     if (trimmed.isEmpty())
         return PracticeNameProblem::empty;
+    // Half of a character (a lone surrogate) is no name either.
+    if (!trimmed.isValidUtf16())
+        return PracticeNameProblem::controlCharacter;
     const QList<uint> points = trimmed.toUcs4();
     if (std::any_of(points.begin(), points.end(), [](uint c) { return isControl(char32_t(c)); }))
         return PracticeNameProblem::controlCharacter;
@@ -92,6 +95,8 @@ bool PracticeBook::setCurrent(const QString& id)
 
 PracticeNameProblem PracticeBook::add(const QString& name, QString* newId)
 {
+    if (count() >= Practice::maxCount)
+        return PracticeNameProblem::tooMany;
     const PracticeNameProblem problem = checkName(name);
     if (problem != PracticeNameProblem::none)
         return problem;
@@ -175,10 +180,25 @@ bool PracticeBook::setDailyGoal(const QString& id, int goal)
 
 void PracticeBook::replaceAll(std::vector<Practice> practices, const QString& currentId)
 {
-    if (practices.empty())
-        practices.push_back(first());
+    // A list from a file may be anything: each practice is checked as add() checks it, against
+    // those kept before it, and what fails is left out.
+    std::vector<Practice> kept;
+    PracticeBook checker;
+    checker.m_practices.clear();
+    for (Practice& practice : practices) {
+        if (int(kept.size()) >= Practice::maxCount || practice.id.isEmpty() || checker.find(practice.id) ||
+            checker.checkName(practice.name) != PracticeNameProblem::none)
+            continue;
+        practice.name = trimmedName(practice.name);
+        practice.roundSize = std::max(-1, practice.roundSize);
+        practice.dailyGoal = std::max(-1, practice.dailyGoal);
+        checker.m_practices.push_back(practice);
+        kept.push_back(std::move(practice));
+    }
+    if (kept.empty())
+        kept.push_back(first());
     const QString before = this->currentId();
-    m_practices = std::move(practices);
+    m_practices = std::move(kept);
     m_current = std::max(0, indexOf(currentId));
     emit listChanged();
     if (this->currentId() != before)

@@ -2,6 +2,7 @@
 
 #include "knocksession.h"
 #include "navigator.h"
+#include "practicebook.h"
 #include "statspage.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,18 @@ void WindowActions::activate(const QString& activationToken)
 void WindowActions::knock()
 {
     m_session.knock();
+}
+
+bool WindowActions::knockPractice(const QString& nameOrId)
+{
+    const Practice* practice = m_session.book().findByNameOrId(nameOrId);
+    return practice && m_session.knockPractice(practice->id);
+}
+
+bool WindowActions::switchPractice(const QString& nameOrId)
+{
+    const Practice* practice = m_session.book().findByNameOrId(nameOrId);
+    return practice && m_session.book().setCurrent(practice->id);
 }
 
 void WindowActions::toggleAutoKnock()

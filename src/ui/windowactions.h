@@ -15,6 +15,8 @@ public:
 
     void activate(const QString& activationToken) override;
     void knock() override;
+    bool knockPractice(const QString& nameOrId) override;
+    bool switchPractice(const QString& nameOrId) override;
     void toggleAutoKnock() override;
     void openStats() override;
     void quit() override;

@@ -3,6 +3,7 @@
 #include "appactions.h"
 
 #include <QDBusError>
+#include <QDBusVariant>
 
 #include <algorithm>
 
@@ -45,13 +46,34 @@ void ApplicationService::Activate(const QVariantMap& platformData)
 void ApplicationService::ActivateAction(const QString& name, const QVariantList& parameter,
                                         const QVariantMap& platformData)
 {
-    // None of the actions takes a parameter.
+    const bool knock = name == QLatin1String("knock");
+    const bool practice = name == QLatin1String("practice");
+    // knock takes a practice's name or id, or none; practice takes one; the others none.
+    if (practice || (knock && !parameter.isEmpty())) {
+        if (const QString error = performOn(m_actions, name, parameter); !error.isEmpty())
+            sendErrorReply(QDBusError::InvalidArgs, error);
+        return;
+    }
     if (!parameter.isEmpty()) {
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("action %1 takes no parameter").arg(name));
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("action %1 takes no parameter").arg(name.left(64)));
         return;
     }
     if (!perform(m_actions, name, activationToken(platformData)))
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named %1").arg(name.left(64)));
+}
+
+QString ApplicationService::performOn(AppActions& actions, const QString& name, const QVariantList& parameter)
+{
+    QVariant value = parameter.value(0);
+    if (value.canConvert<QDBusVariant>() && value.typeId() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    if (parameter.size() != 1 || value.typeId() != QMetaType::QString)
+        return QStringLiteral("action %1 takes one string: a practice's name or id").arg(name);
+    const QString practice = value.toString();
+    const bool done =
+        name == QLatin1String("knock") ? actions.knockPractice(practice) : actions.switchPractice(practice);
+    // The name as it came, cut short: it is whatever a caller sent.
+    return done ? QString() : QStringLiteral("no practice named %1").arg(practice.left(64));
 }
 
 bool ApplicationService::perform(AppActions& actions, const QString& name, const QString& activationToken)
