@@ -1,0 +1,317 @@
+// The record with several practices: each knock, merit and day kept under its practice, the list
+// kept with them; a removal, a rename and an upgrade each all or nothing, even under kill -9.
+#include "fakes.h"
+#include "recordbackup.h"
+#include "recordfixtures.h"
+#include "sqliterecord.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace klb;
+using namespace klb::test;
+
+namespace {
+
+const QString nianfo = QStringLiteral("6c1f0a52-2f7e-4c38-9d63-2b1e1a4c0d11");
+
+std::vector<Practice> twoPractices(const QString& second = QStringLiteral("念佛"))
+{
+    Practice other{nianfo, second};
+    other.roundSize = 108;
+    other.dailyGoal = 1080;
+    return {Practice{Practice::firstId, Practice::firstName}, other};
+}
+
+// The ten years of the upgrade's fixture, in the second schema.
+QByteArray tenYearsSchema2()
+{
+    return "CREATE TABLE knocks (day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN 0 AND 23),"
+           " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;"
+           "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;"
+           "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 3652),"
+           " h(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM h WHERE x < 23)"
+           " INSERT INTO knocks SELECT date('2016-12-17', '+' || n || ' days'), x, 1 + (n + x) % 7 FROM d, h;"
+           "INSERT INTO days VALUES ('2010-01-01', 5);"
+           "PRAGMA user_version = 2;";
+}
+
+// A query through a connection that may write: a transaction a killed process left is rolled
+// back first, as the next opener does.
+qint64 queryAfterRecovery(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    qint64 value = -1;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+} // namespace
+
+class TestRecordPractices final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_place.make(); }
+    void cleanup() { m_place.remove(); }
+
+    void eachPracticeKeepsItsOwn();
+    void listAndMeritsSetBeforeTheRead();
+    void removalTakesItsRowsAfterTheBackup();
+    void importIntoOnePractice();
+    void restoreOfAnOlderBackupUpgrades();
+    void killedInTheMiddle_data();
+    void killedInTheMiddle();
+
+private:
+    std::unique_ptr<SqliteRecord> open(bool backups = false);
+    // The peer run on the record until done, or held at point and killed there.
+    void runPeer(const QStringList& args, const QString& holdAt);
+
+    RecordPlace m_place;
+    FakeClock m_clock;
+};
+
+std::unique_ptr<SqliteRecord> TestRecordPractices::open(bool backups)
+{
+    auto record = std::make_unique<SqliteRecord>(m_place.path, m_clock);
+    if (backups)
+        record->keepDailyBackups(m_place.preferences);
+    record->start();
+    if (!QTest::qWaitFor([&] { return record->isLoaded() || record->health() != StoreHealth::ok; }, 30000))
+        qWarning("the record was never read");
+    return record;
+}
+
+void TestRecordPractices::eachPracticeKeepsItsOwn()
+{
+    {
+        auto record = open();
+        QCOMPARE(record->practices().size(), size_t(1));
+        record->setPractices(twoPractices());
+        record->addKnock();
+        record->addKnock(nianfo);
+        record->addKnock(nianfo);
+        QCOMPARE(record->tallyOf(Practice::firstId).total(), 1);
+        QCOMPARE(record->tallyOf(nianfo).total(), 2);
+        QCOMPARE(record->tally().total(), 3);
+        QCOMPARE(record->meritOf(nianfo), 2);
+        // 功德's merit is the merit store's, not the record's.
+        QCOMPARE(record->meritOf(Practice::firstId), 0);
+        record->flush();
+    }
+    QCOMPARE(queryFile(m_place.path, "SELECT merit FROM practices WHERE name = '念佛'"), 2);
+    QCOMPARE(queryFile(m_place.path, "SELECT count(*) FROM practices WHERE id = 'gongde' AND merit IS NULL"), 1);
+    {
+        auto record = open();
+        QSignalSpy read(record.get(), &PracticeRecord::practicesRead);
+        QCOMPARE(record->practices().size(), size_t(2));
+        QCOMPARE(record->practices()[1].name, QStringLiteral("念佛"));
+        QCOMPARE(record->practices()[1].roundSize, 108);
+        QCOMPARE(record->practices()[1].dailyGoal, 1080);
+        QCOMPARE(record->meritOf(nianfo), 2);
+        QCOMPARE(record->tallyOf(nianfo).on(m_clock.at.date()), 2);
+        QCOMPARE(record->tallyOf(nianfo).hours[9], 2);
+        QCOMPARE(record->tally().total(), 3);
+        // A reset keeps the record, and knocks count on from 0.
+        record->resetMeritOf(nianfo);
+        record->addKnock(nianfo);
+        QCOMPARE(record->meritOf(nianfo), 1);
+        QCOMPARE(record->tallyOf(nianfo).total(), 3);
+        record->flush();
+    }
+    QCOMPARE(queryFile(m_place.path, "SELECT merit FROM practices WHERE name = '念佛'"), 1);
+    QCOMPARE(queryFile(m_place.path, "SELECT sum(count) FROM knocks WHERE practice = 'gongde'"), 1);
+}
+
+// Knocks, a reset and a new list that come before the file is read count on what it holds.
+void TestRecordPractices::listAndMeritsSetBeforeTheRead()
+{
+    {
+        auto record = open();
+        record->setPractices(twoPractices());
+        for (int i = 0; i < 5; ++i)
+            record->addKnock(nianfo);
+        record->flush();
+    }
+    SqliteRecord record(m_place.path, m_clock);
+    record.addKnock(nianfo);
+    QCOMPARE(record.meritOf(nianfo), 1);
+    record.setPractices(twoPractices(QStringLiteral("大悲咒")));
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    QCOMPARE(record.meritOf(nianfo), 6);
+    QCOMPARE(record.tallyOf(nianfo).total(), 6);
+    // The list set since is newer than the one read.
+    QCOMPARE(record.practices()[1].name, QStringLiteral("大悲咒"));
+    record.flush();
+    QCOMPARE(queryFile(m_place.path, "SELECT count(*) FROM practices WHERE name = '大悲咒'", true), 1);
+}
+
+void TestRecordPractices::removalTakesItsRowsAfterTheBackup()
+{
+    // Yesterday's knocks of both.
+    m_clock.at = m_clock.at.addDays(-1);
+    {
+        auto record = open();
+        record->setPractices(twoPractices());
+        for (int i = 0; i < 4; ++i)
+            record->addKnock(nianfo);
+        record->addKnock();
+        record->flush();
+    }
+    m_clock.at = m_clock.at.addDays(1);
+    auto record = open(true);
+    QSignalSpy changed(record.get(), &PracticeRecord::changed);
+    record->removePractice(nianfo);
+    QCOMPARE(record->tallyOf(nianfo).total(), 0);
+    QCOMPARE(record->tally().total(), 1);
+    QCOMPARE(record->meritOf(nianfo), 0);
+    QCOMPARE(record->practices().size(), size_t(1));
+    QVERIFY(!changed.isEmpty());
+    record->flush();
+    QCOMPARE(queryFile(m_place.path, "SELECT count(*) FROM knocks WHERE practice <> 'gongde'", true), 0);
+    QCOMPARE(queryFile(m_place.path, "SELECT count(*) FROM practices", true), 1);
+    QCOMPARE(queryFile(m_place.path, "SELECT sum(count) FROM knocks", true), 1);
+    // The day's backup holds them still.
+    const QString backup = RecordBackup::recordFile(m_place.backups(), m_clock.at.date().addDays(-1));
+    QCOMPARE(queryFile(backup, "SELECT sum(count) FROM knocks WHERE practice = '6c1f0a52-2f7e-4c38-9d63-2b1e1a4c0d11'"),
+             4);
+    QCOMPARE(queryFile(backup, "SELECT merit FROM practices WHERE name = '念佛'"), 4);
+}
+
+void TestRecordPractices::importIntoOnePractice()
+{
+    auto record = open();
+    record->setPractices(twoPractices());
+    record->addKnock(nianfo);
+    const std::map<QDate, qint64> file{{m_clock.at.date(), 10}, {QDate(2001, 1, 1), 4}};
+    QCOMPARE(record->importDays(file, nianfo), 13);
+    // 功德's days are its own: the same file adds all of it there.
+    QCOMPARE(record->importDays(file), 14);
+    QCOMPARE(record->importDays(file, nianfo), 0);
+    QCOMPARE(record->tallyOf(nianfo).total(), 14);
+    QCOMPARE(record->tally().total(), 28);
+    // An import is history, not merit.
+    QCOMPARE(record->meritOf(nianfo), 1);
+    record->flush();
+    QCOMPARE(queryFile(m_place.path, "SELECT sum(count) FROM days WHERE practice = 'gongde'", true), 14);
+}
+
+void TestRecordPractices::restoreOfAnOlderBackupUpgrades()
+{
+    auto record = open();
+    record->setPractices(twoPractices());
+    record->addKnock(nianfo);
+    record->flush();
+    QVERIFY(QDir().mkpath(m_place.backups()));
+    const QString older = RecordBackup::recordFile(m_place.backups(), QDate(2026, 12, 10));
+    QVERIFY(makeDatabaseFile(older, tenYearsSchema2()));
+    QSignalSpy done(record.get(), &SqliteRecord::restoreDone);
+    QSignalSpy read(record.get(), &PracticeRecord::practicesRead);
+    record->restoreFrom(older);
+    QVERIFY(done.wait(30000));
+    QCOMPARE(done.last().at(1).value<ErrorKind>(), ErrorKind::none);
+    QCOMPARE(read.count(), 1);
+    // As that backup had it: 功德 alone, with every row.
+    QCOMPARE(record->practices().size(), size_t(1));
+    QCOMPARE(record->tallyOf(nianfo).total(), 0);
+    const qint64 total = queryFile(older, "SELECT sum(count) FROM knocks") + 5;
+    QCOMPARE(record->tally().total(), total);
+    QCOMPARE(record->tallyOf(Practice::firstId).total(), total);
+    record->flush();
+    QCOMPARE(queryFile(m_place.path, "PRAGMA user_version", true), 3);
+    QCOMPARE(queryFile(m_place.backups() + QStringLiteral("/practice-record-schema-2.sqlite"), "PRAGMA user_version"),
+             2);
+}
+
+void TestRecordPractices::runPeer(const QStringList& args, const QString& holdAt)
+{
+    const QString peer = QCoreApplication::applicationDirPath() + QStringLiteral("/record_peer");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!holdAt.isEmpty())
+        environment.insert(QStringLiteral("KOULINGBAN_TEST_HOLD_AT"), holdAt);
+    child.setProcessEnvironment(environment);
+    child.start(peer, QStringList{m_place.path} + args);
+    QVERIFY(child.waitForStarted());
+    if (holdAt.isEmpty()) {
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(child.readAllStandardOutput().contains("done"));
+        return;
+    }
+    // Inside the transaction, its changes made and not committed: killed there.
+    QByteArray said;
+    QTRY_VERIFY2_WITH_TIMEOUT((said += child.readAllStandardError()).contains("holding at " + holdAt.toLatin1()),
+                              said.constData(), 30000);
+    QCOMPARE(child.state(), QProcess::Running);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QVERIFY(!child.readAllStandardOutput().contains("done"));
+}
+
+void TestRecordPractices::killedInTheMiddle_data()
+{
+    QTest::addColumn<bool>("older"); // the ten years in the second schema, else the two practices
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("holdAt");
+    // One number that is the old state's before the change and the new one's after.
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+    QTest::newRow("an upgrade") << true << QStringList{"open"} << "record-upgrade"
+                                << QByteArray("SELECT user_version * 1000000000 + (SELECT sum(count) FROM knocks)"
+                                              " FROM pragma_user_version")
+                                << qint64(2000000000) << qint64(3000000000); // plus the fixture's knocks
+    QTest::newRow("a rename") << false << QStringList{"rename", nianfo, "大悲咒"} << "record-write"
+                              << QByteArray("SELECT count(*) FROM practices WHERE name = '大悲咒'") << qint64(0)
+                              << qint64(1);
+    QTest::newRow("a removal") << false << QStringList{"remove", nianfo} << "record-write"
+                               << QByteArray("SELECT count(*) * 1000 + (SELECT coalesce(sum(count), 0) FROM knocks"
+                                             " WHERE practice <> 'gongde') FROM practices")
+                               << qint64(2007) << qint64(1000);
+}
+
+void TestRecordPractices::killedInTheMiddle()
+{
+    QFETCH(bool, older);
+    QFETCH(QStringList, args);
+    QFETCH(QString, holdAt);
+    QFETCH(QByteArray, sql);
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+    QVERIFY(QDir().mkpath(m_place.data));
+    if (older) {
+        QVERIFY(makeDatabaseFile(m_place.path, tenYearsSchema2()));
+        const qint64 total = queryFile(m_place.path, "SELECT sum(count) FROM knocks");
+        before += total;
+        after += total;
+    } else {
+        auto record = open();
+        record->setPractices(twoPractices());
+        for (int i = 0; i < 7; ++i)
+            record->addKnock(nianfo);
+        record->flush();
+    }
+    QCOMPARE(queryAfterRecovery(m_place.path, sql.constData()), before);
+    runPeer(args, holdAt);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(queryAfterRecovery(m_place.path, sql.constData()), before);
+    QCOMPARE(queryAfterRecovery(m_place.path, "SELECT count(*) FROM pragma_quick_check WHERE quick_check <> 'ok'"), 0);
+    runPeer(args, {});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(queryAfterRecovery(m_place.path, sql.constData()), after);
+}
+
+QTEST_GUILESS_MAIN(TestRecordPractices)
+#include "tst_recordpractices.moc"
