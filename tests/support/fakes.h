@@ -208,6 +208,7 @@ public:
 
 // A record in memory, on a day the test picks. With loaded false and knocks in
 // unread it is still being read: finishLoading() adds them, as the read does.
+// kept is 功德's tally, others those of the other practices (and merit their merits).
 class FakeRecord final : public PracticeRecord {
 public:
     QDate day = QDate(2026, 12, 16);
@@ -234,12 +235,58 @@ public:
     void addKnock(const QString& practiceId) override
     {
         ++knocks;
-        kept.add(day, hour, 1);
+        if (practiceId == Practice::firstId) {
+            kept.add(day, hour, 1);
+        } else {
+            others[practiceId].add(day, hour, 1);
+            ++merit[practiceId];
+        }
         lastKnocked = practiceId;
         emit changed();
     }
     QString lastKnocked;
-    const RecordTally& tally() const override { return kept; }
+    std::map<QString, RecordTally> others;
+    std::map<QString, qint64> merit;
+    std::vector<Practice> list;
+    int listWrites = 0;
+    QStringList removed;
+    const RecordTally& tallyOf(const QString& practiceId) const override
+    {
+        static const RecordTally none;
+        const auto it = others.find(practiceId);
+        return practiceId == Practice::firstId ? kept : it == others.end() ? none : it->second;
+    }
+    std::vector<Practice> practices() const override { return list; }
+    void setPractices(const std::vector<Practice>& practices) override
+    {
+        list = practices;
+        ++listWrites;
+    }
+    void removePractice(const QString& practiceId) override
+    {
+        removed << practiceId;
+        others.erase(practiceId);
+        merit.erase(practiceId);
+        emit changed();
+    }
+    qint64 meritOf(const QString& practiceId) const override
+    {
+        const auto it = merit.find(practiceId);
+        return it == merit.end() ? 0 : it->second;
+    }
+    void resetMeritOf(const QString& practiceId) override { merit[practiceId] = 0; }
+    // As a read of the record that holds list and merit says it.
+    void readPractices() { emit practicesRead(); }
+    const RecordTally& tally() const override
+    {
+        if (others.empty())
+            return kept;
+        all = kept;
+        for (const auto& [id, tally] : others)
+            all.add(tally);
+        return all;
+    }
+    mutable RecordTally all;
     QDate today() const override { return day; }
     int currentHour() const override { return hour; }
     StoreHealth health() const override { return state; }
