@@ -5,6 +5,8 @@
 #include "buildconfig.h"
 #include "e2etest.h"
 #include "privatebus.h"
+#include "sqliterecord.h"
+#include "systemclock.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -39,6 +41,7 @@ private slots:
     void badCallsChangeNothing();
     void floodOfKnocksAllCount();
     void documentedShortcutKnocks();
+    void practiceNamedOnTheBus();
     void secondStartActivatesOverTheBus();
     void actionStartsTheApp();
     void commandLineAction_data();
@@ -53,6 +56,8 @@ private:
     QDBusMessage call(const QString& method, const QVariantList& args, bool autoStart = false) const;
     // The app's window once it owns its name on the bus.
     WId openOnBus(QProcess* app, QPoint* block);
+    // gdbus's exit code for ActivateAction(action, parameter, {}), what it said in error.
+    int gdbusAction(const QString& action, const QString& parameter, QByteArray* error = nullptr);
 
     PrivateBus m_bus;
 };
@@ -252,6 +257,73 @@ void TestDBus::documentedShortcutKnocks()
     QVERIFY(m_desk.waitForCount(window, 1));
     QTRY_COMPARE(m_desk.storedCredit(), 1);
     quit(app);
+}
+
+int TestDBus::gdbusAction(const QString& action, const QString& parameter, QByteArray* error)
+{
+    QProcess gdbus;
+    gdbus.setProcessEnvironment(m_desk.environment());
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), appId,
+                 QStringLiteral("--object-path"), objectPath, QStringLiteral("--method"),
+                 QStringLiteral("org.freedesktop.Application.ActivateAction"), action, parameter,
+                 QStringLiteral("{}")});
+    if (!gdbus.waitForFinished(10000))
+        return -1;
+    if (error)
+        *error = gdbus.readAllStandardError();
+    return gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1;
+}
+
+// knock with a practice's name or id knocks that one without switching; practice switches; an
+// unknown name, a number or no parameter for practice is an error and changes nothing.
+void TestDBus::practiceNamedOnTheBus()
+{
+    if (!E2eDesktop::missingTool({QStringLiteral("gdbus")}).isEmpty())
+        QSKIP("needs gdbus (libglib2.0-bin)");
+    const QString nianfo = QStringLiteral("0b6f3c1e-8f1a-4d0e-9a57-5c2d7e9b4a10");
+    const QString recordPath = m_desk.dataDir() + QStringLiteral("/practice-record.sqlite");
+    QVERIFY(QDir().mkpath(m_desk.dataDir()));
+    const SystemClock clock;
+    {
+        // 念佛 beside 功德, as the 功课 section leaves them.
+        SqliteRecord record(recordPath, clock);
+        record.start();
+        QTRY_VERIFY(record.isLoaded());
+        // And one named as a number reads: a number is still no name.
+        record.setPractices({Practice{Practice::firstId, Practice::firstName}, Practice{nianfo, QStringLiteral("念佛")},
+                             Practice{QStringLiteral("p42"), QStringLiteral("42")}});
+        record.flush();
+    }
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    const WId window = openOnBus(app, &block);
+    QVERIFY2(window, "the app never came onto the bus");
+    // Once the record is read, 念佛 is known.
+    QVERIFY(QTest::qWaitFor([&] { return gdbusAction(QStringLiteral("knock"), QStringLiteral("[<'念佛'>]")) == 0; },
+                            10000));
+    // 功德 is still the current one.
+    QCOMPARE(gdbusAction(QStringLiteral("knock"), QStringLiteral("[]")), 0);
+    const QStringList refused{"knock [<42>]",        "knock [<'礼拜'>]",  "knock [<'念佛'>,<'念佛'>]", "practice []",
+                              "practice [<'礼拜'>]", "practice [<true>]", "stats [<'念佛'>]"};
+    for (const QString& call : refused) {
+        QByteArray error;
+        QVERIFY2(gdbusAction(call.section(u' ', 0, 0), call.section(u' ', 1), &error) != 0, qPrintable(call));
+        QVERIFY2(error.contains("org.freedesktop.DBus.Error.InvalidArgs"), error.constData());
+    }
+    QCOMPARE(gdbusAction(QStringLiteral("practice"), QStringLiteral("[<'念佛'>]")), 0);
+    // Now the current one: a knock without a parameter, and 小木板's or the shortcut's, are its.
+    QCOMPARE(gdbusAction(QStringLiteral("knock"), QStringLiteral("[]")), 0);
+    QCOMPARE(gdbusAction(QStringLiteral("knock"), QStringLiteral("[<'gongde'>]")), 0);
+    quit(app);
+    QCOMPARE(m_desk.storedCredit(), 2);
+    SqliteRecord record(recordPath, clock);
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    QCOMPARE(record.meritOf(nianfo), 2);
+    QCOMPARE(record.tallyOf(nianfo).total(), 2);
+    QCOMPARE(record.tallyOf(Practice::firstId).total(), 2);
+    QCOMPARE(record.tallyOf(QStringLiteral("p42")).total(), 0);
 }
 
 // Another data directory, so the local socket cannot find the first copy: only the bus can.
