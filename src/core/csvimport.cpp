@@ -1,6 +1,7 @@
 #include "csvimport.h"
 
 #include "messages.h"
+#include "practicebook.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -83,11 +84,28 @@ std::optional<QList<QByteArray>> fieldsOf(QByteArrayView line)
 
 bool isHeader(const QList<QByteArray>& fields)
 {
-    if (fields.size() != 2)
-        return false;
-    return (fields[0].compare("date", Qt::CaseInsensitive) == 0 &&
-            fields[1].compare("knocks", Qt::CaseInsensitive) == 0) ||
-           (fields[0] == "日期" && fields[1] == "次数");
+    const auto is = [](const QByteArray& field, const char* english, const char* chinese) {
+        return field.compare(english, Qt::CaseInsensitive) == 0 || field == chinese;
+    };
+    if (fields.size() == 2)
+        return is(fields[0], "date", "日期") && is(fields[1], "knocks", "次数");
+    return fields.size() == 3 && is(fields[0], "date", "日期") && is(fields[1], "practice", "功课") &&
+           is(fields[2], "knocks", "次数");
+}
+
+// A name as a practice's must be: 1–20 characters, none of them a control, blanks around dropped.
+bool plausibleName(const QString& name)
+{
+    const PracticeBook none;
+    const PracticeNameProblem problem = none.checkName(name, Practice::firstId);
+    return problem == PracticeNameProblem::none;
+}
+
+CsvImport::Result failure(const QString& error)
+{
+    CsvImport::Result result;
+    result.error = error;
+    return result;
 }
 
 QString lineError(qsizetype line, const QString& what)
@@ -100,13 +118,13 @@ QString lineError(qsizetype line, const QString& what)
 CsvImport::Result CsvImport::read(const QByteArray& bytes, QDate today)
 {
     if (bytes.size() > maxBytes)
-        return {{}, Messages::text(Message::csvTooBig)};
+        return failure(Messages::text(Message::csvTooBig));
     if (bytes.contains('\0'))
-        return {{}, Messages::text(Message::csvBinary)};
+        return failure(Messages::text(Message::csvBinary));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)QString(utf8.decode(bytes));
     if (utf8.hasError())
-        return {{}, Messages::text(Message::csvNotUtf8)};
+        return failure(Messages::text(Message::csvNotUtf8));
 
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF"))
@@ -116,6 +134,10 @@ CsvImport::Result CsvImport::read(const QByteArray& bytes, QDate today)
     const QDate earliest(1900, 1, 1);
     bool first = true;
     qsizetype number = 0;
+    // Of the first line that is not a header: every line has as many.
+    qsizetype columns = 0;
+    // Each name's comparable form, to the spelling first met.
+    std::map<QString, QString> spelt;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf('\n', start);
         if (end < 0)
@@ -129,13 +151,31 @@ CsvImport::Result CsvImport::read(const QByteArray& bytes, QDate today)
         if (line.trimmed().isEmpty())
             continue;
         std::optional<QList<QByteArray>> fields = fieldsOf(line);
-        // A spreadsheet may save empty cells after the two columns.
-        while (fields && fields->size() > 2 && fields->last().isEmpty())
+        // A spreadsheet may save empty cells after the columns.
+        while (fields && fields->size() > std::max<qsizetype>(2, columns) && fields->last().isEmpty())
             fields->removeLast();
-        if (std::exchange(first, false) && fields && isHeader(*fields))
+        if (std::exchange(first, false) && fields && isHeader(*fields)) {
+            columns = fields->size();
             continue;
-        if (!fields || fields->size() != 2)
-            return {{}, lineError(number, Messages::text(Message::csvShape))};
+        }
+        if (columns == 0 && fields && (fields->size() == 2 || fields->size() == 3))
+            columns = fields->size();
+        const QString shape = Messages::text(columns == 3 ? Message::csvShapeNamed : Message::csvShape);
+        if (!fields || fields->size() != columns || columns == 0)
+            return failure(lineError(number, shape));
+        std::map<QDate, qint64>* days = &result.days;
+        if (columns == 3) {
+            const QString name = PracticeBook::trimmedName(QString::fromUtf8(fields->takeAt(1)));
+            if (!plausibleName(name))
+                return failure(lineError(number, Messages::text(Message::csvPracticeName)));
+            const auto [at, isNew] = spelt.try_emplace(PracticeBook::comparable(name), name);
+            if (isNew) {
+                if (spelt.size() > size_t(Practice::maxCount))
+                    return failure(Messages::text(Message::csvTooManyPractices).arg(Practice::maxCount));
+                result.names << name;
+            }
+            days = &result.practices[at->second];
+        }
         const QDate day = dateOf((*fields)[0]);
         QByteArrayView countText((*fields)[1]);
         const bool negative = countText.startsWith('-');
@@ -144,19 +184,20 @@ CsvImport::Result CsvImport::read(const QByteArray& bytes, QDate today)
         while (countText.size() > 1 && countText.front() == '0')
             countText = countText.sliced(1);
         if (!day.isValid() || !digits(countText))
-            return {{}, lineError(number, Messages::text(Message::csvShape))};
+            return failure(lineError(number, shape));
         if (day > today)
-            return {{}, lineError(number, Messages::text(Message::csvInFuture).arg(day.toString(Qt::ISODate)))};
+            return failure(lineError(number, Messages::text(Message::csvInFuture).arg(day.toString(Qt::ISODate))));
         if (day < earliest)
-            return {{}, lineError(number, Messages::text(Message::csvBefore1900).arg(day.toString(Qt::ISODate)))};
+            return failure(lineError(number, Messages::text(Message::csvBefore1900).arg(day.toString(Qt::ISODate))));
         const qint64 knocks = countText.size() > maxCountDigits ? maxPerDay + 1 : countText.toLongLong();
         if (negative && knocks != 0)
-            return {{}, lineError(number, Messages::text(Message::csvNegative))};
+            return failure(lineError(number, Messages::text(Message::csvNegative)));
         if (knocks > maxPerDay)
-            return {{}, lineError(number, Messages::text(Message::csvTooMany).arg(maxPerDay))};
-        qint64& kept = result.days[day];
+            return failure(lineError(number, Messages::text(Message::csvTooMany).arg(maxPerDay)));
+        qint64& kept = (*days)[day];
         kept = std::max(kept, knocks);
     }
+    result.named = columns == 3;
     return result;
 }
 

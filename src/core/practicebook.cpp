@@ -49,7 +49,12 @@ const Practice* PracticeBook::findByNameOrId(const QString& text) const
 {
     if (const Practice* byId = find(text))
         return byId;
-    const QString wanted = comparable(text);
+    return findByName(text);
+}
+
+const Practice* PracticeBook::findByName(const QString& name) const
+{
+    const QString wanted = comparable(name);
     const auto it = std::find_if(m_practices.begin(), m_practices.end(),
                                  [&](const Practice& p) { return comparable(p.name) == wanted; });
     return it == m_practices.end() ? nullptr : &*it;

@@ -23,6 +23,8 @@ public:
     // One practice only: no names, no switcher.
     bool isSingle() const { return m_practices.size() == 1; }
     const Practice* find(const QString& id) const;
+    // By name as names are compared (case, width and blanks around aside); null when none.
+    const Practice* findByName(const QString& name) const;
     // By id, else by name as names are compared (case and width aside); null when neither.
     const Practice* findByNameOrId(const QString& text) const;
     const Practice& current() const;

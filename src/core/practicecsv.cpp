@@ -1,7 +1,9 @@
 #include "practicecsv.h"
 
+#include "messages.h"
 #include "practicebook.h"
 #include "practicerecord.h"
+#include "saturating.h"
 
 namespace klb {
 
@@ -34,18 +36,56 @@ QByteArray PracticeCsv::exportOf(const PracticeBook& book, const PracticeRecord&
     return out;
 }
 
-// The reader of three-column files is the record's import's; until it gives their practices, every
-// file is read as date,knocks.
 PracticeCsv::Named PracticeCsv::namedOf(const CsvImport::Result& read)
 {
-    Q_UNUSED(read)
-    return {};
+    return read.named && read.error.isEmpty() ? read.practices : Named();
 }
 
-// Into 功德 only while the record counts no other practice's days.
 qint64 PracticeCsv::importInto(PracticeRecord& record, const std::map<QDate, qint64>& days, const QString& practiceId)
 {
-    return practiceId == Practice::firstId ? record.importDays(days) : -1;
+    return record.importDays(days, practiceId);
+}
+
+PracticeCsv::Plan PracticeCsv::plan(const CsvImport::Result& read, const PracticeBook& book)
+{
+    Plan plan;
+    if (!read.error.isEmpty()) {
+        plan.error = read.error;
+        return plan;
+    }
+    for (const QString& name : read.names) {
+        if (!book.findByName(name))
+            plan.created << name;
+    }
+    if (book.count() + plan.created.size() > Practice::maxCount) {
+        plan.error = Messages::text(Message::csvTooManyPractices).arg(Practice::maxCount);
+        plan.created.clear();
+    }
+    return plan;
+}
+
+qint64 PracticeCsv::import(const CsvImport::Result& read, PracticeBook& book, PracticeRecord& record,
+                           const QString& practiceId)
+{
+    if (!record.isLoaded() || !read.error.isEmpty())
+        return -1;
+    if (!read.named)
+        return book.find(practiceId) ? importInto(record, read.days, practiceId) : -1;
+    const Plan planned = plan(read, book);
+    if (!planned.error.isEmpty())
+        return -1;
+    for (const QString& name : planned.created) {
+        if (book.add(name) != PracticeNameProblem::none)
+            return -1;
+    }
+    qint64 added = 0;
+    for (const auto& [name, days] : read.practices) {
+        const Practice* practice = book.findByName(name);
+        const qint64 more = practice ? importInto(record, days, practice->id) : -1;
+        if (more > 0)
+            added = saturatingAdd(added, more);
+    }
+    return added;
 }
 
 } // namespace klb

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -27,6 +28,19 @@ struct PracticeCsv final {
     // Days into one practice, each day keeping the larger of its count and the given one: the knocks
     // added, -1 while the record is not read yet.
     static qint64 importInto(PracticeRecord& record, const std::map<QDate, qint64>& days, const QString& practiceId);
+
+    // What an import would do: the practices a three-column file names that the book lacks (in
+    // the file's order), which it creates; or why it cannot be imported at all.
+    struct Plan {
+        QStringList created;
+        QString error;
+    };
+    static Plan plan(const CsvImport::Result& read, const PracticeBook& book);
+    // Imports it: a two-column file into practiceId, a three-column one into the practices by
+    // name, those missing created first. The knocks added; -1 when nothing can be imported (the
+    // record not read yet, a plan with an error, an unknown practiceId), and then nothing changed.
+    static qint64 import(const CsvImport::Result& read, PracticeBook& book, PracticeRecord& record,
+                         const QString& practiceId);
 };
 
 } // namespace klb

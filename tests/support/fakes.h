@@ -219,6 +219,7 @@ public:
     ErrorKind reason = ErrorKind::none;
     int setAsides = 0;
     std::map<QDate, qint64> imported; // the last import asked for
+    QString importedInto;
     bool loaded = true;
     RecordTally unread;
 
@@ -299,15 +300,16 @@ public:
     }
     qint64 importDays(const std::map<QDate, qint64>& days, const QString& practiceId) override
     {
-        Q_UNUSED(practiceId)
         if (!loaded)
             return -1;
         imported = days;
+        importedInto = practiceId;
+        RecordTally& into = practiceId == Practice::firstId ? kept : others[practiceId];
         qint64 added = 0;
         for (const auto& [when, count] : days) {
-            const qint64 more = count - kept.on(when);
+            const qint64 more = count - into.on(when);
             if (more > 0) {
-                kept.add(when, -1, more);
+                into.add(when, -1, more);
                 added += more;
             }
         }

@@ -23,6 +23,8 @@ class TestCsvImport final : public QObject {
     Q_OBJECT
 
 private slots:
+    void named_data();
+    void named();
     void read_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -63,7 +65,9 @@ private slots:
         QTest::newRow("no such day") << QByteArray("2026-02-30,4\n") << "" << QStringLiteral("第 1 行：") + shape;
         QTest::newRow("not a whole number")
             << QByteArray("2026-12-15,3.5\n") << "" << QStringLiteral("第 1 行：") + shape;
-        QTest::newRow("a third field") << QByteArray("2026-12-15,3,4\n") << "" << QStringLiteral("第 1 行：") + shape;
+        // Three fields are a practice's days (see named()); four are no form at all.
+        QTest::newRow("a fourth field") << QByteArray("2026-12-15,3,4,5\n") << ""
+                                        << QStringLiteral("第 1 行：") + shape;
         QTest::newRow("no count") << QByteArray("date,knocks\n2026-12-15\n") << ""
                                   << QStringLiteral("第 2 行：") + shape;
         QTest::newRow("mixed separators") << QByteArray("2026/12-15,3\n") << "" << QStringLiteral("第 1 行：") + shape;
@@ -120,6 +124,81 @@ private slots:
         QCOMPARE(result.days, tally.days);
     }
 };
+
+// Three columns: each practice's days by name; one bad line, or too many names, and nothing is read.
+void TestCsvImport::named_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("practices"); // name: days; … when read
+    QTest::addColumn<QString>("error");
+    const QString shape = QStringLiteral("应为“日期,次数”，如 2026-12-17,108");
+    const QString named = QStringLiteral("应为“日期,功课,次数”，如 2026-12-17,念佛,108");
+    const QString badName = QStringLiteral("功课名称应为 1 到 20 个字，不含控制字符");
+    const QString tooMany = QStringLiteral("导入后功课将超过 100 个，未导入任何记录");
+    QTest::newRow("our export of all")
+        << QByteArray("date,practice,knocks\n2026-12-15,功德,3\n2026-12-15,念佛,108\n2026-12-16,念佛,1\n")
+        << "功德: 2026-12-15=3; 念佛: 2026-12-15=108 2026-12-16=1" << QString();
+    QTest::newRow("the Chinese header, no header")
+        << QByteArray("日期,功课,次数\n2026-12-15,礼拜,3\n") << "礼拜: 2026-12-15=3" << QString();
+    QTest::newRow("no header") << QByteArray("2026-12-15,礼拜,3") << "礼拜: 2026-12-15=3" << QString();
+    QTest::newRow("one name by case, width and blanks")
+        << QByteArray("2026-12-15,Om,3\n2026-12-16, ＯＭ ,4\n2026-12-16,oM,2\n") << "Om: 2026-12-15=3 2026-12-16=4"
+        << QString();
+    QTest::newRow("a quoted name with a comma and a quote")
+        << QByteArray("2026-12-15,\"念佛,\"\"礼拜\"\"\",3\n") << "念佛,\"礼拜\": 2026-12-15=3" << QString();
+    QTest::newRow("20 characters") << QByteArray("2026-12-15,") + QString(20, u'念').toUtf8() + ",3"
+                                   << QString(20, u'念') + ": 2026-12-15=3" << QString();
+    QTest::newRow("21 characters") << QByteArray("2026-12-15,") + QString(21, u'念').toUtf8() + ",3" << QString()
+                                   << QStringLiteral("第 1 行：") + badName;
+    QTest::newRow("an empty name") << QByteArray("date,practice,knocks\n2026-12-15, ,3\n") << QString()
+                                   << QStringLiteral("第 2 行：") + badName;
+    QTest::newRow("a control character") << QByteArray("2026-12-15,念\x01佛,3\n") << QString()
+                                         << QStringLiteral("第 1 行：") + badName;
+    QTest::newRow("a right-to-left override")
+        << QByteArray("2026-12-15,\xE2\x80\xAE念佛,3\n") << QString() << QStringLiteral("第 1 行：") + badName;
+    QTest::newRow("two columns, then three")
+        << QByteArray("2026-12-15,3\n2026-12-16,念佛,3\n") << QString() << QStringLiteral("第 2 行：") + shape;
+    QTest::newRow("three columns, then two")
+        << QByteArray("2026-12-15,念佛,3\n2026-12-16,3\n") << QString() << QStringLiteral("第 2 行：") + named;
+    QTest::newRow("the header of three, then two")
+        << QByteArray("date,practice,knocks\n2026-12-16,3\n") << QString() << QStringLiteral("第 2 行：") + named;
+    QTest::newRow("a bad count") << QByteArray("2026-12-15,念佛,x\n") << QString()
+                                 << QStringLiteral("第 1 行：") + named;
+    QByteArray hundred;
+    QByteArray thousand;
+    for (int i = 1; i <= 1000; ++i) {
+        const QByteArray line = "2026-12-15,P" + QByteArray::number(i) + ",1\n";
+        thousand += line;
+        if (i <= 100)
+            hundred += line;
+    }
+    QTest::newRow("a hundred names") << hundred << "" << QString();
+    QTest::newRow("a thousand names") << thousand << QString() << tooMany;
+    QTest::newRow("a hundred and one, the last bad anyway") << hundred + "2026-12-15,P101,1\n2026-12-15,P1,x\n"
+                                                            << QString() << tooMany;
+}
+
+void TestCsvImport::named()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, practices);
+    QFETCH(QString, error);
+    const CsvImport::Result result = CsvImport::read(bytes, today);
+    QCOMPARE(result.error, error);
+    QVERIFY(result.days.empty());
+    if (!error.isEmpty()) {
+        QVERIFY(result.practices.empty());
+        return;
+    }
+    QVERIFY(result.named);
+    QCOMPARE(result.names.size(), qsizetype(result.practices.size()));
+    if (practices.isEmpty())
+        return;
+    QStringList got;
+    for (const QString& name : result.names)
+        got << name + QStringLiteral(": ") + daysOf(result.practices.at(name));
+    QCOMPARE(got.join(QStringLiteral("; ")), practices);
+}
 
 QTEST_GUILESS_MAIN(TestCsvImport)
 #include "tst_csvimport.moc"
