@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 int statsBench(int argc, char* argv[]);  // recordstatsbench.cpp
 int backupBench(int argc, char* argv[]); // backupbench.cpp
 int importBench(int argc, char* argv[]);
-int shelfBench(int argc, char* argv[]); // shelfbench.cpp
+int shelfBench(int argc, char* argv[]);     // shelfbench.cpp
+int practicesBench(int argc, char* argv[]); // practicesbench.cpp
 
 namespace {
 
@@ -224,6 +225,8 @@ int main(int argc, char* argv[])
         return importBench(argc, argv);
     if (what == "shelf" && argc == 4)
         return shelfBench(argc, argv);
+    if (what == "practices" && argc == 4)
+        return practicesBench(argc, argv);
     std::fprintf(stderr, "usage: see the head of bench/recordbench.cpp\n");
     return 2;
 }

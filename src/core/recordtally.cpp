@@ -2,6 +2,7 @@
 
 #include "saturating.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace klb {
@@ -22,6 +23,20 @@ void RecordTally::add(const RecordTally& other)
     }
     for (std::size_t h = 0; h < hours.size(); ++h)
         hours[h] = saturatingAdd(hours[h], other.hours[h]);
+}
+
+void RecordTally::subtract(const RecordTally& part)
+{
+    for (const auto& [day, knocks] : part.days) {
+        const auto it = days.find(day);
+        if (it == days.end())
+            continue;
+        it->second = saturatingAdd(it->second, -knocks);
+        if (it->second <= 0)
+            days.erase(it);
+    }
+    for (std::size_t h = 0; h < hours.size(); ++h)
+        hours[h] = std::max<qint64>(0, saturatingAdd(hours[h], -part.hours[h]));
 }
 
 qint64 RecordTally::on(QDate day) const

@@ -15,6 +15,8 @@ struct RecordTally final {
 
     void add(QDate day, int hour, qint64 knocks);
     void add(const RecordTally& other);
+    // Takes away a part added before (a practice's from the sum); days left with none go.
+    void subtract(const RecordTally& part);
     bool isEmpty() const { return days.empty(); }
     qint64 on(QDate day) const;
     qint64 total() const;

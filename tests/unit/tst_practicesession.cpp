@@ -4,6 +4,7 @@
 #include "knocksession.h"
 #include "practicebook.h"
 #include "practicekeeper.h"
+#include "practicetargets.h"
 #include "settings.h"
 
 #include <QSignalSpy>
@@ -26,6 +27,8 @@ private slots:
     void switchShowsTheOthersMerit();
     void othersMeritsSaidWhenRead();
     void keeperFillsAndKeepsTheBook();
+    void targetsAreOwnElseTheSettings_data();
+    void targetsAreOwnElseTheSettings();
 
 private:
     // The book with 念佛 after 功德, its id in m_nianfo.
@@ -206,6 +209,30 @@ void TestPracticeSession::keeperFillsAndKeepsTheBook()
     QVERIFY(book.remove(QStringLiteral("b")));
     QCOMPARE(m_record.removed, QStringList{QStringLiteral("b")});
     QCOMPARE(m_record.list.size(), size_t(1));
+}
+
+void TestPracticeSession::targetsAreOwnElseTheSettings_data()
+{
+    QTest::addColumn<int>("own"); // the practice's round size and goal alike
+    QTest::addColumn<int>("round");
+    QTest::addColumn<int>("goal");
+    QTest::newRow("as in 设置") << -1 << 108 << 1000;
+    QTest::newRow("none for this one") << 0 << 0 << 0;
+    QTest::newRow("its own") << 27 << 27 << 27;
+}
+
+void TestPracticeSession::targetsAreOwnElseTheSettings()
+{
+    QFETCH(int, own);
+    MemorySettingsStore file;
+    Settings settings(file);
+    settings.setRoundSize(108);
+    settings.setDailyGoal(1000);
+    Practice practice{QStringLiteral("x"), QStringLiteral("念佛")};
+    practice.roundSize = own;
+    practice.dailyGoal = own;
+    QTEST(PracticeTargets::roundSize(practice, settings), "round");
+    QTEST(PracticeTargets::dailyGoal(practice, settings), "goal");
 }
 
 QTEST_GUILESS_MAIN(TestPracticeSession)

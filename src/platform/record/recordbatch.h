@@ -45,6 +45,8 @@ struct RecordBatch final {
 // What a record holds, as read.
 struct RecordContents final {
     std::map<QString, RecordTally> tallies;
+    // Their sum, worked out where they are read (off the UI thread).
+    RecordTally all;
     // In their order; empty in a file that has no list.
     std::vector<Practice> practices;
     std::map<QString, qint64> merits;

@@ -206,8 +206,12 @@ QByteArray RecordRows::upgradeStatements(qint64 from)
 
 bool RecordRows::read(sqlite3* db, RecordContents* contents)
 {
-    return readKnocks(db, "SELECT practice, day, hour, count FROM knocks", true, contents) &&
-           readKnocks(db, "SELECT practice, day, count FROM days", false, contents) && readPractices(db, contents);
+    if (!readKnocks(db, "SELECT practice, day, hour, count FROM knocks", true, contents) ||
+        !readKnocks(db, "SELECT practice, day, count FROM days", false, contents) || !readPractices(db, contents))
+        return false;
+    for (const auto& [id, tally] : contents->tallies)
+        contents->all.add(tally);
+    return true;
 }
 
 bool RecordRows::write(sqlite3* db, const RecordBatch& batch)

@@ -171,13 +171,15 @@ void SqliteRecord::setPractices(const std::vector<Practice>& practices)
 
 void SqliteRecord::removePractice(const QString& practiceId)
 {
-    m_tallies.erase(practiceId);
+    if (const auto it = m_tallies.find(practiceId); it != m_tallies.end()) {
+        m_tally.subtract(it->second);
+        m_tallies.erase(it);
+    }
     m_merits.erase(practiceId);
     m_meritsUnread.erase(practiceId);
     m_sinceRestore.erase(practiceId);
     m_meritsSinceRestore.erase(practiceId);
     std::erase_if(m_practices, [&](const Practice& p) { return p.id == practiceId; });
-    sumTallies();
     // Its rows are in the day's backup before they go.
     if (m_backups && m_writer->isStarted())
         m_writer->backUp(today());
@@ -211,13 +213,6 @@ void SqliteRecord::changeMerit(const QString& practiceId, RecordBatch::Merit cha
         RecordBatch::Merit& mine = (*kept)[practiceId];
         mine = change.reset ? change : RecordBatch::Merit{mine.reset, saturatingAdd(mine.add, change.add)};
     }
-}
-
-void SqliteRecord::sumTallies()
-{
-    m_tally = {};
-    for (const auto& [id, tally] : m_tallies)
-        m_tally.add(tally);
 }
 
 qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QString& practiceId)
@@ -289,9 +284,11 @@ void SqliteRecord::restored(RecordContents&& contents, const QString& keptAs, co
         Console::line(QStringLiteral("practice record: cannot restore a backup: %1").arg(error));
     if (kind == ErrorKind::none) {
         m_tallies = std::move(contents.tallies);
-        for (const auto& [id, tally] : m_sinceRestore)
+        m_tally = std::move(contents.all);
+        for (const auto& [id, tally] : m_sinceRestore) {
             m_tallies[id].add(tally);
-        sumTallies();
+            m_tally.add(tally);
+        }
         m_merits = std::move(contents.merits);
         m_meritsUnread = {};
         for (const auto& [id, change] : m_meritsSinceRestore)
@@ -314,11 +311,11 @@ void SqliteRecord::loaded(RecordContents&& history)
     // A clear since start-up has emptied the file too: what was read is gone.
     if (!m_cleared && m_tally.isEmpty()) {
         m_tallies = std::move(history.tallies);
-        sumTallies();
+        m_tally = std::move(history.all);
     } else if (!m_cleared) {
         for (const auto& [id, tally] : history.tallies)
             m_tallies[id].add(tally);
-        sumTallies();
+        m_tally.add(history.all);
     }
     std::map<QString, qint64> merits = std::move(history.merits);
     for (const auto& [id, change] : m_meritsUnread)

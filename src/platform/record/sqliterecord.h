@@ -77,8 +77,6 @@ private:
     void backedUp(QDate day, const QString& error);
     void restored(RecordContents&& contents, const QString& keptAs, const QString& error, ErrorKind kind);
     void changeMerit(const QString& practiceId, RecordBatch::Merit change);
-    // The sum of every practice's tally, again.
-    void sumTallies();
     // changed() at local midnight, so that what shows today turns to the new day by itself.
     void followDay();
 
