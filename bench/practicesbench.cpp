@@ -68,6 +68,12 @@ int practicesBench(int argc, char* argv[])
         lastTick = now;
     });
     ticker.start(1);
+    // The same gap with nothing read, as long: what the machine's own load makes of it.
+    for (const std::int64_t idleUntil = monotonicNs() + 800000000; monotonicNs() < idleUntil;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const std::int64_t idleStall = worstStall;
+    worstStall = 0;
+    lastTick = monotonicNs();
     const std::int64_t started = monotonicNs();
     record.start();
     while (!record.isLoaded())
@@ -119,10 +125,11 @@ int practicesBench(int argc, char* argv[])
     }
     sqlite3_close(db);
     std::printf("practices %d\npractices_days %zu\npractices_read_ms %.1f\npractices_read_stall_ms %.2f\n"
-                "practices_stats_all_ms %.2f\npractices_stats_one_ms_max %.2f\npractice_knocks %d\n"
+                "practices_idle_stall_ms %.2f\npractices_stats_all_ms %.2f\npractices_stats_one_ms_max "
+                "%.2f\npractice_knocks %d\n"
                 "practice_knocks_stored %lld\npractice_merit_added %lld\n",
-                int(record.practices().size()), record.tally().days.size(), readMs, double(worstStall) / 1e6, allMs,
-                worstOne, sent, static_cast<long long>(stored),
+                int(record.practices().size()), record.tally().days.size(), readMs, double(worstStall) / 1e6,
+                double(idleStall) / 1e6, allMs, worstOne, sent, static_cast<long long>(stored),
                 static_cast<long long>(record.meritOf(practice) - meritBefore));
     return stored == sent ? 0 : 1;
 }

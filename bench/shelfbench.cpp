@@ -4,6 +4,7 @@
 // rotation leaves.
 #include "backupshelf.h"
 #include "benchclock.h"
+#include "preferenceslot.h"
 #include "recordbackup.h"
 #include "recordbackupshelf.h"
 #include "sqliterecord.h"
@@ -72,7 +73,8 @@ int shelfBench(int argc, char* argv[])
     while (!record.isLoaded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     record.flush();
-    RecordBackupShelf shelf(record);
+    PreferenceSlot preferences;
+    RecordBackupShelf shelf(record, preferences);
     std::int64_t last = monotonicNs();
     std::int64_t worst = 0;
     QTimer beat;
