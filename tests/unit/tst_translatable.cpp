@@ -92,6 +92,7 @@ bool isExempt(const QString& file, const Literal& literal)
         {"core/settings.h", nullptr, "the README's rows of the settings table"},
         {"core/csvimport.cpp", "日期", "the header of an exported file, read back"},
         {"core/csvimport.cpp", "次数", "the header of an exported file, read back"},
+        {"core/csvimport.cpp", "功课", "the header of an exported file of all practices, read back"},
         {"core/practice.h", "功德", "the first practice's name, kept in the record as the user's own names are"},
         {"app/commandline.cpp", nullptr, "--help, which speaks English"},
         {"platform/files/xdgautostart.cpp", nullptr, "the login entry's Name="},
