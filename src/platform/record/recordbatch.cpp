@@ -33,10 +33,8 @@ void RecordBatch::merge(RecordBatch&& later)
         qint64& mine = knocks[key];
         mine = saturatingAdd(mine, count);
     }
-    for (const auto& [id, merit] : later.merits) {
-        Merit& mine = merits[id];
-        mine = merit.reset ? merit : Merit{mine.reset, saturatingAdd(mine.add, merit.add)};
-    }
+    for (const auto& [id, merit] : later.merits)
+        merits[id] = merits[id].then(merit);
     if (later.practices)
         practices = std::move(later.practices);
 }

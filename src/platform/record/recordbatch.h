@@ -2,6 +2,7 @@
 
 #include "practice.h"
 #include "recordtally.h"
+#include "saturating.h"
 
 #include <QDate>
 #include <QString>
@@ -23,6 +24,10 @@ struct RecordBatch final {
     struct Merit {
         bool reset = false;
         qint64 add = 0;
+
+        // This, then later.
+        Merit then(Merit later) const { return later.reset ? later : Merit{reset, saturatingAdd(add, later.add)}; }
+        qint64 onto(qint64 merit) const { return reset ? add : saturatingAdd(merit, add); }
     };
 
     Knocks knocks;

@@ -4,7 +4,6 @@
 #include "mailbox.h"
 #include "preferencefile.h"
 #include "recordbackup.h"
-#include "saturating.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -140,30 +139,17 @@ void SqliteRecord::addKnock(const QString& practiceId)
     const QDateTime now = m_clock.now();
     const QDate day = now.date();
     const int hour = now.time().hour();
-    m_tally.add(day, hour, 1);
-    m_tallies[practiceId].add(day, hour, 1);
+    m_ledger.knock(practiceId, day, hour);
     m_day = day;
-    if (m_restoring)
-        m_sinceRestore[practiceId].add(day, hour, 1);
-    if (practiceId != Practice::firstId)
-        changeMerit(practiceId, {false, 1});
     m_writer->add(RecordBatch::knock(practiceId, day, hour));
     if (m_backups && day != m_backupAsked && m_writer->isStarted())
         backUp(day);
     emit changed();
 }
 
-const RecordTally& SqliteRecord::tallyOf(const QString& practiceId) const
-{
-    static const RecordTally none;
-    const auto it = m_tallies.find(practiceId);
-    return it == m_tallies.end() ? none : it->second;
-}
-
 void SqliteRecord::setPractices(const std::vector<Practice>& practices)
 {
-    m_practices = practices;
-    m_practicesSet = !m_loaded;
+    m_ledger.setPractices(practices);
     RecordBatch batch;
     batch.practices = practices;
     m_writer->add(std::move(batch));
@@ -171,26 +157,12 @@ void SqliteRecord::setPractices(const std::vector<Practice>& practices)
 
 void SqliteRecord::removePractice(const QString& practiceId)
 {
-    if (const auto it = m_tallies.find(practiceId); it != m_tallies.end()) {
-        m_tally.subtract(it->second);
-        m_tallies.erase(it);
-    }
-    m_merits.erase(practiceId);
-    m_meritsUnread.erase(practiceId);
-    m_sinceRestore.erase(practiceId);
-    m_meritsSinceRestore.erase(practiceId);
-    std::erase_if(m_practices, [&](const Practice& p) { return p.id == practiceId; });
+    m_ledger.remove(practiceId);
     // Its rows are in the day's backup before they go.
     if (m_backups && m_writer->isStarted())
         m_writer->backUp(today());
     m_writer->removePractice(practiceId);
     emit changed();
-}
-
-qint64 SqliteRecord::meritOf(const QString& practiceId) const
-{
-    const auto it = m_merits.find(practiceId);
-    return it == m_merits.end() ? 0 : it->second;
 }
 
 void SqliteRecord::resetMeritOf(const QString& practiceId)
@@ -199,20 +171,8 @@ void SqliteRecord::resetMeritOf(const QString& practiceId)
         return;
     RecordBatch batch;
     batch.merits[practiceId] = {true, 0};
-    changeMerit(practiceId, {true, 0});
+    m_ledger.changeMerit(practiceId, {true, 0});
     m_writer->add(std::move(batch));
-}
-
-void SqliteRecord::changeMerit(const QString& practiceId, RecordBatch::Merit change)
-{
-    qint64& merit = m_merits[practiceId];
-    merit = change.reset ? change.add : saturatingAdd(merit, change.add);
-    for (auto* kept : {m_loaded ? nullptr : &m_meritsUnread, m_restoring ? &m_meritsSinceRestore : nullptr}) {
-        if (!kept)
-            continue;
-        RecordBatch::Merit& mine = (*kept)[practiceId];
-        mine = change.reset ? change : RecordBatch::Merit{mine.reset, saturatingAdd(mine.add, change.add)};
-    }
 }
 
 qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QString& practiceId)
@@ -221,17 +181,7 @@ qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QStri
     if (!m_loaded || m_health == StoreHealth::cannotRead || m_restoring)
         return -1;
     RecordBatch batch;
-    qint64 total = 0;
-    RecordTally& tally = m_tallies[practiceId];
-    for (const auto& [day, knocks] : days) {
-        const qint64 more = knocks - tally.on(day);
-        if (more <= 0)
-            continue;
-        batch.knocks[{practiceId, day, -1}] = more;
-        tally.add(day, -1, more);
-        m_tally.add(day, -1, more);
-        total += more;
-    }
+    const qint64 total = m_ledger.importDays(days, practiceId, &batch);
     if (!batch.knocks.empty()) {
         m_writer->add(std::move(batch));
         emit changed();
@@ -241,9 +191,7 @@ qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QStri
 
 void SqliteRecord::clear()
 {
-    m_tally = {};
-    m_tallies = {};
-    m_sinceRestore = {};
+    m_ledger.clear();
     m_cleared = true;
     m_writer->clear();
     emit changed();
@@ -270,10 +218,9 @@ void SqliteRecord::restoreFrom(const QString& path)
         return;
     }
     m_restoring = true;
+    m_ledger.setState(m_loaded, m_restoring);
     // An unreadable file has none of this run's knocks: the restored one gets them.
-    m_sinceRestore = m_health == StoreHealth::cannotRead ? m_tallies : std::map<QString, RecordTally>();
-    m_meritsSinceRestore =
-        m_health == StoreHealth::cannotRead ? m_meritsUnread : std::map<QString, RecordBatch::Merit>();
+    m_ledger.beginRestore(m_health == StoreHealth::cannotRead);
     m_writer->restore(path);
 }
 
@@ -283,25 +230,14 @@ void SqliteRecord::restored(RecordContents&& contents, const QString& keptAs, co
     if (kind != ErrorKind::none)
         Console::line(QStringLiteral("practice record: cannot restore a backup: %1").arg(error));
     if (kind == ErrorKind::none) {
-        m_tallies = std::move(contents.tallies);
-        m_tally = std::move(contents.all);
-        for (const auto& [id, tally] : m_sinceRestore) {
-            m_tallies[id].add(tally);
-            m_tally.add(tally);
-        }
-        m_merits = std::move(contents.merits);
-        m_meritsUnread = {};
-        for (const auto& [id, change] : m_meritsSinceRestore)
-            m_merits[id] = change.reset ? change.add : saturatingAdd(m_merits[id], change.add);
-        m_practices = std::move(contents.practices);
-        m_practicesSet = false;
+        m_ledger.restored(std::move(contents));
         m_loaded = true;
         m_cleared = false;
         emit changed();
         emit practicesRead();
     }
-    m_sinceRestore = {};
-    m_meritsSinceRestore = {};
+    m_ledger.endRestore();
+    m_ledger.setState(m_loaded, m_restoring);
     emit restoreDone(keptAs, kind);
 }
 
@@ -309,22 +245,8 @@ void SqliteRecord::loaded(RecordContents&& history)
 {
     m_loaded = true;
     // A clear since start-up has emptied the file too: what was read is gone.
-    if (!m_cleared && m_tally.isEmpty()) {
-        m_tallies = std::move(history.tallies);
-        m_tally = std::move(history.all);
-    } else if (!m_cleared) {
-        for (const auto& [id, tally] : history.tallies)
-            m_tallies[id].add(tally);
-        m_tally.add(history.all);
-    }
-    std::map<QString, qint64> merits = std::move(history.merits);
-    for (const auto& [id, change] : m_meritsUnread)
-        merits[id] = change.reset ? change.add : saturatingAdd(merits[id], change.add);
-    m_merits = std::move(merits);
-    m_meritsUnread = {};
-    if (!m_practicesSet)
-        m_practices = std::move(history.practices);
-    m_practicesSet = false;
+    m_ledger.read(std::move(history), m_cleared);
+    m_ledger.setState(m_loaded, m_restoring);
     emit changed();
     emit practicesRead();
 }

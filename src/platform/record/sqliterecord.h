@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "practicerecord.h"
+#include "recordledger.h"
 #include "recordwriter.h"
 
 #include <QTimer>
@@ -41,12 +42,12 @@ public:
     using PracticeRecord::addKnock;
     using PracticeRecord::importDays;
     void addKnock(const QString& practiceId) override;
-    const RecordTally& tally() const override { return m_tally; }
-    const RecordTally& tallyOf(const QString& practiceId) const override;
-    std::vector<Practice> practices() const override { return m_practices; }
+    const RecordTally& tally() const override { return m_ledger.all(); }
+    const RecordTally& tallyOf(const QString& practiceId) const override { return m_ledger.of(practiceId); }
+    std::vector<Practice> practices() const override { return m_ledger.practices(); }
     void setPractices(const std::vector<Practice>& practices) override;
     void removePractice(const QString& practiceId) override;
-    qint64 meritOf(const QString& practiceId) const override;
+    qint64 meritOf(const QString& practiceId) const override { return m_ledger.meritOf(practiceId); }
     void resetMeritOf(const QString& practiceId) override;
     QDate today() const override;
     int currentHour() const override { return m_clock.now().time().hour(); }
@@ -76,22 +77,12 @@ private:
     void backUp(QDate day);
     void backedUp(QDate day, const QString& error);
     void restored(RecordContents&& contents, const QString& keptAs, const QString& error, ErrorKind kind);
-    void changeMerit(const QString& practiceId, RecordBatch::Merit change);
     // changed() at local midnight, so that what shows today turns to the new day by itself.
     void followDay();
 
     const QString m_path;
     const Clock& m_clock;
-    // Every practice's, and their sum.
-    std::map<QString, RecordTally> m_tallies;
-    RecordTally m_tally;
-    std::vector<Practice> m_practices;
-    // The list was set before the read came: the read one is older.
-    bool m_practicesSet = false;
-    // The merits of all practices but 功德: read, plus this run's changes; until the read, this
-    // run's changes alone, kept apart too.
-    std::map<QString, qint64> m_merits;
-    std::map<QString, RecordBatch::Merit> m_meritsUnread;
+    RecordLedger m_ledger;
     StoreHealth m_health = StoreHealth::ok;
     bool m_opened = false;
     ErrorKind m_problem = ErrorKind::none;
@@ -103,9 +94,6 @@ private:
     QDate m_backupAsked;
     bool m_backupFailing = false;
     bool m_restoring = false;
-    // What the restored record gets on top of the backup's knocks.
-    std::map<QString, RecordTally> m_sinceRestore;
-    std::map<QString, RecordBatch::Merit> m_meritsSinceRestore;
     QDate m_day;
     QTimer m_midnight;
     Mailbox* m_mailbox;
