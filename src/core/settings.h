@@ -54,7 +54,7 @@
       "登录时启动: writes `~/.config/autostart/com.example.koulingban.desktop` (`$XDG_CONFIG_HOME`), removed when "    \
       "off; set to `true` by hand, the entry is written at the next start")                                            \
     X(QString, practicesCurrent, PracticesCurrent, "practices/current", (TextSetting{"gongde"}),                       \
-      "the id of the practice knocks count towards, kept across starts; an id no practice has reads as 功德's")
+      "the id of the practice knocks count towards, kept across starts; an id no practice has reads as the first practice's")
 // clang-format on
 
 namespace klb {
