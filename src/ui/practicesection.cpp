@@ -137,6 +137,8 @@ QString PracticeSection::reason(PracticeNameProblem problem)
         return tr("已有同名功课");
     case PracticeNameProblem::controlCharacter:
         return tr("含控制字符");
+    case PracticeNameProblem::tooMany:
+        return tr("功课已有 %1 个，不能再添加").arg(Practice::maxCount);
     case PracticeNameProblem::none:
         break;
     }

@@ -84,7 +84,8 @@ void checkNamed(const klb::CsvImport::Result& result, QDate today)
         for (const auto& [day, knocks] : it->second)
             record.tallies[id].add(day, -1, knocks);
     }
-    const klb::CsvImport::Result again = klb::CsvImport::read(klb::PracticeCsv::exportOf(book, record, QString()), today);
+    const klb::CsvImport::Result again =
+        klb::CsvImport::read(klb::PracticeCsv::exportOf(book, record, QString()), today);
     if (!again.error.isEmpty() || !again.named)
         __builtin_trap();
     for (const QString& name : result.names) {

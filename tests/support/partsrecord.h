@@ -14,7 +14,9 @@ public:
     std::map<QString, RecordTally> parts;
     bool loaded = true;
 
-    void addKnock() override { add(Practice::firstId, day, 9, 1); }
+    using PracticeRecord::addKnock;
+    using PracticeRecord::importDays;
+    void addKnock(const QString& practiceId) override { add(practiceId, day, 9, 1); }
     void add(const QString& id, QDate when, int hour, qint64 knocks)
     {
         parts[id].add(when, hour, knocks);
@@ -50,16 +52,16 @@ public:
     StoreHealth health() const override { return StoreHealth::ok; }
     ErrorKind problem() const override { return ErrorKind::none; }
     QString filePath() const override { return QStringLiteral("/nowhere/practice-record.sqlite"); }
-    // 功德's, as the record takes a file's days.
-    qint64 importDays(const std::map<QDate, qint64>& days) override
+    // Into that practice's days, as the record takes a file's days.
+    qint64 importDays(const std::map<QDate, qint64>& days, const QString& practiceId) override
     {
         if (!loaded)
             return -1;
         qint64 added = 0;
         for (const auto& [when, count] : days) {
-            const qint64 more = count - tallyOf(Practice::firstId).on(when);
+            const qint64 more = count - tallyOf(practiceId).on(when);
             if (more > 0) {
-                parts[Practice::firstId].add(when, -1, more);
+                parts[practiceId].add(when, -1, more);
                 added += more;
             }
         }
