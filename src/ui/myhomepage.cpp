@@ -47,18 +47,19 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     , m_woodblock(new WoodblockView)
     , m_buttons(new HomeButtons(this))
     , m_menu(new HomeMenu(
-          *this, {
-                     .stats = [this] { openStats(); },
-                     .settings = settings ? std::function<void()>([this] { openSettings(); }) : std::function<void()>(),
-                     .about = [this] { openAbout(); },
-                     .miniWindow = {},
-                     .quit = [this] { window()->close(); },
-                     .dress =
-                         [this](QWidget& menu) {
-                             if (m_navigator.isDark())
-                                 FacePalette::paintControls(menu, m_navigator.scheme());
-                         },
-                 },
+          *this,
+          {
+              .stats = [this] { openStats(); },
+              .settings = settings ? std::function<void()>([this] { openSettings(); }) : std::function<void()>(),
+              .about = [this] { openAbout(); },
+              .miniWindow = {},
+              .quit = [this] { window()->close(); },
+              .dress =
+                  [this](QWidget& menu) {
+                      if (m_navigator.isDark())
+                          FacePalette::paintControls(menu, m_navigator.scheme());
+                  },
+          },
           &book))
     , m_meritAnnouncer(new Announcer(this))
 {
