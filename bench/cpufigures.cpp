@@ -2,7 +2,7 @@
 
 #include "benchclock.h"
 #include "launch.h"
-#include "mp3decoder.h"
+#include "sounddecoder.h"
 #include "subject.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ void putLittle(std::ofstream& out, std::uint32_t value, int bytes)
 
 std::optional<Reference> reference(const Paths& paths)
 {
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra));
+    const SoundDecoder::Result mantra = SoundDecoder::decodeAsset(QString::fromStdString(Mantra));
     if (!mantra.ok())
         return std::nullopt;
     const std::filesystem::path wav = paths.work / "mantra.wav";
@@ -47,10 +47,10 @@ std::optional<Reference> reference(const Paths& paths)
     out << "WAVEfmt ";
     putLittle(out, 16, 4);
     putLittle(out, 1, 2); // PCM
-    putLittle(out, Mp3Decoder::Channels, 2);
+    putLittle(out, SoundDecoder::Channels, 2);
     putLittle(out, rate, 4);
-    putLittle(out, rate * Mp3Decoder::BytesPerFrame, 4);
-    putLittle(out, Mp3Decoder::BytesPerFrame, 2);
+    putLittle(out, rate * SoundDecoder::BytesPerFrame, 4);
+    putLittle(out, SoundDecoder::BytesPerFrame, 2);
     putLittle(out, 16, 2);
     out << "data";
     putLittle(out, size, 4);

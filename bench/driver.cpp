@@ -9,8 +9,8 @@
 // CPU figure; BENCH_STORE_SECONDS (60) of knocks on the store; BENCH_ONLY to pick figures.
 #include "benchclock.h"
 #include "figures.h"
-#include "mp3decoder.h"
 #include "sinkrecorder.h"
+#include "sounddecoder.h"
 #include "xpointer.h"
 
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ std::string table(const Results& results, const std::string& server)
 
 int bareLoop()
 {
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(QString::fromStdString(Mantra));
+    const SoundDecoder::Result mantra = SoundDecoder::decodeAsset(QString::fromStdString(Mantra));
     if (!mantra.ok())
         return 1;
     const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, SinkRecorder::Rate, 2};
@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
         log("no X display with XTest at DISPLAY=" + envText("DISPLAY"));
         return 1;
     }
-    const double pcmBytes = double(Mp3Decoder::decodeAsset(QString::fromStdString(Knock)).pcm.size());
+    const double pcmBytes = double(SoundDecoder::decodeAsset(QString::fromStdString(Knock)).pcm.size());
 
     const std::int64_t began = monotonicNs();
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");

@@ -1,6 +1,6 @@
 #include "pwpcm.h"
 
-#include <mpg123.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,38 +18,32 @@ int64_t nowNs()
 
 bool decode(const char* path, Pcm& pcm)
 {
-    mpg123_init(); // a no-op since 1.27, needed before
-    int err = MPG123_OK;
-    mpg123_handle* mh = mpg123_new(nullptr, &err);
-    if (!mh)
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (!file || info.channels <= 0) {
+        std::fprintf(stderr, "pwnative: cannot decode %s: %s\n", path, sf_strerror(file));
+        if (file)
+            sf_close(file);
         return false;
-    // A mono file comes out as two equal channels, as the streams want.
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO, 0);
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    bool ok = mpg123_open(mh, path) == MPG123_OK && mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK;
-    if (ok) {
-        mpg123_format_none(mh);
-        ok = mpg123_format(mh, rate, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK;
     }
-    unsigned char chunk[16384];
-    while (ok) {
-        size_t got = 0;
-        const int r = mpg123_read(mh, chunk, sizeof chunk, &got);
-        const auto* s = reinterpret_cast<const int16_t*>(chunk);
-        pcm.samples.insert(pcm.samples.end(), s, s + got / sizeof(int16_t));
-        if (r == MPG123_DONE)
+    // A mono file comes out as two equal channels, as the streams want; rounded as the app's decoder does.
+    std::vector<float> chunk(4096 * std::size_t(info.channels));
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file, chunk.data(), 4096);
+        if (got <= 0)
             break;
-        if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
-            ok = false;
+        for (sf_count_t i = 0; i < got; ++i) {
+            const float* frame = chunk.data() + i * info.channels;
+            for (uint32_t c = 0; c < Channels; ++c) {
+                const float v = frame[info.channels > 1 ? c : 0] * 32768.0F;
+                pcm.samples.push_back(int16_t(std::clamp<long>(std::lrintf(v), -32768, 32767)));
+            }
+        }
     }
-    if (!ok)
-        std::fprintf(stderr, "pwnative: cannot decode %s: %s\n", path, mpg123_strerror(mh));
-    pcm.rate = uint32_t(rate);
-    pcm.sourceChannels = channels;
-    mpg123_close(mh);
-    mpg123_delete(mh);
-    return ok && pcm.frames() > 0;
+    pcm.rate = uint32_t(info.samplerate);
+    pcm.sourceChannels = info.channels;
+    sf_close(file);
+    return pcm.frames() > 0;
 }
 
 Pcm resample(const Pcm& in, uint32_t rate)

@@ -2,8 +2,8 @@
 
 #include "benchclock.h"
 #include "launch.h"
-#include "mp3decoder.h"
 #include "sinkrecorder.h"
+#include "sounddecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,12 +33,12 @@ constexpr int BellGapMs = 3200;
 // sound alone, whatever its volume).
 std::pair<qint64, double> placement(const QByteArray& recorded, const QByteArray& sound, qint64 from, qint64 to)
 {
-    const qint64 length = sound.size() / Mp3Decoder::BytesPerFrame;
+    const qint64 length = sound.size() / SoundDecoder::BytesPerFrame;
     double soundEnergy = 0;
     for (qint64 i = 0; i < length; ++i)
         soundEnergy += std::pow(SinkRecorder::sample(sound, i, 0), 2);
     std::pair<qint64, double> best{-1, 0};
-    const qint64 last = std::min(to, recorded.size() / Mp3Decoder::BytesPerFrame - length);
+    const qint64 last = std::min(to, recorded.size() / SoundDecoder::BytesPerFrame - length);
     for (qint64 at = std::max<qint64>(0, from); at <= last; ++at) {
         double dot = 0;
         double energy = 0;
@@ -90,12 +90,12 @@ void settingsStartup(const Paths& paths, int runs, Results& out)
 void bell(const Paths& paths, int launches, XPointer& pointer, Results& out)
 {
     log("click to bell, a knock that fills a round");
-    const QByteArray asset = Mp3Decoder::decodeAsset(QString::fromStdString(Bell)).pcm;
+    const QByteArray asset = SoundDecoder::decodeAsset(QString::fromStdString(Bell)).pcm;
     // 50 ms of its ring from 0.3 s on, past the knock that sounds with its strike: placed in the
     // recording, it places the bell's start to the frame.
     const qint64 ringFrom = SinkRecorder::Rate * 3 / 10;
-    const QByteArray ring = asset.mid(qsizetype(ringFrom) * Mp3Decoder::BytesPerFrame,
-                                      qsizetype(SinkRecorder::Rate / 20) * Mp3Decoder::BytesPerFrame);
+    const QByteArray ring = asset.mid(qsizetype(ringFrom) * SoundDecoder::BytesPerFrame,
+                                      qsizetype(SinkRecorder::Rate / 20) * SoundDecoder::BytesPerFrame);
     std::vector<double> bellMs, knockMs, match;
     int clicked = 0;
     for (int l = 0; l < launches; ++l) {

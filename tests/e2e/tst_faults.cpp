@@ -3,10 +3,10 @@
 // knocks pour in.
 #include "diskloader.h"
 #include "e2etest.h"
-#include "mp3decoder.h"
 #include "myapp.h"
 #include "noticeoverlay.h"
 #include "sinkrecorder.h"
+#include "sounddecoder.h"
 #include "soundserver.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
@@ -292,7 +292,7 @@ void TestFaults::soundServerComesAndGoes()
     qint64 count = 0;
     // A knock is heard when the recording holds the knock sound soon after the click; the mantra
     // alone comes to some 0.06 of it, the knock over the mantra to 0.7 and more.
-    const QByteArray knockSound = Mp3Decoder::decodeAsset(QStringLiteral("music/qorvane.mp3")).pcm;
+    const QByteArray knockSound = SoundDecoder::decodeAsset(QStringLiteral("music/qorvane.mp3")).pcm;
     QVERIFY(!knockSound.isEmpty());
     const auto heardKnock = [&](qint64 clicked, qint64 shown) {
         return recorder->likeness(knockSound, recorder->frameAt(clicked), recorder->frameAt(shown + 300'000'000));

@@ -1,10 +1,10 @@
 #include "audioengine.h"
 #include "buildconfig.h"
 #include "console.h"
-#include "mp3decoder.h"
 #include "pcmcache.h"
 #include "pcmfile.h"
 #include "sinkrecorder.h"
+#include "sounddecoder.h"
 #include "soundserver.h"
 
 #include <QCoreApplication>
@@ -203,7 +203,7 @@ int child(const QStringList& args)
         if (args.value(2) == QLatin1String("fifo")) {
             // A FIFO where the kept chant goes: opened to be read, it would wait for a writer for ever.
             const QString name = QStringLiteral("the_great_compassion_mantra-%1.pcm")
-                                     .arg(PcmCache::hashOf(Mp3Decoder::asset(Mantra)), 16, 16, QLatin1Char('0'));
+                                     .arg(PcmCache::hashOf(SoundDecoder::asset(Mantra)), 16, 16, QLatin1Char('0'));
             if (!QDir().mkpath(args.value(1)) ||
                 ::mkfifo(QFile::encodeName(QDir(args.value(1)).filePath(name)).constData(), 0600) != 0)
                 return 4;
@@ -527,7 +527,7 @@ void TestSoundEngine::decodesAssets()
     QFETCH(QString, asset);
     QFETCH(double, minSeconds);
     QFETCH(double, maxSeconds);
-    const Mp3Decoder::Result sound = Mp3Decoder::decodeAsset(asset);
+    const SoundDecoder::Result sound = SoundDecoder::decodeAsset(asset);
     QVERIFY2(sound.ok(), qPrintable(sound.error));
     QCOMPARE(sound.rate, Rate);
     const double seconds = double(sound.frames()) / Rate;
@@ -537,7 +537,7 @@ void TestSoundEngine::decodesAssets()
 
 void TestSoundEngine::knockIsShortWithAnInstantAttack()
 {
-    const Mp3Decoder::Result knock = Mp3Decoder::decodeAsset(Knock);
+    const SoundDecoder::Result knock = SoundDecoder::decodeAsset(Knock);
     QVERIFY(knock.ok());
     const double loudest = Rec::peak(knock.pcm, 0, knock.frames());
     // No encoder delay left in front: loud within the first millisecond, and it rings out to nothing.
@@ -549,7 +549,7 @@ void TestSoundEngine::knockIsShortWithAnInstantAttack()
 // The bell rings on for about 2.5 s and dies away to nothing: loud at the strike, quieter each half second.
 void TestSoundEngine::bellRingsOut()
 {
-    const Mp3Decoder::Result bell = Mp3Decoder::decodeAsset(Bell);
+    const SoundDecoder::Result bell = SoundDecoder::decodeAsset(Bell);
     QVERIFY(bell.ok());
     const double loudest = Rec::peak(bell.pcm, 0, bell.frames());
     QVERIFY(Rec::peak(bell.pcm, 0, Rate / 50) > 0.5 * loudest);
@@ -561,7 +561,7 @@ void TestSoundEngine::bellRingsOut()
 
 void TestSoundEngine::mantraLoopsWithoutAJump()
 {
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(Mantra);
+    const SoundDecoder::Result mantra = SoundDecoder::decodeAsset(Mantra);
     QVERIFY(mantra.ok());
     const qint64 n = mantra.frames();
     const double loudest = Rec::peak(mantra.pcm, 0, n);
@@ -586,9 +586,9 @@ void TestSoundEngine::mantraLoopsWithoutAJump()
 // whole sound decoded at once, each time round, so the seam is the one checked above.
 void TestSoundEngine::streamingDecodeLoopsAsTheWhole()
 {
-    const Mp3Decoder::Result whole = Mp3Decoder::decodeAsset(Mantra);
+    const SoundDecoder::Result whole = SoundDecoder::decodeAsset(Mantra);
     QVERIFY(whole.ok());
-    Mp3Decoder decoder(Mp3Decoder::asset(Mantra));
+    SoundDecoder decoder(SoundDecoder::asset(Mantra));
     QByteArray played;
     char piece[4100];
     int rounds = 0;
@@ -623,12 +623,12 @@ void TestSoundEngine::refusesBrokenInput_data()
 void TestSoundEngine::refusesBrokenInput()
 {
     QFETCH(QByteArray, bytes);
-    const Mp3Decoder::Result result = Mp3Decoder::decode(bytes);
+    const SoundDecoder::Result result = SoundDecoder::decode(bytes);
     QVERIFY(!result.ok());
     QVERIFY(result.pcm.isEmpty());
     QCOMPARE(result.frames(), 0);
 
-    const Mp3Decoder::Result missing = Mp3Decoder::decodeAsset(QStringLiteral("music/no-such-sound.mp3"));
+    const SoundDecoder::Result missing = SoundDecoder::decodeAsset(QStringLiteral("music/no-such-sound.mp3"));
     QVERIFY(!missing.ok());
 }
 
@@ -735,8 +735,8 @@ void TestSoundEngine::bellWithItsKnock()
                  qPrintable(QStringLiteral("no knock heard at frame %1").arg(at)));
     }
     // Its ring from 0.3 s on, past the knock that covers its start.
-    const QByteArray bell = Mp3Decoder::decodeAsset(Bell).pcm;
-    const QByteArray ring = bell.mid(qsizetype(Rate) * 3 / 10 * Mp3Decoder::BytesPerFrame);
+    const QByteArray bell = SoundDecoder::decodeAsset(Bell).pcm;
+    const QByteArray ring = bell.mid(qsizetype(Rate) * 3 / 10 * SoundDecoder::BytesPerFrame);
     QList<double> found;
     for (const qint64 played : run.playTimes) {
         const qint64 from = recorder.frameAt(played) + Rate / 4;
@@ -845,7 +845,7 @@ void TestSoundEngine::loopPlaysAndStopsWithoutAClick()
     // written at once; PipeWire's stream comes later, so there at the start): the chant runs on in
     // step, 100 ms pieces of it where the first one puts them (give or take a cycle a busy server may
     // skip). Its drone alone makes any piece of it alike to 0.95.
-    const QByteArray chant = Mp3Decoder::decodeAsset(Mantra).pcm;
+    const QByteArray chant = SoundDecoder::decodeAsset(Mantra).pcm;
     const auto piece = [&chant](int ms) { return chant.mid(qsizetype(ms) * Rate / 1000 * 4, Rate / 10 * 4); };
     const qint64 start = recorder.frameAt(run.playTimes.value(0));
     const SinkRecorder::Match first = recorder.bestMatch(piece(300), start, start + Rate);
@@ -888,7 +888,7 @@ void TestSoundEngine::loopFromItsKeptDecode()
     QCOMPARE(run.playTimes.size(), 1);
     const QStringList fallback = run.lines.filter(QStringLiteral("cannot read the kept"));
     QCOMPARE(fallback.size(), cut ? 1 : 0);
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(Mantra);
+    const SoundDecoder::Result mantra = SoundDecoder::decodeAsset(Mantra);
     QVERIFY(mantra.ok());
     // A quarter second of the chant from half a second in, where it plays.
     const QByteArray piece = mantra.pcm.mid(qsizetype(Rate) / 2 * 4, qsizetype(Rate) / 4 * 4);
@@ -913,7 +913,7 @@ void TestSoundEngine::knockRightAfterAStop()
     const SinkRecorder& recorder = *recorded.recorder;
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.playTimes.size(), 1);
-    const QByteArray knock = Mp3Decoder::decodeAsset(Knock).pcm;
+    const QByteArray knock = SoundDecoder::decodeAsset(Knock).pcm;
     // The knock after the stop is heard whole, and the mantra starts again behind it.
     const qint64 from = recorder.frameAt(run.playTimes.first());
     const double knocked = recorder.likeness(knock, from, from + Rate / 5);

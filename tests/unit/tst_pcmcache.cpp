@@ -1,6 +1,6 @@
-#include "mp3decoder.h"
 #include "pcmcache.h"
 #include "pcmfile.h"
+#include "sounddecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,8 +95,8 @@ private slots:
     {
         QTemporaryDir home;
         const QString dir = home.filePath(QStringLiteral("cache/koulingban/sounds"));
-        const QByteArray mp3 = Mp3Decoder::asset(Mantra);
-        const Mp3Decoder::Result whole = Mp3Decoder::decode(mp3);
+        const QByteArray mp3 = SoundDecoder::asset(Mantra);
+        const SoundDecoder::Result whole = SoundDecoder::decode(mp3);
         QVERIFY(whole.ok());
         std::atomic<bool> cancel{false};
         QString why;
@@ -141,8 +141,8 @@ private slots:
     {
         QFETCH(QString, found);
         QTemporaryDir dir;
-        const QByteArray mp3 = Mp3Decoder::asset(Knock);
-        const QByteArray pcm = Mp3Decoder::decode(mp3).pcm;
+        const QByteArray mp3 = SoundDecoder::asset(Knock);
+        const QByteArray pcm = SoundDecoder::decode(mp3).pcm;
         std::atomic<bool> cancel{false};
         QString why;
         const QString path = PcmCache(dir.path()).keep(Knock, mp3, cancel, &why);
@@ -188,7 +188,7 @@ private slots:
     {
         QFETCH(bool, keep);
         QTemporaryDir dir;
-        const QByteArray mp3 = Mp3Decoder::asset(Knock);
+        const QByteArray mp3 = SoundDecoder::asset(Knock);
         const QString path =
             dir.filePath(QStringLiteral("qorvane-%1.pcm").arg(PcmCache::hashOf(mp3), 16, 16, QLatin1Char('0')));
         const QString older = dir.filePath(QStringLiteral("qorvane-0123456789abcdef.pcm"));
@@ -223,14 +223,14 @@ private slots:
     {
         QTest::addColumn<QString>("why");
         QTest::newRow("a file where its folder should be") << "blocked";
-        QTest::newRow("no MPEG audio in it") << "broken";
+        QTest::newRow("no audio in it") << "broken";
         QTest::newRow("stopped") << "cancel";
     }
     void notKept()
     {
         QFETCH(QString, why);
         QTemporaryDir dir;
-        QByteArray mp3 = Mp3Decoder::asset(Mantra);
+        QByteArray mp3 = SoundDecoder::asset(Mantra);
         if (why == u"broken")
             mp3 = QByteArray(20000, '\x55');
         QString folder = dir.path();

@@ -117,10 +117,10 @@ ErrorKind PooledUserFiles::writeNow(const QString& chosen, const QByteArray& byt
     return SystemError::kindOf(failed, SystemError::Access::write);
 }
 
-PooledUserFiles::Read PooledUserFiles::readNow(const QString& path, qint64 maxBytes)
+PooledUserFiles::Read PooledUserFiles::readNow(const QString& path, qint64 maxBytes, const char* task)
 {
-    const auto fail = [&path](ErrorKind kind, const QString& why) {
-        Console::line(QStringLiteral("import: cannot read %1: %2").arg(path, why));
+    const auto fail = [&path, task](ErrorKind kind, const QString& why) {
+        Console::line(QStringLiteral("%1: cannot read %2: %3").arg(QLatin1String(task), path, why));
         return Read{{}, kind};
     };
     // A FIFO's open waits for a writer, a device's for who knows what: not with O_NONBLOCK.

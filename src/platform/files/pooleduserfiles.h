@@ -32,9 +32,9 @@ public:
         QByteArray bytes;
         ErrorKind error = ErrorKind::none;
     };
-    // What the pool's thread does, said on the console when it fails.
+    // What the pool's thread does, said on the console when it fails (a read as the task's, e.g. "import").
     static ErrorKind writeNow(const QString& path, const QByteArray& bytes);
-    static Read readNow(const QString& path, qint64 maxBytes);
+    static Read readNow(const QString& path, qint64 maxBytes, const char* task = "import");
 
 private:
     Gate m_gate;

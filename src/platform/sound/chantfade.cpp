@@ -1,8 +1,8 @@
 #include "chantfade.h"
 
 #include "heldpcm.h"
-#include "mp3decoder.h"
 #include "playbackstream.h"
+#include "sounddecoder.h"
 
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
@@ -24,15 +24,15 @@ constexpr long long ReadLeadUs = 50'000;
 void scale(char* pcm, std::size_t bytes, long long firstFrame, long long fadeFrames, bool in)
 {
     auto* samples = reinterpret_cast<qint16*>(pcm);
-    const std::size_t frames = bytes / Mp3Decoder::BytesPerFrame;
+    const std::size_t frames = bytes / SoundDecoder::BytesPerFrame;
     for (std::size_t i = 0; i < frames; ++i) {
         const long long at = firstFrame + (long long)i;
         if (at >= fadeFrames)
             return;
         const double rising = double(at + 1) / double(fadeFrames);
         const double gain = in ? rising : 1.0 - rising;
-        for (int c = 0; c < Mp3Decoder::Channels; ++c) {
-            qint16& s = samples[i * Mp3Decoder::Channels + std::size_t(c)];
+        for (int c = 0; c < SoundDecoder::Channels; ++c) {
+            qint16& s = samples[i * SoundDecoder::Channels + std::size_t(c)];
             s = qint16(std::lround(s * gain));
         }
     }
@@ -55,13 +55,13 @@ long long writeOut(pa_stream* stream, const HeldPcm& held, bool serverRewinds)
     long long from = heard + bytesOf(RewriteLeadUs);
     if (!serverRewinds)
         from = std::max(from, (long long)timing->read_index + bytesOf(ReadLeadUs));
-    from -= from % Mp3Decoder::BytesPerFrame;
+    from -= from % SoundDecoder::BytesPerFrame;
     // The server's positions run ahead of ours by what was dropped in flushes.
     const long long offset = (long long)timing->write_index - held.written();
     const long long local = from - offset;
     const long long fadeFrames = FadeUs * sampleFormat->rate / 1'000'000;
     const long long rateBytes = (long long)pa_bytes_per_second(sampleFormat);
-    QByteArray fade = held.since(local, fadeFrames * Mp3Decoder::BytesPerFrame);
+    QByteArray fade = held.since(local, fadeFrames * SoundDecoder::BytesPerFrame);
     if (fade.isEmpty())
         return -1;
     scale(fade.data(), std::size_t(fade.size()), 0, fadeFrames, false);

@@ -9,6 +9,7 @@
 #include <pulse/stream.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace klb {
 
@@ -79,10 +80,13 @@ void ChantFeeder::detach()
 {
     m_rest.stop();
     m_timing = false;
-    if (m_state == State::playing)
+    if (m_state == State::playing) {
         m_state = State::starting;
-    else if (m_state == State::fading)
+    } else if (m_state == State::fading) {
         m_state = m_restart ? State::starting : State::off;
+        if (m_restart)
+            m_source.setSound(m_nextName, m_nextSound);
+    }
     m_restart = false;
     closeStream();
     // Let go, not cancelled: libpulse keeps a cancelled drain's hooks on the connection and aborts
@@ -106,6 +110,8 @@ void ChantFeeder::play(const QString& name, const QByteArray& mp3)
         return;
     if (m_state == State::fading) {
         m_restart = true; // once the fade has played
+        m_nextName = name;
+        m_nextSound = mp3;
         return;
     }
     if (m_source.setSound(name, mp3))
@@ -155,7 +161,7 @@ void ChantFeeder::open()
 void ChantFeeder::setVolume(int percent)
 {
     m_volume.setPercent(percent);
-    m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
+    m_volume.apply(m_context, m_stream, SoundDecoder::Channels);
 }
 
 void ChantFeeder::start()
@@ -163,7 +169,7 @@ void ChantFeeder::start()
     m_state = State::playing;
     // Said again once the stream is there: not every server keeps the volume it was connected with.
     if (m_volume.percent() != 100)
-        m_volume.apply(m_context, m_stream, Mp3Decoder::Channels);
+        m_volume.apply(m_context, m_stream, SoundDecoder::Channels);
     m_fadeInLeft = chantfade::FadeUs * m_source.rate() / 1'000'000;
     fitBuffer();
     fill(pa_stream_writable_size(m_stream));
@@ -183,7 +189,7 @@ void ChantFeeder::fill(std::size_t bytes)
         std::size_t size = bytes;
         if (pa_stream_begin_write(m_stream, &data, &size) < 0 || !data || size == 0)
             return;
-        size -= size % Mp3Decoder::BytesPerFrame;
+        size -= size % SoundDecoder::BytesPerFrame;
         auto* out = static_cast<char*>(data);
         long long roundAt = 0;
         const auto got = std::size_t(m_source.read(out, size, roundAt));
@@ -195,8 +201,8 @@ void ChantFeeder::fill(std::size_t bytes)
         }
         std::size_t changed = 0;
         if (m_fadeInLeft > 0) {
-            const long long frames = (long long)got / Mp3Decoder::BytesPerFrame;
-            changed = std::size_t(std::min(frames, m_fadeInLeft)) * Mp3Decoder::BytesPerFrame;
+            const long long frames = (long long)got / SoundDecoder::BytesPerFrame;
+            changed = std::size_t(std::min(frames, m_fadeInLeft)) * SoundDecoder::BytesPerFrame;
             chantfade::scale(out, got, fadeFrames - m_fadeInLeft, fadeFrames, true);
             m_fadeInLeft = std::max(0LL, m_fadeInLeft - frames);
         }
@@ -301,7 +307,7 @@ void ChantFeeder::rest()
     m_state = State::off;
     if (m_restart) {
         m_restart = false;
-        play(m_source.name(), m_source.mp3());
+        play(std::exchange(m_nextName, {}), std::exchange(m_nextSound, {}));
     }
 }
 

@@ -33,8 +33,11 @@ public:
     void detach();
 
     // mp3 must stay valid while it plays (an asset).
+    // While a stop fades out, the one asked for last starts once it has.
     void play(const QString& name, const QByteArray& mp3);
     void stop();
+    // The sound playing, or the last one played.
+    const QString& name() const { return m_source.name(); }
     // Where the sound of that name is kept decoded: played from there from its next round on.
     void useKept(const QString& name, const QString& path) { m_source.useKept(name, path); }
     // The chant's volume on the server, now and on its next stream.
@@ -65,6 +68,9 @@ private:
     bool m_long = false; // the stream has the long buffer
     State m_state = State::off;
     bool m_restart = false;
+    // What the restart plays.
+    QString m_nextName;
+    QByteArray m_nextSound;
     bool m_timing = false;           // a timing update for the fade is on its way
     pa_operation* m_drain = nullptr; // waiting for a piece to be sent before the next
 

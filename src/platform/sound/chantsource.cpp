@@ -42,7 +42,7 @@ int ChantSource::prepare()
     }
     if ((!m_file && m_lead.isEmpty()) || source().rate() <= 0) {
         m_say(QStringLiteral("sound: cannot play %1: %2")
-                  .arg(m_name, source().error().isEmpty() ? QStringLiteral("no MPEG audio in it") : source().error()));
+                  .arg(m_name, source().error().isEmpty() ? QStringLiteral("no audio in it") : source().error()));
         m_decoder.reset();
         return 0;
     }
@@ -100,7 +100,7 @@ PcmSource& ChantSource::source()
     if (m_file)
         return *m_file;
     if (!m_decoder)
-        m_decoder = std::make_unique<Mp3Decoder>(m_mp3);
+        m_decoder = std::make_unique<SoundDecoder>(m_mp3);
     return *m_decoder;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mp3decoder.h"
 #include "pcmfile.h"
+#include "sounddecoder.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -58,7 +58,7 @@ private:
     std::function<void(std::shared_ptr<const PcmFile>)> m_switched;
     QString m_name;
     QByteArray m_mp3;
-    std::unique_ptr<Mp3Decoder> m_decoder;
+    std::unique_ptr<SoundDecoder> m_decoder;
     std::shared_ptr<PcmFile> m_file; // the same sound kept decoded, when there is one
     QHash<QString, QString> m_kept;  // sound -> its kept file
     QByteArray m_lead;               // decoded before the rate was known

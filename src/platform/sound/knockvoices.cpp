@@ -1,7 +1,7 @@
 #include "knockvoices.h"
 
-#include "mp3decoder.h"
 #include "playbackstream.h"
+#include "sounddecoder.h"
 
 #include <QCoreApplication>
 
@@ -36,7 +36,7 @@ constexpr long long PipeWireRestUs = 3'000'000;
 
 long long durationUs(const Pcm& sound)
 {
-    return sound.rate > 0 ? sound.data.size() / Mp3Decoder::BytesPerFrame * 1'000'000LL / sound.rate : 0;
+    return sound.rate > 0 ? sound.data.size() / SoundDecoder::BytesPerFrame * 1'000'000LL / sound.rate : 0;
 }
 
 } // namespace
@@ -58,7 +58,7 @@ void KnockVoices::attach(pa_context* context, int rate, bool serverRewinds)
     m_context = context;
     m_rate = rate;
     m_serverRewinds = serverRewinds;
-    m_leadInBytes = std::size_t(rate) * PipeWireLeadInMs / 1000 * Mp3Decoder::BytesPerFrame;
+    m_leadInBytes = std::size_t(rate) * PipeWireLeadInMs / 1000 * SoundDecoder::BytesPerFrame;
     // As the desktop's mixer shows it, in the app's language.
     const QByteArray name = QCoreApplication::translate("klb", "叩击声").toUtf8();
     playbackstream::Setup setup{.name = name.constData(),
@@ -90,7 +90,7 @@ void KnockVoices::setVolume(int percent)
 {
     m_volume.setPercent(percent);
     for (const Voice& voice : m_voices)
-        m_volume.apply(m_context, voice.stream, Mp3Decoder::Channels);
+        m_volume.apply(m_context, voice.stream, SoundDecoder::Channels);
 }
 
 void KnockVoices::detach()
@@ -179,7 +179,7 @@ void KnockVoices::streamReady()
     // Said again once the streams are there: not every server keeps the volume they were connected with.
     if (m_volume.percent() != 100)
         for (const Voice& voice : m_voices)
-            m_volume.apply(m_context, voice.stream, Mp3Decoder::Channels);
+            m_volume.apply(m_context, voice.stream, SoundDecoder::Channels);
     if (!m_waiting)
         return;
     const std::shared_ptr<const Pcm> sound = std::move(m_waiting);

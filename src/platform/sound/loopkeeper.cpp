@@ -1,7 +1,7 @@
 #include "loopkeeper.h"
 
-#include "mp3decoder.h"
 #include "pcmcache.h"
+#include "soundfilecheck.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -102,7 +102,8 @@ void LoopKeeper::run(const std::shared_ptr<Work>& work)
             }
             name = work->queue.takeFirst();
         }
-        const QByteArray mp3 = Mp3Decoder::asset(name);
+        QString unread;
+        const QByteArray mp3 = SoundFileCheck::bytesOf(name, &unread);
         if (mp3.isEmpty())
             continue;
         QString why;

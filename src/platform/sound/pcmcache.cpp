@@ -1,7 +1,7 @@
 #include "pcmcache.h"
 
-#include "mp3decoder.h"
 #include "pcmfile.h"
+#include "sounddecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,8 +95,9 @@ QString PcmCache::keep(const QString& name, const QByteArray& mp3, const std::at
     if (!makeDir(why))
         return {};
     QString made = write(path, mp3, source, cancel, why);
+    // A file of the user's is named <use>-<hash>-<name>: any other decode of that use is an older choice.
     if (!made.isEmpty())
-        removeOthers(base, keptName);
+        removeOthers(name.startsWith(u'/') ? base.section(u'-', 0, 0) : base, keptName);
     return made;
 }
 
@@ -132,7 +133,7 @@ QString PcmCache::write(const QString& path, const QByteArray& mp3, std::uint64_
         *why = QStringLiteral("%1: %2").arg(part, lastError());
         return {};
     }
-    Mp3Decoder decoder(mp3);
+    SoundDecoder decoder(mp3);
     PcmFile::Header header;
     bool ok = writeAll(fd, PcmFile::header(header).constData(), PcmFile::HeaderBytes);
     char chunk[16384];
@@ -154,11 +155,11 @@ QString PcmCache::write(const QString& path, const QByteArray& mp3, std::uint64_
     else if (cancel.load())
         *why = QStringLiteral("stopped");
     else if (!decoder.error().isEmpty() || bytes == 0 || decoder.rate() <= 0)
-        *why = decoder.error().isEmpty() ? QStringLiteral("no MPEG audio in it") : decoder.error();
+        *why = decoder.error().isEmpty() ? QStringLiteral("no audio in it") : decoder.error();
     ok = why->isEmpty();
     if (ok) {
         header.rate = decoder.rate();
-        header.frames = bytes / Mp3Decoder::BytesPerFrame;
+        header.frames = bytes / SoundDecoder::BytesPerFrame;
         header.source = source;
         const QByteArray head = PcmFile::header(header);
         ok = ::pwrite(fd, head.constData(), std::size_t(head.size()), 0) == head.size();

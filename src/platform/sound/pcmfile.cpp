@@ -1,6 +1,6 @@
 #include "pcmfile.h"
 
-#include "mp3decoder.h"
+#include "sounddecoder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,7 +24,7 @@ QByteArray PcmFile::header(const Header& header)
     char* at = bytes.data();
     std::memcpy(at, Magic, sizeof Magic);
     qToLittleEndian(std::uint32_t(header.rate), at + 8);
-    qToLittleEndian(std::uint32_t(Mp3Decoder::Channels), at + 12);
+    qToLittleEndian(std::uint32_t(SoundDecoder::Channels), at + 12);
     qToLittleEndian(header.frames, at + 16);
     qToLittleEndian(header.source, at + 24);
     return bytes;
@@ -54,7 +54,7 @@ PcmFile::PcmFile(const QString& path)
     // A torn or cut file is never played: every frame the header counts must be there.
     const bool whole =
         m_header.frames > 0 && m_header.frames < (1ULL << 40) && std::uint64_t(st.st_size) == HeaderBytes + pcmBytes();
-    if (m_header.rate <= 0 || m_header.rate > 384000 || channels != Mp3Decoder::Channels || !whole) {
+    if (m_header.rate <= 0 || m_header.rate > 384000 || channels != SoundDecoder::Channels || !whole) {
         m_error = QStringLiteral("a kept sound cut short or not ours");
         ::close(fd);
         return;
@@ -73,7 +73,7 @@ PcmFile::~PcmFile()
 
 std::uint64_t PcmFile::pcmBytes() const
 {
-    return m_header.frames * std::uint64_t(Mp3Decoder::BytesPerFrame);
+    return m_header.frames * std::uint64_t(SoundDecoder::BytesPerFrame);
 }
 
 int PcmFile::readFully(std::uint64_t at, char* out, std::uint64_t size) const
@@ -95,7 +95,7 @@ qsizetype PcmFile::read(char* out, qsizetype size)
     if (m_fd < 0)
         return 0;
     std::uint64_t want = std::min<std::uint64_t>(std::uint64_t(size), pcmBytes() - m_at);
-    want -= want % Mp3Decoder::BytesPerFrame;
+    want -= want % SoundDecoder::BytesPerFrame;
     if (const int failed = readFully(m_at, out, want)) {
         m_error = failed > 0 ? QString::fromLocal8Bit(std::strerror(failed)) : QStringLiteral("a kept sound cut short");
         return 0;
@@ -106,7 +106,7 @@ qsizetype PcmFile::read(char* out, qsizetype size)
 
 bool PcmFile::seek(std::uint64_t at)
 {
-    if (m_fd < 0 || at % Mp3Decoder::BytesPerFrame != 0 || at > pcmBytes())
+    if (m_fd < 0 || at % SoundDecoder::BytesPerFrame != 0 || at > pcmBytes())
         return false;
     m_at = at;
     return true;

@@ -1,6 +1,6 @@
 #include "playbackstream.h"
 
-#include "mp3decoder.h"
+#include "sounddecoder.h"
 #include "streamvolume.h"
 
 #include <pulse/context.h>
@@ -28,7 +28,7 @@ char silence[PieceBytes] = {};
 
 pa_sample_spec format(int rate)
 {
-    return {PA_SAMPLE_S16LE, std::uint32_t(rate), Mp3Decoder::Channels};
+    return {PA_SAMPLE_S16LE, std::uint32_t(rate), SoundDecoder::Channels};
 }
 
 pa_stream* connect(pa_context* context, const Setup& setup, const StreamVolume& volume)
@@ -45,7 +45,7 @@ pa_stream* connect(pa_context* context, const Setup& setup, const StreamVolume& 
         pa_stream_set_write_callback(stream, setup.wantsMore, setup.self);
     pa_cvolume room{};
     if (pa_stream_connect_playback(stream, nullptr, &setup.buffer, PA_STREAM_START_CORKED,
-                                   volume.atConnect(room, Mp3Decoder::Channels), nullptr) < 0) {
+                                   volume.atConnect(room, SoundDecoder::Channels), nullptr) < 0) {
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_write_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);

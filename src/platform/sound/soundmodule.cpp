@@ -1,6 +1,6 @@
 // The sound output as a module the app loads once its first frame is shown: libpulse and what
-// libpulsecommon brings (libsndfile and its codecs, libsystemd, libgcrypt, libasyncns) and libmpg123
-// stay out of the start. The sounds are read from the app's own compiled-in assets.
+// libpulsecommon brings (libsndfile and its codecs, libsystemd, libgcrypt, libasyncns) stay out of the
+// start. The sounds are read from the app's own compiled-in assets, or the user's own kept copies.
 #include "audioengine.h"
 
 #include <QStandardPaths>

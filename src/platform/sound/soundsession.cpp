@@ -1,7 +1,10 @@
 #include "soundsession.h"
 
 #include "console.h"
-#include "mp3decoder.h"
+#include "pcmresample.h"
+#include "sounddecoder.h"
+#include "soundfilecheck.h"
+#include "soundfiles.h"
 
 #include <utility>
 
@@ -65,23 +68,41 @@ void SoundSession::loop(const void* owner, const QString& assetName)
 {
     if (m_broken.contains(assetName))
         return;
-    const QByteArray mp3 = Mp3Decoder::asset(assetName);
-    if (mp3.isEmpty()) {
-        m_broken.insert(assetName);
-        Console::line(QStringLiteral("sound: cannot play %1: not among the assets").arg(assetName));
-        return;
+    // A file is read once, and held while it is the chant; an asset is not copied.
+    if (m_loopName != assetName) {
+        QString why;
+        QByteArray sound = SoundFileCheck::bytesOf(assetName, &why);
+        if (sound.isEmpty()) {
+            m_broken.insert(assetName);
+            Console::line(QStringLiteral("sound: cannot play %1: %2").arg(assetName, why));
+            return;
+        }
+        m_loopName = assetName;
+        m_loopSound = std::move(sound);
+    }
+    // Another player's chant, or another sound: the one playing fades out, and this one starts after.
+    if (m_chant.wanted() && (owner != m_loopOwner || m_chant.name() != assetName)) {
+        if (owner != m_loopOwner && m_loopOwner)
+            m_displaced = {m_loopOwner, m_chant.name()};
+        m_chant.stop();
     }
     m_loopOwner = owner;
-    m_chant.play(assetName, mp3);
+    m_chant.play(assetName, m_loopSound);
     m_connection.keepWanting(m_chant.wanted());
 }
 
 void SoundSession::stop(const void* owner)
 {
+    if (owner == m_displaced.owner)
+        m_displaced = {};
     if (owner != m_loopOwner)
         return;
     m_chant.stop();
-    m_connection.keepWanting(false);
+    m_loopOwner = nullptr;
+    // A chant tried out over another's: that one goes on once it is stopped.
+    if (const Displaced back = std::exchange(m_displaced, {}); back.owner)
+        loop(back.owner, back.name);
+    m_connection.keepWanting(m_chant.wanted());
 }
 
 void SoundSession::setVolume(bool looping, int percent)
@@ -103,11 +124,26 @@ std::shared_ptr<const Pcm> SoundSession::decoded(const QString& assetName)
         return *found;
     if (m_broken.contains(assetName))
         return {};
-    Mp3Decoder::Result result = Mp3Decoder::decodeAsset(assetName);
+    QString why;
+    const QByteArray bytes = SoundFileCheck::bytesOf(assetName, &why);
+    // A one-shot sound is held decoded whole: never longer than a bell may be.
+    SoundDecoder::Result result =
+        bytes.isEmpty() ? SoundDecoder::Result{{}, 0, why} : SoundDecoder::decode(bytes, SoundFiles::bellSeconds);
     if (!result.ok()) {
         m_broken.insert(assetName);
         Console::line(QStringLiteral("sound: cannot play %1: %2").arg(assetName, result.error));
         return {};
+    }
+    // The knocks and the bell share their voices, made for the built-in sounds' rate.
+    if (result.rate != DefaultRate) {
+        result.pcm = pcmresample::convert(result.pcm, result.rate, DefaultRate);
+        result.rate = DefaultRate;
+    }
+    // One file of each use is chosen at a time: a sound replaced is let go.
+    if (assetName.startsWith(u'/')) {
+        const QString use = assetName.section(u'/', -1).section(u'-', 0, 0) + u'-';
+        for (auto it = m_sounds.begin(); it != m_sounds.end();)
+            it = it.key().startsWith(u'/') && it.key().section(u'/', -1).startsWith(use) ? m_sounds.erase(it) : ++it;
     }
     auto sound = std::make_shared<const Pcm>(Pcm{std::move(result.pcm), result.rate});
     m_sounds.insert(assetName, sound);

@@ -47,6 +47,15 @@ private:
     KnockVoices m_voices;
     ChantFeeder m_chant;
     const void* m_loopOwner = nullptr;
+    // The chant's sound, read once: an asset's bytes lie in the binary, a file's are held here.
+    QString m_loopName;
+    QByteArray m_loopSound;
+    // A chant that another player's took over, to go on when that one stops.
+    struct Displaced {
+        const void* owner = nullptr;
+        QString name;
+    };
+    Displaced m_displaced;
     QHash<QString, std::shared_ptr<const Pcm>> m_sounds;
     QSet<QString> m_broken;
     std::uint64_t m_knockBatch = 0; // the batch of jobs that played m_knocked
