@@ -138,6 +138,12 @@ void CompositionRoot::showWindow()
             return std::unique_ptr<SoundOutput>(make());
         return nullptr;
     });
+    m_soundFiles = std::make_unique<DeferredSoundFiles>([this]() -> std::unique_ptr<SoundFiles> {
+        using Make = SoundFiles* (*)(const QString*);
+        const QString dir = m_dataDir + QStringLiteral("/sounds");
+        auto make = reinterpret_cast<Make>(m_soundModule.resolve("klb_sound_files"));
+        return std::unique_ptr<SoundFiles>(make ? make(&dir) : nullptr);
+    });
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record, m_preferences);
@@ -175,8 +181,11 @@ void CompositionRoot::showWindow()
             },
         .knockAnywhere = &m_knockAnywhereStatus,
         .scheme = m_appearance->scheme(),
+        .soundFiles = m_soundFiles.get(),
     });
     m_window = m_root->build();
+    m_keptSounds = std::make_unique<KeptSounds>(
+        *m_soundFiles, m_settings, [window = m_window.get()](const QString& text) { window->showNotice(text); });
     WindowPlacement::restore(*m_window, m_windowState);
     followFirstFrame();
     m_window->show();
@@ -211,6 +220,7 @@ void CompositionRoot::followFirstFrame()
     if (!home) {
         m_appearance->applyIcon(*window);
         m_record->start();
+        m_keptSounds->check();
         return;
     }
 #ifdef KOULINGBAN_BENCH
@@ -229,6 +239,7 @@ void CompositionRoot::followFirstFrame()
 #endif
     QObject::connect(home, &MyHomePage::firstPainted, m_audio.get(), &DeferredSound::warmUp, Qt::QueuedConnection);
     QObject::connect(home, &MyHomePage::firstPainted, m_record.get(), &SqliteRecord::start, Qt::QueuedConnection);
+    QObject::connect(home, &MyHomePage::firstPainted, m_keptSounds.get(), &KeptSounds::check, Qt::QueuedConnection);
     // Drawing the icon in seven sizes takes longer than the whole first frame: it follows it.
     QObject::connect(
         home, &MyHomePage::firstPainted, window, [this, window] { m_appearance->applyIcon(*window); },

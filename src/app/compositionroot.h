@@ -3,8 +3,10 @@
 #include "appearancewiring.h"
 #include "applicationbus.h"
 #include "deferredsound.h"
+#include "deferredsoundfiles.h"
 #include "globalshortcut.h"
 #include "inisettingsstore.h"
+#include "keptsounds.h"
 #include "knockanywhere.h"
 #include "knockanywherestatus.h"
 #include "knocksession.h"
@@ -85,6 +87,9 @@ private:
     std::unique_ptr<AutostartEntry> m_autostart;
     // Outlives the players of the window.
     std::unique_ptr<DeferredSound> m_audio;
+    // The user's own sounds, from the same module; outlive the settings screen that picks them.
+    std::unique_ptr<DeferredSoundFiles> m_soundFiles;
+    std::unique_ptr<KeptSounds> m_keptSounds;
     const SystemClock m_clock;
     // Outlives the window; writes what is left when it goes.
     std::unique_ptr<SqliteRecord> m_record;

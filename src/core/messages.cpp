@@ -48,6 +48,15 @@ constexpr std::array entries{
     Messages::Entry{Message::meritNotSaving, QT_TRANSLATE_NOOP("klb", "功德照常计数，但暂时无法保存。")},
     Messages::Entry{Message::noBrowser, QT_TRANSLATE_NOOP("klb", "无法打开链接：没有找到浏览器")},
     Messages::Entry{Message::soundUnavailable, QT_TRANSLATE_NOOP("klb", "声音设备不可用")},
+    Messages::Entry{Message::soundRefused, QT_TRANSLATE_NOOP("klb", "未能选用这个声音文件：%1。原来的声音保持不变。")},
+    Messages::Entry{Message::soundTooBig, QT_TRANSLATE_NOOP("klb", "文件超过 50 MiB")},
+    Messages::Entry{Message::soundTooLong, QT_TRANSLATE_NOOP("klb", "声音超过 10 分钟")},
+    Messages::Entry{Message::soundKnockTooLong, QT_TRANSLATE_NOOP("klb", "叩击声不能超过 2 秒")},
+    Messages::Entry{Message::soundBellTooLong, QT_TRANSLATE_NOOP("klb", "圆满铃声不能超过 30 秒")},
+    Messages::Entry{Message::soundNotAudio, QT_TRANSLATE_NOOP("klb", "不是能播放的声音文件")},
+    Messages::Entry{Message::soundNotKept, QT_TRANSLATE_NOOP("klb", "无法保存它的副本（%1）")},
+    Messages::Entry{Message::soundTaken, QT_TRANSLATE_NOOP("klb", "已选用%1：%2")},
+    Messages::Entry{Message::soundKeptLost, QT_TRANSLATE_NOOP("klb", "无法再读取所选的%1，已改用默认声音。")},
 };
 
 constexpr std::array kindEntries{

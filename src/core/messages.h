@@ -45,6 +45,15 @@ enum class Message {
     meritNotSaving,
     noBrowser,
     soundUnavailable,
+    soundRefused,
+    soundTooBig,
+    soundTooLong,
+    soundKnockTooLong,
+    soundBellTooLong,
+    soundNotAudio,
+    soundNotKept,
+    soundTaken,
+    soundKeptLost,
 };
 
 struct Messages final {

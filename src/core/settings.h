@@ -23,6 +23,14 @@
       "诵经音量, 0–100: the chant's stream volume; 0 is silence, the stream keeps going")                              \
     X(bool, roundBell, RoundBell, "sound/roundBell", (BoolSetting{true}),                                              \
       "每轮圆满时鸣磬: a bell (`assets/music/bell.mp3`) with the knock that fills a round")                            \
+    X(QString, knockFile, KnockFile, "sound/knockFile", (TextSetting{""}),                                             \
+      "叩击声: empty = 默认 (`assets/music/qorvane.mp3`), else the path of the user's own sound as 选择文件… copied it "  \
+      "into `~/.local/share/koulingban/koulingban/sounds/`; at most 2 s")                                             \
+    X(QString, chantFile, ChantFile, "sound/chantFile", (TextSetting{""}),                                             \
+      "诵经: empty = 默认 (`assets/music/the_great_compassion_mantra.mp3`), else the copy of the user's own; at most "   \
+      "10 minutes")                                                                                                    \
+    X(QString, bellFile, BellFile, "sound/bellFile", (TextSetting{""}),                                                \
+      "圆满铃声: empty = 默认 (`assets/music/bell.mp3`), else the copy of the user's own; at most 30 s")                \
     X(int, roundSize, RoundSize, "count/roundSize", (IntSetting{0, 0, 10000}),                                         \
       "每轮次数: 0 = 不分轮, else 1–10000 (27, 54 and 108 by name); shows \"第 R 轮 · n / 108\" under the merit")       \
     X(int, dailyGoal, DailyGoal, "count/dailyGoal", (IntSetting{0, 0, 100000}),                                        \

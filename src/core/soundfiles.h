@@ -7,6 +7,8 @@
 
 namespace klb {
 
+class Settings;
+
 // The three sounds a person may choose a file of their own for.
 enum class SoundUse { knock, chant, bell };
 
@@ -54,6 +56,13 @@ public:
     static QString shownName(const QString& kept);
     // "knock", "chant", "bell": how the copies of each use are named.
     static QString useName(SoundUse use);
+    // The built-in sound of each use, by its asset name.
+    static QString defaultAsset(SoundUse use);
+    // The kept copy chosen for a use in the settings; empty for 默认.
+    static QString chosen(const Settings& settings, SoundUse use);
+    static void choose(Settings& settings, SoundUse use, const QString& kept);
+    // What its player plays: the chosen copy, or the built-in sound.
+    static QString sourceOf(const Settings& settings, SoundUse use);
 
 signals:
     void taken(klb::SoundUse use, const QString& path, const klb::SoundVerdict& verdict);

@@ -1,6 +1,7 @@
 #include "knocksounds.h"
 
 #include "settings.h"
+#include "soundfiles.h"
 
 namespace klb {
 
@@ -10,11 +11,22 @@ KnockSounds::KnockSounds(const SoundPlayerFactory& sounds, Settings* settings, Q
     , m_knock(sounds())
     , m_mantra(sounds())
 {
-    m_knock->setSource(QStringLiteral("music/qorvane.mp3"));
-    m_mantra->setSource(QStringLiteral("music/the_great_compassion_mantra.mp3"));
+    const auto source = [settings](SoundUse use) {
+        return settings ? SoundFiles::sourceOf(*settings, use) : SoundFiles::defaultAsset(use);
+    };
+    m_knock->setSource(source(SoundUse::knock));
+    m_mantra->setSource(source(SoundUse::chant));
     m_mantra->setLooping(true);
     if (!m_settings)
         return;
+    // The next knock is the new sound; a chant going on fades out and starts again as the new one.
+    connect(m_settings, &Settings::knockFileChanged, this,
+            [this] { m_knock->setSource(SoundFiles::sourceOf(*m_settings, SoundUse::knock)); });
+    connect(m_settings, &Settings::chantFileChanged, this, [this] {
+        m_mantra->setSource(SoundFiles::sourceOf(*m_settings, SoundUse::chant));
+        if (m_mantraPlaying)
+            m_mantra->play();
+    });
     connect(m_settings, &Settings::knockVolumeChanged, this, &KnockSounds::applyKnockVolume);
     connect(m_settings, &Settings::chantVolumeChanged, this, &KnockSounds::applyChantVolume);
     // At the normal level nothing needs saying to the engine before the first frame.

@@ -7,6 +7,7 @@
 #include "navigator.h"
 #include "practicebook.h"
 #include "settingspage.h"
+#include "soundfilessection.h"
 #include "statspage.h"
 #include "svgiconengine.h"
 
@@ -84,7 +85,10 @@ std::unique_ptr<Navigator> MyApp::build() const
     });
     if (services.settings)
         navigator->addRoute(QStringLiteral("/settings_page"), [services](Navigator& nav) -> QWidget* {
-            return new SettingsPage(nav, *services.settings, services.knockAnywhere, services.book);
+            QWidget* ownSounds = services.soundFiles ? new SoundFilesSection(nav, *services.settings,
+                                                                             *services.soundFiles, services.sounds)
+                                                     : nullptr;
+            return new SettingsPage(nav, *services.settings, services.knockAnywhere, services.book, ownSounds);
         });
     navigator->pushNamed(QStringLiteral("/"));
     if (services.backups) {

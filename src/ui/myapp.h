@@ -20,6 +20,7 @@ class Navigator;
 class PracticeBook;
 class PracticeRecord;
 class Settings;
+class SoundFiles;
 class UrlOpener;
 class UserFiles;
 
@@ -47,6 +48,8 @@ public:
         const KnockAnywhereStatus* knockAnywhere = nullptr;
         // Where set, the window follows it (外观); else it stays light.
         CurrentScheme* scheme = nullptr;
+        // Where set, 设置 offers the user's own sounds.
+        SoundFiles* soundFiles = nullptr;
     };
 
     explicit MyApp(Services services);

@@ -7,6 +7,7 @@
 #include "practicerecord.h"
 #include "rounds.h"
 #include "settings.h"
+#include "soundfiles.h"
 
 #include <algorithm>
 
@@ -30,6 +31,10 @@ ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Setting
     connect(&m_settings, &Settings::roundBellChanged, this, &ProgressLine::roundsChanged);
     connect(&m_settings, &Settings::dailyGoalChanged, this, &ProgressLine::refresh);
     connect(&m_settings, &Settings::knockVolumeChanged, this, &ProgressLine::applyBellVolume);
+    connect(&m_settings, &Settings::bellFileChanged, this, [this] {
+        if (m_bell)
+            m_bell->setSource(SoundFiles::sourceOf(m_settings, SoundUse::bell));
+    });
     // A record read at start, cleared, or past midnight.
     connect(&m_record, &PracticeRecord::changed, this, &ProgressLine::recordChanged);
     // An unreadable record will not say more: this run's knocks are all there is.
@@ -66,7 +71,7 @@ void ProgressLine::followBell()
     if (m_bell || !m_sounds)
         return;
     m_bell = m_sounds();
-    m_bell->setSource(bellAsset);
+    m_bell->setSource(SoundFiles::sourceOf(m_settings, SoundUse::bell));
     // The knocks' volume: both share one set of voices.
     if (m_settings.knockVolume() != Settings::knockVolumeDeclared.fallback)
         applyBellVolume();

@@ -23,8 +23,6 @@ class ProgressLine final : public QLabel {
     Q_OBJECT
 
 public:
-    static inline const QString bellAsset = QStringLiteral("music/bell.mp3");
-
     ProgressLine(Navigator& navigator, PracticeRecord& record, Settings& settings, SoundPlayerFactory sounds,
                  QWidget* parent = nullptr);
     ~ProgressLine() override;

@@ -53,7 +53,7 @@ int choiceOf(int roundSize)
 } // namespace
 
 SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status,
-                           PracticeBook* book, QWidget* parent)
+                           PracticeBook* book, QWidget* soundFiles, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_settings(settings)
@@ -83,6 +83,8 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     m_chantVolume =
         addVolume(tr("诵经音量"), Settings::chantVolumeKey, &Settings::chantVolume, &Settings::setChantVolume);
     addCheck(tr("每轮圆满时鸣磬"), Settings::roundBellKey, &Settings::roundBell, &Settings::setRoundBell);
+    if (soundFiles)
+        m_column->addWidget(soundFiles);
     addHeading(tr("计数"));
     addRoundSize();
     addDailyGoal();

@@ -31,9 +31,9 @@ public:
     static constexpr int presetRounds[] = {27, 54, 108};
 
     // status, where given, says what the desktop made of the knock from anywhere's combination; book,
-    // where given, brings 功课.
+    // where given, brings 功课; soundFiles, where given, goes under 声音 (SoundFilesSection).
     SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status = nullptr,
-                 PracticeBook* book = nullptr, QWidget* parent = nullptr);
+                 PracticeBook* book = nullptr, QWidget* soundFiles = nullptr, QWidget* parent = nullptr);
 
     QSlider* knockVolume() const { return m_knockVolume; }
     QSlider* chantVolume() const { return m_chantVolume; }

@@ -10,6 +10,7 @@
 #include "periodictimer.h"
 #include "practicerecord.h"
 #include "settingsstore.h"
+#include "soundfiles.h"
 #include "soundoutput.h"
 #include "soundplayer.h"
 #include "trayhost.h"
@@ -369,6 +370,29 @@ public:
         else
             emit daysRead(call.path,
                           error == ErrorKind::none ? CsvImport::read(bytes, call.today) : CsvImport::Result(), error);
+    }
+};
+
+// The user's own sounds held until the test answers, in the order asked, as a slow decode would.
+class HeldSoundFiles final : public SoundFiles {
+public:
+    struct Call {
+        SoundUse use;
+        QString path;
+        bool check = false;
+    };
+    QList<Call> calls;
+
+    void take(SoundUse use, const QString& path) override { calls.append({use, path, false}); }
+    void check(SoundUse use, const QString& kept) override { calls.append({use, kept, true}); }
+    // Answers the oldest call.
+    void answer(const SoundVerdict& verdict)
+    {
+        const Call call = calls.takeFirst();
+        if (call.check)
+            emit checked(call.use, call.path, verdict);
+        else
+            emit taken(call.use, call.path, verdict);
     }
 };
 

@@ -85,6 +85,8 @@ QString SoundShelf::keptName(SoundUse use, const QString& original, const QByteA
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'/' || c == u'\\' || c.isSurrogate())
             c = u'_';
     }
+    // Never hidden, and never a name the settings file would trim.
+    shown = shown.trimmed();
     while (shown.startsWith(u'.'))
         shown.remove(0, 1);
     if (shown.isEmpty())
