@@ -3,9 +3,12 @@
 #include "console.h"
 #include "pcmcache.h"
 #include "pcmfile.h"
+#include "pcmresample.h"
 #include "sinkrecorder.h"
 #include "sounddecoder.h"
 #include "soundserver.h"
+#include "soundshelf.h"
+#include "testsounds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
@@ -178,6 +182,20 @@ int child(const QStringList& args)
                 bell->play();
             // The last knock after the bell has rung out.
             wait(i == 1 ? 3000 : 1000);
+        }
+        waitForIdle(engine);
+        Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
+        return 0;
+    }
+    if (mode == QLatin1String("own")) {
+        // The user's own knock, by its kept copy's path, twice.
+        knock->setSource(args.value(1));
+        engine.warmUp();
+        wait(1000);
+        for (int i = 0; i < 2; ++i) {
+            Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
+            knock->play();
+            wait(700);
         }
         waitForIdle(engine);
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
@@ -495,6 +513,7 @@ private slots:
     void knocksAllReachTheServer();
     void floodOfKnocksLeavesNoMemory();
     void bellWithItsKnock();
+    void ownKnockAtTheSink();
     void volumesAtTheSink();
     void loopPlaysAndStopsWithoutAClick_data();
     void loopPlaysAndStopsWithoutAClick();
@@ -747,6 +766,45 @@ void TestSoundEngine::bellWithItsKnock()
                             .arg(found[0], 0, 'f', 2)
                             .arg(found[1], 0, 'f', 2)
                             .arg(found[2], 0, 'f', 2)));
+}
+
+// A knock the user picked (a 44.1 kHz FLAC, its original gone once it is kept) is what the sink hears at
+// each knock, brought to the voices' rate, and the built-in knock is not.
+void TestSoundEngine::ownKnockAtTheSink()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    QTemporaryDir home;
+    const QString original = home.filePath(QStringLiteral("我的木鱼.flac"));
+    QVERIFY(TestSounds::write(original, TestSounds::Kind::flac, 0.3, 44100, 1, 1000));
+    SoundShelf shelf(home.filePath(QStringLiteral("sounds")));
+    QSignalSpy taken(&shelf, &SoundFiles::taken);
+    shelf.take(SoundUse::knock, original);
+    QVERIFY(taken.wait(20000));
+    const auto verdict = taken.at(0).at(2).value<SoundVerdict>();
+    QVERIFY(verdict.ok());
+    QVERIFY(QFile::remove(original));
+
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("own"), verdict.kept}, 100));
+    const ChildRun& run = recorded.run;
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(run.playTimes.size(), 2);
+    QFile copy(verdict.kept);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const SoundDecoder::Result own = SoundDecoder::decode(copy.readAll());
+    QVERIFY(own.ok());
+    const QByteArray heardAs = pcmresample::convert(own.pcm, own.rate, Rate);
+    const QByteArray builtIn = SoundDecoder::decodeAsset(Knock).pcm;
+    const SinkRecorder& recorder = *recorded.recorder;
+    for (const qint64 played : run.playTimes) {
+        const qint64 at = recorder.frameAt(played);
+        const double mine = recorder.likeness(heardAs, at - Rate / 100, at + Rate / 4);
+        const double theirs = recorder.likeness(builtIn, at - Rate / 100, at + Rate / 4);
+        QVERIFY2(mine > 0.8 && theirs < 0.5,
+                 qPrintable(QStringLiteral("likeness to the own knock %1, to the built-in %2").arg(mine).arg(theirs)));
+    }
 }
 
 // At the sink: the knock at 50 % is where the server's volume curve puts 50 % (the cube of it, as

@@ -21,7 +21,19 @@ namespace {
 using Kind = TestSounds::Kind;
 
 // How a row's file is made in its temporary folder; the path it made, or empty with a skip reason.
-enum class Make { tone, bigFile, textAsMp3, truncatedFlac, noPermission, procMem, directory, fifo, missing };
+enum class Make {
+    tone,
+    bigFile,
+    textAsMp3,
+    truncatedFlac,
+    flacCutBetweenFrames,
+    truncatedWav,
+    noPermission,
+    procMem,
+    directory,
+    fifo,
+    missing
+};
 
 } // namespace
 
@@ -62,6 +74,23 @@ private:
                 return {};
             QFile file(path);
             return file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2) ? path : QString();
+        }
+        case Make::flacCutBetweenFrames: {
+            // Whole frames only, the last one gone: it decodes without an error, short of what its header says.
+            if (!TestSounds::write(path, Kind::flac, 1.5, 48000, 2))
+                return {};
+            QFile file(path);
+            if (!file.open(QIODevice::ReadWrite))
+                return {};
+            const qsizetype lastFrame = file.readAll().lastIndexOf(QByteArray("\xff\xf8", 2));
+            return lastFrame > 0 && file.resize(lastFrame) ? path : QString();
+        }
+        case Make::truncatedWav: {
+            // libsndfile reads its header's length against the file's: what is there plays.
+            if (!TestSounds::write(path, Kind::wav, 1.0, 48000, 2))
+                return {};
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) && file.resize(file.size() * 2 / 3) ? path : QString();
         }
         case Make::noPermission:
             if (!TestSounds::write(path, Kind::wav, 0.5, 48000, 2) || ::chmod(QFile::encodeName(path), 0) != 0)
@@ -124,6 +153,12 @@ private slots:
             << Make::textAsMp3 << Kind::wav << 0.0 << 0 << 0 << SoundUse::knock << SoundProblem::notAudio << none << "";
         QTest::newRow("truncated flac") << Make::truncatedFlac << Kind::flac << 0.0 << 0 << 0 << SoundUse::bell
                                         << SoundProblem::unreadable << ErrorKind::damaged << "flac";
+        QTest::newRow("flac cut between frames")
+            << Make::flacCutBetweenFrames << Kind::flac << 0.0 << 0 << 0 << SoundUse::bell << SoundProblem::unreadable
+            << ErrorKind::damaged << "flac";
+        QTest::newRow("wav cut short plays what is there")
+            << Make::truncatedWav << Kind::wav << 0.0 << 48000 << 0 << SoundUse::chant << SoundProblem::none
+            << ErrorKind::none << "wav";
         QTest::newRow("chmod 000") << Make::noPermission << Kind::wav << 0.0 << 0 << 0 << SoundUse::knock
                                    << SoundProblem::unreadable << ErrorKind::noReadPermission << "";
         QTest::newRow("read fails") << Make::procMem << Kind::wav << 0.0 << 0 << 0 << SoundUse::knock
@@ -161,7 +196,7 @@ private slots:
             QVERIFY(!report.bytes.isEmpty());
             QCOMPARE(report.rate, rate);
             // Every frame decoded; an MP3's padding is dropped, give or take its last frame's worth.
-            const qint64 wanted = qint64(seconds * rate);
+            const qint64 wanted = seconds > 0 ? qint64(seconds * rate) : report.frames;
             QVERIFY2(std::abs(report.frames - wanted) <= (kind == Kind::mp3 ? 1152 : 0),
                      qPrintable(QStringLiteral("%1 frames of %2").arg(report.frames).arg(wanted)));
         } else {
