@@ -79,6 +79,10 @@ fuzz:
 	mkdir -p $(FUZZ_DIR)/preference-corpus
 	$(FUZZ_DIR)/tests/fuzz/fuzz_preference_file -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 		$(FUZZ_DIR)/preference-corpus tests/fuzz/preference-corpus
+	mkdir -p $(FUZZ_DIR)/sound-corpus
+	LSAN_OPTIONS=suppressions=tests/fuzz/sound-leaks.supp \
+		$(FUZZ_DIR)/tests/fuzz/fuzz_sound_file -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+		$(FUZZ_DIR)/sound-corpus tests/fuzz/sound-corpus
 
 # Measures the app against a bare Qt window; writes bench/RESULTS.md. BENCH_RUNS=3 for a quick run.
 bench:
