@@ -187,6 +187,23 @@ int child(const QStringList& args)
         Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
         return 0;
     }
+    if (mode == QLatin1String("switch-chant")) {
+        // The chant, then the user's own chosen while it plays, as 设置 applies it: a new source and a play.
+        engine.warmUp();
+        wait(1000);
+        Console::line(QStringLiteral("play %1 0").arg(Rec::now()));
+        mantra->play();
+        wait(1500);
+        Console::line(QStringLiteral("switch %1").arg(Rec::now()));
+        mantra->setSource(args.value(1));
+        mantra->play();
+        wait(3000);
+        mantra->stop();
+        Console::line(QStringLiteral("stop %1").arg(Rec::now()));
+        waitForIdle(engine);
+        Console::line(QStringLiteral("idle %1").arg(engine.isIdle()));
+        return 0;
+    }
     if (mode == QLatin1String("own")) {
         // The user's own knock, by its kept copy's path, twice.
         knock->setSource(args.value(1));
@@ -514,6 +531,7 @@ private slots:
     void floodOfKnocksLeavesNoMemory();
     void bellWithItsKnock();
     void ownKnockAtTheSink();
+    void ownChantTakesOver();
     void volumesAtTheSink();
     void loopPlaysAndStopsWithoutAClick_data();
     void loopPlaysAndStopsWithoutAClick();
@@ -804,6 +822,49 @@ void TestSoundEngine::ownKnockAtTheSink()
         const double theirs = recorder.likeness(builtIn, at - Rate / 100, at + Rate / 4);
         QVERIFY2(mine > 0.8 && theirs < 0.5,
                  qPrintable(QStringLiteral("likeness to the own knock %1, to the built-in %2").arg(mine).arg(theirs)));
+    }
+}
+
+// A chant of the user's chosen while the built-in one plays: that one fades out and the new one plays
+// from its start, at its own rate (44.1 kHz), and the built-in one is heard no more.
+void TestSoundEngine::ownChantTakesOver()
+{
+    if (!SoundServer::available())
+        QSKIP("needs the sound server and parec");
+    QTemporaryDir home;
+    const QString own = home.filePath(QStringLiteral("chant-00000000000000aa-经.wav"));
+    QVERIFY(TestSounds::write(own, TestSounds::Kind::wav, 4.0, 44100, 2, 660));
+    RecordedRun recorded;
+    QVERIFY(recordChild(recorded, {QStringLiteral("switch-chant"), own}, 100));
+    const ChildRun& run = recorded.run;
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.lines.contains(QStringLiteral("idle 1")), qPrintable(run.lines.join(QLatin1Char('\n'))));
+    const QStringList switched = run.lines.filter(QRegularExpression(QStringLiteral("^switch ")));
+    QCOMPARE(switched.size(), 1);
+    const SinkRecorder& recorder = *recorded.recorder;
+    const qint64 at = recorder.frameAt(switched.first().section(u' ', 1).toLongLong());
+    const QByteArray mantra = SoundDecoder::decodeAsset(Mantra).pcm;
+    const auto piece = [](const QByteArray& pcm, int ms) {
+        return pcm.mid(qsizetype(ms) * Rate / 1000 * 4, Rate / 10 * 4);
+    };
+    // The built-in chant before, the own one from half a second after (past the fade and the new stream).
+    const qint64 start = recorder.frameAt(run.playTimes.value(0));
+    QVERIFY(recorder.bestMatch(piece(mantra, 300), start, start + Rate).likeness > 0.95);
+    const SoundDecoder::Result tone = SoundDecoder::decode([&own] {
+        QFile file(own);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }());
+    QVERIFY(tone.ok());
+    const QByteArray heardAs = pcmresample::convert(tone.pcm, tone.rate, Rate);
+    for (int ms = 500; ms <= 2500; ms += 500) {
+        const qint64 from = at + qint64(ms) * Rate / 1000;
+        const double mine = recorder.bestMatch(piece(heardAs, 1000), from, from + Rate / 10).likeness;
+        const double theirs = recorder.bestMatch(piece(mantra, 1500 + ms), from - Rate / 5, from + Rate / 5).likeness;
+        QVERIFY2(mine > 0.9 && theirs < 0.5,
+                 qPrintable(QStringLiteral("%1 ms after the switch: likeness to the own chant %2, to the built-in %3")
+                                .arg(ms)
+                                .arg(mine)
+                                .arg(theirs)));
     }
 }
 
