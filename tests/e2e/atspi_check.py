@@ -329,6 +329,8 @@ def main():
             first = wait_for(lambda: find(tree, "slider", "叩击音量"))
             check(first is not None and "showing" in states(first), "Ctrl+, shows the settings: a slider 叩击音量")
             controls = [("slider", "诵经音量"), ("check box", "每轮圆满时鸣磬"),
+                        ("push button", "为叩击声选择文件"), ("push button", "试听诵经"),
+                        ("push button", "为圆满铃声选择文件"),
                         ("spin button", "每日目标"), ("check box", "叩击时显示“功德 +1”"), ("check box", "托盘图标"),
                         ("check box", "关闭窗口时留在托盘"), ("check box", "任意处叩击"),
                         ("text", "任意处叩击组合键"), ("check box", "登录时启动")]

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace klb;
 
@@ -78,6 +80,27 @@ private slots:
                  QFileDevice::Permissions());
         QVERIFY(check(SoundUse::knock, verdict.kept).ok());
         QVERIFY(SoundFileCheck::ofFile(verdict.kept, SoundUse::knock).verdict.ok());
+    }
+
+    // The decode and the copy happen on the shelf's thread: held there, the caller's event loop turns on.
+    void offTheCallersThread()
+    {
+        QSemaphore held;
+        QSemaphore entered;
+        m_shelf = std::make_unique<SoundShelf>(m_shelfDir, nullptr, [&] {
+            entered.release();
+            held.acquire();
+        });
+        QSignalSpy taken(m_shelf.get(), &SoundFiles::taken);
+        m_shelf->take(SoundUse::chant, tone(QStringLiteral("long.flac"), 20));
+        QVERIFY(entered.tryAcquire(1, 10000));
+        bool turned = false;
+        QTimer::singleShot(0, this, [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
+        QCOMPARE(taken.size(), 0);
+        held.release();
+        QVERIFY(taken.wait(20000));
+        QVERIFY(taken.at(0).at(2).value<SoundVerdict>().ok());
     }
 
     // The copy's name is the app's: whatever the file was called, it stays in the folder, shown, never hidden.
