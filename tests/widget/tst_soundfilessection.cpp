@@ -82,7 +82,7 @@ void TestSoundFilesSection::open()
     m_nav->addRoute(QStringLiteral("/settings_page"), [this](Navigator& nav) -> QWidget* {
         auto* own = new SoundFilesSection(nav, *m_settings, m_files,
                                           [log = m_sounds] { return std::make_unique<FakeSoundPlayer>(log); });
-        return new SettingsPage(nav, *m_settings, nullptr, own);
+        return new SettingsPage(nav, *m_settings, nullptr, nullptr, own);
     });
     m_home = openKnockScreen(*m_nav, true);
     QVERIFY(m_home);
