@@ -22,6 +22,9 @@ void settingsStartup(const Paths& paths, int runs, Results& out);
 void appearanceStartup(const Paths& paths, int runs, Results& out);
 // First paints of alternating runs with conf as koulingban.conf (true) and none (false).
 std::map<bool, std::vector<double>> firstPaints(const Paths& paths, int runs, const std::string& conf);
+// The first frame with 显示本次 on against off; auto-knock at 0.5 s: its cost, every strike heard.
+void sittingStartup(const Paths& paths, int runs, Results& out);
+void fastAutoKnock(const Paths& paths, int seconds, const Servers& server, Results& out);
 void bell(const Paths& paths, int launches, XPointer& pointer, Results& out);
 void store(const Paths& paths, int seconds, Results& out);
 void sizes(const Paths& paths, Results& out);

@@ -150,6 +150,9 @@ void CompositionRoot::showWindow()
     m_practiceKeeper = std::make_unique<PracticeKeeper>(m_book, *m_record, m_settings);
     m_session = std::make_unique<KnockSession>(*m_store, *m_record, m_book, EventLoopTimer::factory());
     m_session->followSound(*m_audio);
+    m_sittingFile = std::make_unique<SittingFile>(SittingFile::defaultFilePath(SqliteRecord::defaultFilePath()));
+    m_sittings = std::make_unique<SittingWiring>(*m_session, *m_record, m_settings, m_clock, EventLoopTimer::factory(),
+                                                 m_sittingFile.get());
     DeferredSound* audio = m_audio.get();
     m_appearance = std::make_unique<AppearanceWiring>(m_settings);
     m_root = std::make_unique<MyApp>(MyApp::Services{
@@ -182,6 +185,9 @@ void CompositionRoot::showWindow()
         .knockAnywhere = &m_knockAnywhereStatus,
         .scheme = m_appearance->scheme(),
         .soundFiles = m_soundFiles.get(),
+        .sitting = &m_sittings->sitting(),
+        .endSitting = [this] { m_actions->endSitting(); },
+        .timers = EventLoopTimer::factory(),
     });
     m_window = m_root->build();
     m_keptSounds = std::make_unique<KeptSounds>(
@@ -192,10 +198,12 @@ void CompositionRoot::showWindow()
     Navigator* window = m_window.get();
     m_actions = std::make_unique<WindowActions>(*window, *m_session);
     WindowActions* actions = m_actions.get();
+    m_actions->setSittingEnd(m_sittings->ender([actions] { actions->activate({}); }));
     QObject::connect(&m_instance, &SingleInstance::activationRequested, window, [actions] { actions->activate({}); });
     m_bus.publish(*actions);
     m_mini = std::make_unique<MiniWoodblock>(*window, *m_session, m_book, *actions, m_settings);
     m_appearance->follow(*window, *m_mini);
+    m_mini->followSitting(m_sittings->sitting());
     m_shortcut = makeGlobalShortcut();
     m_knockAnywhere = std::make_unique<KnockAnywhere>(*m_shortcut, *actions, m_settings, &m_knockAnywhereStatus);
     m_quitSignals = std::make_unique<QuitSignals>();
@@ -256,12 +264,20 @@ void CompositionRoot::showTray()
     m_tray->followHost(*m_trayHost);
     MiniWoodblock* mini = m_mini.get();
     m_tray->addMiniWindow([mini] { mini->open(); });
+    WindowActions* actions = m_actions.get();
+    Settings* settings = &m_settings;
+    Sitting* sitting = &m_sittings->sitting();
+    m_tray->addEndSitting(
+        [actions] { actions->endSitting(); },
+        [settings, sitting] { return sitting->running() && (settings->showSitting() || settings->dedication()); });
 }
 
 void CompositionRoot::shutDown()
 {
     if (m_window)
         WindowPlacement::save(*m_window, m_windowState);
+    if (m_sittings)
+        m_sittings->sitting().close();
     // Everything counted, and every setting changed, is on disk before the process ends.
     m_preferences.reopen();
     m_settingsFile.flush();

@@ -22,6 +22,8 @@
 #include "recordbackupshelf.h"
 #include "settings.h"
 #include "singleinstance.h"
+#include "sittingfile.h"
+#include "sittingwiring.h"
 #include "sqliterecord.h"
 #include "systemclock.h"
 #include "trayhost.h"
@@ -100,6 +102,10 @@ private:
     PracticeBook m_book;
     std::unique_ptr<PracticeKeeper> m_practiceKeeper;
     std::unique_ptr<KnockSession> m_session;
+    // The last sittings' file; outlives the sitting, whose last end it writes.
+    std::unique_ptr<SittingFile> m_sittingFile;
+    // The sitting and auto-knock's rules over the session; outlive the views of them.
+    std::unique_ptr<SittingWiring> m_sittings;
     // Outlives the settings screen that shows it and the knock from anywhere that sets it.
     KnockAnywhereStatus m_knockAnywhereStatus;
     // Outlives the window, which draws from its scheme.

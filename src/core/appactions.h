@@ -30,6 +30,8 @@ public:
         return false;
     }
     virtual void toggleAutoKnock() = 0;
+    // 结束本次: the sitting ends, with its dedication where 回向 is on.
+    virtual void endSitting() = 0;
     // The statistics screen, in front.
     virtual void openStats() = 0;
     // Ends the app from whatever is open (小木板, a dialog), as closing the window does.

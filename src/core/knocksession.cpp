@@ -98,12 +98,21 @@ void KnockSession::setAutoKnockOn(bool on)
     if (on == autoKnockOn())
         return;
     if (on)
-        m_autoKnockTimer = m_timers(autoKnockPeriod, [this] { knock(); });
+        m_autoKnockTimer = m_timers(m_autoKnockPeriod, [this] { knock(); });
     else
         m_autoKnockTimer.reset();
     emit autoKnockOnChanged(on);
     if (!on)
         emit silenced();
+}
+
+void KnockSession::setAutoKnockPeriod(std::chrono::milliseconds period)
+{
+    if (period <= std::chrono::milliseconds(0) || period == m_autoKnockPeriod)
+        return;
+    m_autoKnockPeriod = period;
+    if (m_autoKnockTimer)
+        m_autoKnockTimer = m_timers(m_autoKnockPeriod, [this] { knock(); });
 }
 
 void KnockSession::resetMerit()

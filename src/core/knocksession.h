@@ -58,6 +58,9 @@ public:
     void toggleSound() { setSoundOn(!m_soundOn); }
     void setAutoKnockOn(bool on);
     void toggleAutoKnock() { setAutoKnockOn(!autoKnockOn()); }
+    // The time between auto-knock's knocks; a running auto-knock takes it from its next knock.
+    void setAutoKnockPeriod(std::chrono::milliseconds period);
+    std::chrono::milliseconds autoKnockPeriodNow() const { return m_autoKnockPeriod; }
     // The current practice's only.
     void resetMerit();
     // Reads the merit again (a restored backup's).
@@ -99,6 +102,7 @@ private:
     bool m_creditNews = false;
     bool m_soundOn = true;
     bool m_soundAvailable = true;
+    std::chrono::milliseconds m_autoKnockPeriod = autoKnockPeriod;
     std::unique_ptr<PeriodicTimer> m_autoKnockTimer;
 };
 

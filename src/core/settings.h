@@ -62,7 +62,28 @@
       "登录时启动: writes `~/.config/autostart/com.example.koulingban.desktop` (`$XDG_CONFIG_HOME`), removed when "    \
       "off; set to `true` by hand, the entry is written at the next start")                                            \
     X(QString, practicesCurrent, PracticesCurrent, "practices/current", (TextSetting{"gongde"}),                       \
-      "the id of the practice knocks count towards, kept across starts; an id no practice has reads as the first practice's")
+      "the id of the practice knocks count towards, kept across starts; an id no practice has reads as the first practice's")  \
+    X(int, sittingGap, SittingGap, "sitting/gapMinutes", (IntSetting{10, 5, 120}),                                     \
+      "一次功课的间隔, 5–120 minutes: a sitting ends after so long without a knock; the next knock starts another")    \
+    X(bool, showSitting, ShowSitting, "sitting/show", (BoolSetting{false}),                                            \
+      "显示本次: \"本次 n 次 · mm:ss\" under the merit line, the sitting's count on 小木板; rounds count from the "     \
+      "sitting's first knock")                                                                                         \
+    X(bool, dedication, Dedication, "sitting/dedication", (BoolSetting{false}),                                        \
+      "回向: 结束本次 (menu, tray, the `end-sitting` action) shows the dedication with the sitting's figures, and the " \
+      "chant fades out")                                                                                               \
+    X(QString, dedicationText, DedicationText, "sitting/dedicationText",                                               \
+      (TextSetting{"愿以此功德，庄严佛净土。上报四重恩，下济三途苦。若有见闻者，悉发菩提心。尽此一报身，同生极乐国。"}),  \
+      "the dedication's text; empty reads as the default")                                                            \
+    X(int, chantMode, ChantMode, "sound/chant", (IntSetting{0, 0, 2}),                                                 \
+      "诵经: 0 = 一直播放, 1 = 本次结束后停止 (faded out when the sitting ends or idles out), 2 = 不播放 (knocks only)")   \
+    X(int, autoKnockPace, AutoKnockPace, "autoKnock/paceMs", (IntSetting{2000, 500, 10000}),                           \
+      "自动叩击节奏, 500–10000 ms: the time between auto-knock's knocks")                                              \
+    X(int, autoKnockStop, AutoKnockStop, "autoKnock/stopAt", (IntSetting{0, 0, 2}),                                    \
+      "自动叩击停止于: 0 = 不停止, 1 = 本轮圆满 (the knock that fills a round), 2 = 今日目标 (the knock that meets it)")   \
+    X(bool, rememberAutoKnock, RememberAutoKnock, "autoKnock/remember", (BoolSetting{false}),                          \
+      "记住自动叩击: auto-knock is on at start if it was on at the last quit")                                          \
+    X(bool, autoKnockWasOn, AutoKnockWasOn, "autoKnock/wasOn", (BoolSetting{false}),                                   \
+      "whether auto-knock was on when last switched or at quit; read only with 记住自动叩击 on")
 // clang-format on
 
 namespace klb {

@@ -37,6 +37,10 @@ void HomeMenu::open(const QPoint& globalPos)
     };
     for (const auto& entry : entries) {
         const std::function<void()>* run = entry.second;
+        if (run == &m_actions.quit)
+            for (const Entry& extra : m_entries)
+                if (extra.run && (!extra.shown || extra.shown()))
+                    menu->addAction(extra.text, this, extra.run);
         if (*run)
             menu->addAction(entry.first, this, [run] { (*run)(); });
         // After 功德记录: what the record shows is the practice's.

@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -31,7 +33,15 @@ public:
     // With two or more practices in book, the menu offers 功课 ▸ to switch.
     HomeMenu(QWidget& screen, Actions actions, PracticeBook* book = nullptr);
 
+    // An entry ahead of 退出, offered while shown() says so.
+    struct Entry {
+        QString text;
+        std::function<void()> run;
+        std::function<bool()> shown;
+    };
+
     void setMiniWindow(std::function<void()> open) { m_actions.miniWindow = std::move(open); }
+    void addEntry(Entry entry) { m_entries.push_back(std::move(entry)); }
     // At pos, in global coordinates.
     void open(const QPoint& globalPos);
     // Under the focus, as the keyboard opens it.
@@ -41,6 +51,7 @@ private:
     QWidget& m_screen;
     Actions m_actions;
     PracticeBook* m_book;
+    std::vector<Entry> m_entries;
 };
 
 } // namespace klb

@@ -29,6 +29,10 @@ KnockSounds::KnockSounds(const SoundPlayerFactory& sounds, Settings* settings, Q
     });
     connect(m_settings, &Settings::knockVolumeChanged, this, &KnockSounds::applyKnockVolume);
     connect(m_settings, &Settings::chantVolumeChanged, this, &KnockSounds::applyChantVolume);
+    connect(m_settings, &Settings::chantModeChanged, this, [this](int mode) {
+        if (mode == chantNever)
+            stopChant();
+    });
     // At the normal level nothing needs saying to the engine before the first frame.
     if (m_settings->knockVolume() != Settings::knockVolumeDeclared.fallback)
         applyKnockVolume();
@@ -41,7 +45,8 @@ KnockSounds::~KnockSounds() = default;
 bool KnockSounds::knock()
 {
     m_knock->play();
-    if (m_mantraPlaying)
+    // 诵经: 不播放 leaves the knocks alone.
+    if (m_mantraPlaying || (m_settings && m_settings->chantMode() == chantNever))
         return false;
     m_mantra->play();
     m_mantraPlaying = true;
@@ -51,6 +56,14 @@ bool KnockSounds::knock()
 void KnockSounds::stop()
 {
     m_knock->stop();
+    m_mantra->stop();
+    m_mantraPlaying = false;
+}
+
+void KnockSounds::stopChant()
+{
+    if (!m_mantraPlaying)
+        return;
     m_mantra->stop();
     m_mantraPlaying = false;
 }

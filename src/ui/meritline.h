@@ -1,8 +1,10 @@
 #pragma once
 
+#include "fonts.h"
 #include "grouped.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QString>
 
 namespace klb {
@@ -17,6 +19,14 @@ inline QString meritLine(qint64 credit)
 inline QString groupedMeritLine(qint64 credit)
 {
     return QCoreApplication::translate("klb", "当前功德: ") + grouped(credit);
+}
+
+// The merit line's look, which the lines under it share: plain text, bold; their ink is the face's.
+inline void styleAsMeritLine(QLabel& label)
+{
+    label.setTextFormat(Qt::PlainText);
+    label.setFont(Fonts::ui(16, QFont::Bold));
+    label.setContentsMargins(16, 0, 16, 0);
 }
 
 } // namespace klb

@@ -8,6 +8,7 @@
 #include "practicebook.h"
 #include "practicemenu.h"
 #include "settings.h"
+#include "sitting.h"
 #include "woodblockview.h"
 
 #include <QApplication>
@@ -108,9 +109,21 @@ void MiniWoodblock::backToMain()
     }
 }
 
+void MiniWoodblock::followSitting(Sitting& sitting)
+{
+    m_sitting = &sitting;
+    connect(&sitting, &Sitting::counted, this, &MiniWoodblock::showCredit);
+    connect(&sitting, &Sitting::ended, this, &MiniWoodblock::showCredit);
+    connect(&m_settings, &Settings::showSittingChanged, this, &MiniWoodblock::showCredit);
+    showCredit();
+}
+
 void MiniWoodblock::showCredit()
 {
-    m_merit->setText(groupedMeritLine(m_session.creditOf(m_book.currentId())));
+    QString text = groupedMeritLine(m_session.creditOf(m_book.currentId()));
+    if (m_sitting && m_sitting->running() && m_settings.showSitting())
+        text += u'\n' + tr("本次 %1 次").arg(grouped(m_sitting->count()));
+    m_merit->setText(text);
     m_practice->setText(m_book.current().name);
     m_practice->setVisible(!m_book.isSingle());
 }

@@ -16,6 +16,7 @@ class AppActions;
 class KnockSession;
 class PracticeBook;
 class Settings;
+class Sitting;
 class WoodblockView;
 
 // The small woodblock (小木板): a frameless window above the others with the
@@ -43,6 +44,8 @@ public:
     void setFace(const FaceColours& face);
     // Its menu in the dark scheme's colours; none: the style's own.
     void setMenuScheme(const ColorScheme* dark);
+    // With 显示本次 on, the sitting's count under the merit.
+    void followSitting(Sitting& sitting);
     // The main window back in front; this one goes.
     void backToMain();
 
@@ -67,6 +70,7 @@ private:
     PracticeBook& m_book;
     AppActions& m_actions;
     Settings& m_settings;
+    Sitting* m_sitting = nullptr;
     WoodblockView* m_block;
     QLabel* m_practice;
     QLabel* m_merit;

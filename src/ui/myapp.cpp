@@ -64,6 +64,8 @@ std::unique_ptr<Navigator> MyApp::build() const
                                     *services.record, services.settings);
         if (services.openMiniWindow)
             home->setMiniWindowOpener(services.openMiniWindow);
+        if (services.sitting)
+            home->followSitting(*services.sitting, services.endSitting, services.timers);
         return home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
@@ -77,6 +79,8 @@ std::unique_ptr<Navigator> MyApp::build() const
         });
         if (services.urls)
             page->setDataFolderOpener(*services.urls);
+        if (services.sitting)
+            page->setSittings(*services.sitting);
         if (services.backups) {
             page->setBackupShelf(*services.backups);
             QObject::connect(page, &StatsPage::meritRestored, session, &KnockSession::reloadCredit);

@@ -2,6 +2,7 @@
 
 #include "aboutpage.h"
 #include "colorscheme.h"
+#include "periodictimer.h"
 #include "soundplayer.h"
 
 #include <QIcon>
@@ -21,6 +22,7 @@ class PracticeBook;
 class PracticeRecord;
 class Settings;
 class SoundFiles;
+class Sitting;
 class UrlOpener;
 class UserFiles;
 
@@ -50,6 +52,10 @@ public:
         CurrentScheme* scheme = nullptr;
         // Where set, 设置 offers the user's own sounds.
         SoundFiles* soundFiles = nullptr;
+        // Where set, the knock screen shows the sitting; endSitting is 结束本次, timers tick its clock.
+        Sitting* sitting = nullptr;
+        std::function<void()> endSitting{};
+        PeriodicTimerFactory timers{};
     };
 
     explicit MyApp(Services services);

@@ -16,6 +16,9 @@
 #include "practiceswitcher.h"
 #include "progressline.h"
 #include "settings.h"
+#include "sitting.h"
+#include "sittingdedication.h"
+#include "sittingline.h"
 #include "storebanner.h"
 #include "topbar.h"
 #include "woodblockview.h"
@@ -265,6 +268,31 @@ void MyHomePage::openSettings()
 {
     if (m_settings)
         m_navigator.pushNamed(QStringLiteral("/settings_page"));
+}
+
+void MyHomePage::followSitting(Sitting& sitting, std::function<void()> end, const PeriodicTimerFactory& timers)
+{
+    if (!m_settings || m_sittingLine)
+        return;
+    Settings& settings = *m_settings;
+    m_sittingLine = new SittingLine(sitting, settings, timers);
+    SittingLine* line = m_sittingLine;
+    // In the face's ink, as the lines above it.
+    m_navigator.applyFace(line, [line](const FaceColours& face) { FacePalette::setInk(*line, face.ink); });
+    findChild<TopBar*>()->setBottom(line, 20);
+    m_sittingLine->refresh();
+    m_progress->followSitting(sitting);
+    new SittingDedication(m_navigator, sitting, settings, this);
+    // Offered only where a sitting shows, so that the menu is as it was until then.
+    m_menu->addEntry({tr("结束本次"), std::move(end), [&settings, &sitting] {
+                          return sitting.running() && (settings.showSitting() || settings.dedication());
+                      }});
+    m_menu->addEntry(
+        {tr("重新开始本轮"), [this] { m_progress->restartRound(); }, [&settings] { return settings.roundSize() > 0; }});
+    connect(&sitting, &Sitting::ended, m_sounds, [this, &settings](const SittingSummary&, bool byUser) {
+        if (settings.chantMode() == KnockSounds::chantUntilSittingEnds || (byUser && settings.dedication()))
+            m_sounds->stopChant();
+    });
 }
 
 void MyHomePage::redraw()

@@ -24,6 +24,8 @@ class PracticeRecord;
 class PracticeSwitcher;
 class ProgressLine;
 class Settings;
+class Sitting;
+class SittingLine;
 class StoreBanner;
 class WoodblockView;
 
@@ -55,6 +57,9 @@ public:
     // Where set, the context menu offers 小木板, the small woodblock.
     void setMiniWindowOpener(std::function<void()> open);
     void openSettings();
+    // With settings: the sitting's line, 结束本次 and 重新开始本轮 in the menu, the dedication, and the
+    // chant following 诵经. end is what 结束本次 does.
+    void followSitting(Sitting& sitting, std::function<void()> end, const PeriodicTimerFactory& timers);
     // At pos, or under the focus when opened from the keyboard.
     void openMenu(const QPoint& globalPos);
 
@@ -76,6 +81,8 @@ public:
     // Null without settings.
     ProgressLine* progressLine() const { return m_progress; }
     FloatingMerits* floatingMerits() const { return m_floating; }
+    // Null until followSitting().
+    SittingLine* sittingLine() const { return m_sittingLine; }
 
 signals:
     // Once, when the screen has first been painted: the moment to start
@@ -120,6 +127,7 @@ private:
     HomeMenu* m_menu;
     Announcer* m_meritAnnouncer;
     ProgressLine* m_progress = nullptr;
+    SittingLine* m_sittingLine = nullptr;
     // Made at the first knock that shows one.
     FloatingMerits* m_floating = nullptr;
 };

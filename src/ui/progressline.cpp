@@ -8,6 +8,7 @@
 #include "rounds.h"
 #include "settings.h"
 #include "soundfiles.h"
+#include "sitting.h"
 
 #include <algorithm>
 
@@ -77,6 +78,42 @@ void ProgressLine::followBell()
         applyBellVolume();
 }
 
+void ProgressLine::followSitting(Sitting& sitting)
+{
+    m_sitting = &sitting;
+    // A sitting's rounds start with it.
+    connect(&sitting, &Sitting::started, this, [this] {
+        if (bySitting())
+            m_roundBase = 0;
+    });
+    connect(&m_settings, &Settings::showSittingChanged, this, [this] {
+        m_roundBase = 0;
+        refresh();
+    });
+    refresh();
+}
+
+bool ProgressLine::bySitting() const
+{
+    return m_sitting && m_settings.showSitting();
+}
+
+qint64 ProgressLine::roundKnocks(qint64 today) const
+{
+    const qint64 counted = bySitting() ? (m_sitting->running() ? m_sitting->count() : 0) : today;
+    // Fewer than at the restart: a new day, or a record cleared since.
+    if (counted < m_roundBase)
+        m_roundBase = 0;
+    return counted - m_roundBase;
+}
+
+void ProgressLine::restartRound()
+{
+    m_roundBase = 0;
+    m_roundBase = roundKnocks(m_record.tally().on(m_record.today()));
+    refresh();
+}
+
 bool ProgressLine::todayKnown() const
 {
     return m_record.isLoaded() || m_record.health() == StoreHealth::cannotRead;
@@ -111,7 +148,10 @@ void ProgressLine::tell(qint64 before, qint64 after, bool soundOn)
     const QDate today = m_record.today();
     const int size = m_settings.roundSize();
     const int goal = m_settings.dailyGoal();
-    const bool round = Rounds::completed(before, after, size);
+    // The knocks told are the last of what rounds count, today's or the sitting's.
+    const qint64 roundAfter = roundKnocks(after);
+    const qint64 roundBefore = std::max<qint64>(0, roundAfter - (after - before));
+    const bool round = Rounds::completed(roundBefore, roundAfter, size);
     const bool goalMet = goal > 0 && before < goal && goal <= after && m_goalMetOn != today;
     if (round && soundOn && m_bell)
         m_bell->play();
@@ -135,7 +175,7 @@ void ProgressLine::refresh()
     const qint64 knocks = m_record.tally().on(m_record.today());
     QStringList parts;
     if (size > 0) {
-        const Rounds::Position at = Rounds::at(knocks, size);
+        const Rounds::Position at = Rounds::at(roundKnocks(knocks), size);
         parts << tr("第 %1 轮 · %2 / %3").arg(at.round).arg(at.inRound).arg(size);
     }
     if (goal > 0)

@@ -12,6 +12,7 @@ namespace klb {
 class Navigator;
 class PracticeRecord;
 class Settings;
+class Sitting;
 
 // The line under the merit: today's round and the daily goal, counted on
 // today's knocks in the record, so they survive a restart and start again
@@ -31,6 +32,10 @@ public:
     void knocked(bool soundOn);
     // Call once it has its place: it shows itself when there is something to say.
     void refresh();
+    // With 显示本次 on, rounds count from the sitting's first knock.
+    void followSitting(Sitting& sitting);
+    // 重新开始本轮: the round line starts again at 0 from the knocks counted so far.
+    void restartRound();
     // For the volume: null while the bell is not wanted.
     SoundPlayer* bell() const { return m_bell.get(); }
 
@@ -41,6 +46,9 @@ private:
     bool todayKnown() const;
     // The knocks that took today from before to after: the bell and the notice they earn.
     void tell(qint64 before, qint64 after, bool soundOn);
+    bool bySitting() const;
+    // What rounds count, of today's knocks or the sitting's, past where 重新开始本轮 left them.
+    qint64 roundKnocks(qint64 today) const;
     bool bellWanted() const;
     void followBell();
 
@@ -51,6 +59,9 @@ private:
     // Made only while rounds and the bell are on: no decoded bell otherwise.
     std::unique_ptr<SoundPlayer> m_bell;
     QDate m_goalMetOn;
+    Sitting* m_sitting = nullptr;
+    // Where 重新开始本轮 set the round line back to 0, in what rounds count.
+    mutable qint64 m_roundBase = 0;
     // Knocks before today's figure was read, and whether sound was on at the last of them.
     qint64 m_early = 0;
     bool m_earlySound = false;

@@ -11,6 +11,7 @@
 #include "scrolledbody.h"
 #include "settings.h"
 #include "shortcutedit.h"
+#include "sittingsection.h"
 #include "topbar.h"
 
 #include <QCheckBox>
@@ -103,6 +104,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addCheck(tr("任意处叩击"), Settings::knockAnywhereKey, &Settings::knockAnywhere, &Settings::setKnockAnywhere);
     addShortcut();
     addCheck(tr("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
+    m_column->addWidget(new SittingSection(settings));
     m_column->addStretch(1);
     FocusOutline::ringControlsIn(*m_body, QColor(scheme.primary));
     connect(&navigator, &Navigator::schemeChanged, m_body,

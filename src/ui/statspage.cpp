@@ -16,6 +16,7 @@
 #include "recordstats.h"
 #include "scrolledbody.h"
 #include "settings.h"
+#include "sittinglist.h"
 #include "statsfigures.h"
 #include "tonalbutton.h"
 #include "topbar.h"
@@ -289,6 +290,15 @@ void StatsPage::setBackupShelf(BackupShelf& shelf)
         if (withMerit)
             emit meritRestored();
     });
+}
+
+void StatsPage::setSittings(Sitting& sitting)
+{
+    if (!m_settings || findChild<SittingList*>())
+        return;
+    auto* column = static_cast<QVBoxLayout*>(m_body->layout());
+    // Ahead of the buttons' rows and what follows them.
+    column->insertWidget(column->indexOf(m_figures) + 1, new SittingList(sitting, *m_settings));
 }
 
 void StatsPage::paintEvent(QPaintEvent*)

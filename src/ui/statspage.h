@@ -23,6 +23,7 @@ class PracticeBook;
 class PracticeChoice;
 class PracticeRecord;
 class Settings;
+class Sitting;
 class StatsFigures;
 class UrlOpener;
 class UserFiles;
@@ -56,6 +57,8 @@ public:
     // Shows "从备份恢复", which lists the shelf's backups to restore one.
     void setBackupShelf(BackupShelf& shelf);
     BackupList* backups() const { return m_backups; }
+    // With 显示本次 on, the last sittings above the buttons.
+    void setSittings(Sitting& sitting);
 
     StatsFigures* figures() const { return m_figures; }
     HeatmapView* heatmap() const { return m_heatmap; }

@@ -126,6 +126,16 @@ void TrayIcon::addMiniWindow(const std::function<void()>& open)
     m_menu->insertAction(m_showHide, mini);
 }
 
+void TrayIcon::addEndSitting(const std::function<void()>& end, const std::function<bool()>& shown)
+{
+    auto* entry = new QAction(tr("结束本次"), m_menu.get());
+    entry->setObjectName(QStringLiteral("endSitting"));
+    entry->setVisible(shown());
+    connect(entry, &QAction::triggered, this, [end] { end(); });
+    connect(m_menu.get(), &QMenu::aboutToShow, entry, [entry, shown] { entry->setVisible(shown()); });
+    m_menu->insertAction(m_showHide, entry);
+}
+
 QString TrayIcon::toolTipFor(qint64 credit, const QString& practice)
 {
     if (practice.isEmpty())

@@ -41,6 +41,8 @@ public:
 
     // Offers 小木板, the small woodblock, after 功德记录.
     void addMiniWindow(const std::function<void()>& open);
+    // 结束本次, offered while shown() says so.
+    void addEndSitting(const std::function<void()>& end, const std::function<bool()>& shown);
 
     // What a click on the icon does, as the tray host reports it.
     void activate(QSystemTrayIcon::ActivationReason reason);

@@ -49,6 +49,12 @@ void WindowActions::toggleAutoKnock()
     m_session.toggleAutoKnock();
 }
 
+void WindowActions::endSitting()
+{
+    if (m_endSitting)
+        m_endSitting();
+}
+
 void WindowActions::openStats()
 {
     activate({});

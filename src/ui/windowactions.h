@@ -2,6 +2,8 @@
 
 #include "appactions.h"
 
+#include <functional>
+
 namespace klb {
 
 class KnockSession;
@@ -18,12 +20,16 @@ public:
     bool knockPractice(const QString& nameOrId) override;
     bool switchPractice(const QString& nameOrId) override;
     void toggleAutoKnock() override;
+    void endSitting() override;
+    // What ends the sitting; until set, endSitting() does nothing.
+    void setSittingEnd(std::function<void()> end) { m_endSitting = std::move(end); }
     void openStats() override;
     void quit() override;
 
 private:
     Navigator& m_window;
     KnockSession& m_session;
+    std::function<void()> m_endSitting;
 };
 
 } // namespace klb

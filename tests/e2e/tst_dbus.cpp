@@ -37,6 +37,7 @@ private slots:
     void eachActionDoesItsOne_data();
     void eachActionDoesItsOne();
     void quitWithTheMiniWindowOpen();
+    void endSittingKeepsIt();
     void badCallsChangeNothing_data();
     void badCallsChangeNothing();
     void floodOfKnocksAllCount();
@@ -149,6 +150,27 @@ void TestDBus::eachActionDoesItsOne()
         QVERIFY(m_desk.storedCredit() <= 0);
     else
         QVERIFY(m_desk.storedCredit() >= credit);
+}
+
+// 结束本次 from the bus ends the sitting of the knocks before it, which is kept beside the record.
+void TestDBus::endSittingKeepsIt()
+{
+    QProcess* app = m_desk.launch();
+    QPoint block;
+    QVERIFY2(openOnBus(app, &block), "the app never came onto the bus");
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(
+            call(QStringLiteral("ActivateAction"), {QStringLiteral("knock"), QVariantList(), QVariantMap()}).type(),
+            QDBusMessage::ReplyMessage);
+    QFile kept(m_desk.dataDir() + QStringLiteral("/sittings.json"));
+    QVERIFY(!kept.exists());
+    QCOMPARE(
+        call(QStringLiteral("ActivateAction"), {QStringLiteral("end-sitting"), QVariantList(), QVariantMap()}).type(),
+        QDBusMessage::ReplyMessage);
+    QTRY_VERIFY_WITH_TIMEOUT(kept.exists(), 8000);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = kept.readAll();
+    QVERIFY2(bytes.contains("\"knocks\":3"), bytes.constData());
 }
 
 // 小木板 refuses to close (it goes back to the window): quit still quits, with the knocks on disk.

@@ -115,6 +115,7 @@ void TestSettingsPage::everyControlByTab()
         names << focus->accessibleName();
         QTest::keyClick(focus, Qt::Key_Tab);
     }
+    // The dedication's text is greyed while 回向 is off.
     const QStringList expected = {QStringLiteral("返回"),
                                   QStringLiteral("叩击音量"),
                                   QStringLiteral("诵经音量"),
@@ -130,7 +131,14 @@ void TestSettingsPage::everyControlByTab()
                                   QStringLiteral("任意处叩击"),
                                   QStringLiteral("任意处叩击组合键"),
                                   QStringLiteral("录制组合键"),
-                                  QStringLiteral("登录时启动")};
+                                  QStringLiteral("登录时启动"),
+                                  QStringLiteral("一次功课的间隔"),
+                                  QStringLiteral("显示本次"),
+                                  QStringLiteral("回向"),
+                                  QStringLiteral("诵经"),
+                                  QStringLiteral("自动叩击节奏"),
+                                  QStringLiteral("自动叩击停止于"),
+                                  QStringLiteral("记住自动叩击")};
     QCOMPARE(names, expected);
 }
 

@@ -17,7 +17,8 @@ ApplicationService::ApplicationService(AppActions& actions, QObject* parent)
 
 QStringList ApplicationService::actionNames()
 {
-    return {QStringLiteral("knock"), QStringLiteral("auto-knock"), QStringLiteral("stats"), QStringLiteral("quit")};
+    return {QStringLiteral("knock"), QStringLiteral("auto-knock"), QStringLiteral("end-sitting"),
+            QStringLiteral("stats"), QStringLiteral("quit")};
 }
 
 QString ApplicationService::activationToken(const QVariantMap& platformData)
@@ -82,6 +83,8 @@ bool ApplicationService::perform(AppActions& actions, const QString& name, const
         actions.knock();
     else if (name == QLatin1String("auto-knock"))
         actions.toggleAutoKnock();
+    else if (name == QLatin1String("end-sitting"))
+        actions.endSitting();
     else if (name == QLatin1String("stats")) {
         // The one action that brings the window forward.
         actions.activate(activationToken);

@@ -1,0 +1,57 @@
+#include "sittinglist.h"
+
+#include "fonts.h"
+#include "practice.h"
+#include "settings.h"
+#include "sitting.h"
+#include "sittingline.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace klb {
+
+SittingList::SittingList(Sitting& sitting, Settings& settings, PracticeName names, QWidget* parent)
+    : QWidget(parent)
+    , m_sitting(sitting)
+    , m_settings(settings)
+    , m_names(std::move(names))
+    , m_lines(new QLabel)
+{
+    setObjectName(QStringLiteral("sittingList"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 6, 0, 0);
+    auto* heading = new QLabel(tr("最近的功课"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(Fonts::ui(14, QFont::Bold));
+    column->addWidget(heading);
+    m_lines->setObjectName(QStringLiteral("sittingLines"));
+    m_lines->setTextFormat(Qt::PlainText);
+    m_lines->setWordWrap(true);
+    m_lines->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    column->addWidget(m_lines);
+    connect(&m_sitting, &Sitting::pastChanged, this, &SittingList::refresh);
+    connect(&m_settings, &Settings::showSittingChanged, this, &SittingList::refresh);
+    refresh();
+}
+
+QString SittingList::line(const SittingSummary& summary, const QString& practice)
+{
+    return tr("%1 · %2 · %3 次 · %4")
+        .arg(summary.start.toString(tr("M月d日 HH:mm")), SittingLine::minutesSeconds(summary.length))
+        .arg(summary.knocks)
+        .arg(practice);
+}
+
+void SittingList::refresh()
+{
+    setVisible(m_settings.showSitting());
+    QStringList lines;
+    for (const SittingSummary& summary : m_sitting.past()) {
+        const QString name = m_names ? m_names(summary.practiceId) : QString();
+        lines << line(summary, name.isEmpty() ? Practice::firstName : name);
+    }
+    m_lines->setText(lines.isEmpty() ? tr("还没有结束的功课") : lines.join(u'\n'));
+}
+
+} // namespace klb
