@@ -153,6 +153,7 @@ void CompositionRoot::showWindow()
     m_sittingFile = std::make_unique<SittingFile>(SittingFile::defaultFilePath(SqliteRecord::defaultFilePath()));
     m_sittings = std::make_unique<SittingWiring>(*m_session, *m_record, m_settings, m_clock, EventLoopTimer::factory(),
                                                  m_sittingFile.get());
+    m_sittings->sitting().setPracticeOf([this] { return m_book.currentId(); });
     DeferredSound* audio = m_audio.get();
     m_appearance = std::make_unique<AppearanceWiring>(m_settings);
     m_root = std::make_unique<MyApp>(MyApp::Services{

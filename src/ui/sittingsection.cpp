@@ -44,7 +44,7 @@ SittingSection::SittingSection(Settings& settings, QWidget* parent)
     setObjectName(QStringLiteral("sittingSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 0);
-    auto* heading = new QLabel(tr("功课"));
+    auto* heading = new QLabel(tr("本次与自动叩击"));
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(Fonts::ui(14, QFont::Bold));
     column->addWidget(heading);

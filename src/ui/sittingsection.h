@@ -12,7 +12,7 @@ namespace klb {
 
 class Settings;
 
-// 设置's 功课 section: the sitting's idle gap, 显示本次, 回向 and its text, 诵经, and auto-knock's
+// 设置's 本次与自动叩击 section: the sitting's idle gap, 显示本次, 回向 and its text, 诵经, and auto-knock's
 // pace, stop and memory. Every control shows what is set, whoever changed it.
 class SittingSection final : public QWidget {
     Q_OBJECT

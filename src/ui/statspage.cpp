@@ -298,7 +298,13 @@ void StatsPage::setSittings(Sitting& sitting)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     // Ahead of the buttons' rows and what follows them.
-    column->insertWidget(column->indexOf(m_figures) + 1, new SittingList(sitting, *m_settings));
+    SittingList::PracticeName names;
+    if (const PracticeBook* book = m_book)
+        names = [book](const QString& id) {
+            const Practice* practice = book->find(id);
+            return practice ? practice->name : QString();
+        };
+    column->insertWidget(column->indexOf(m_figures) + 1, new SittingList(sitting, *m_settings, names));
 }
 
 void StatsPage::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 #include "miniwoodblock.h"
 #include "myhomepage.h"
 #include "navigator.h"
+#include "practicebook.h"
 #include "progressline.h"
 #include "settings.h"
 #include "sitting.h"
@@ -68,6 +69,7 @@ private:
     std::shared_ptr<SoundLog> m_sounds;
     std::unique_ptr<Navigator> m_nav;
     KnockSession* m_session = nullptr;
+    PracticeBook* m_book = nullptr;
     Sitting* m_sitting = nullptr;
     MyHomePage* m_home = nullptr;
 };
@@ -82,10 +84,11 @@ void TestSittingViews::init()
     m_sounds = std::make_shared<SoundLog>();
     m_nav = std::make_unique<Navigator>(&MyApp::theme);
     m_session = new KnockSession(m_store, m_record, m_timers->factory(), m_nav.get());
+    m_book = new PracticeBook(m_nav.get());
     m_sitting = new Sitting(*m_session, m_clock, m_timers->factory(), m_nav.get());
     m_nav->addRoute(QStringLiteral("/"), [this](Navigator& nav) {
         auto* home = new MyHomePage(
-            QStringLiteral("叩灵板"), nav, *m_session, m_store,
+            QStringLiteral("叩灵板"), nav, *m_session, *m_book, m_store,
             [sounds = m_sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, m_record, m_settings.get());
         home->followSitting(
             *m_sitting, [this] { m_sitting->end(); }, m_timers->factory());
@@ -373,10 +376,10 @@ void TestSittingViews::trayAndMiniWindow()
     QVERIFY(open());
     WindowActions actions(*m_nav, *m_session);
     actions.setSittingEnd([this] { m_sitting->end(); });
-    TrayIcon tray(*m_nav, *m_session, actions, *m_settings);
+    TrayIcon tray(*m_nav, *m_session, *m_book, actions, *m_settings);
     tray.addEndSitting([&actions] { actions.endSitting(); },
                        [this] { return m_sitting->running() && m_settings->showSitting(); });
-    MiniWoodblock mini(*m_nav, *m_session, actions, *m_settings);
+    MiniWoodblock mini(*m_nav, *m_session, *m_book, actions, *m_settings);
     mini.followSitting(*m_sitting);
     auto* merit = mini.findChild<QLabel*>(QStringLiteral("miniMerit"));
     QVERIFY(merit);
