@@ -54,9 +54,12 @@ check-format: test-deps
 check-tidy: test-deps build
 	./scripts/check-tidy $(BUILD_DIR)
 
-# Refreshes translations/koulingban_zh_Hant.ts from every text under src/ (lupdate); the build compiles it.
+# Refreshes translations/koulingban_zh_Hant.ts from every text under src/ (lupdate), then fills its new
+# entries from their Simplified sources (opencc s2twp and translations/zh_Hant-overrides.tsv); the
+# build compiles it. Entries already finished are kept.
 translations: configure
 	cmake --build --preset default --target update_translations
+	./scripts/fill-translations
 
 PREFIX ?= /usr/local
 install: build
