@@ -9,6 +9,24 @@ build=$1
 app_id=$2
 desktop-file-validate "$build/packaging/$app_id.desktop"
 appstreamcli validate --pedantic --no-net "$build/packaging/$app_id.metainfo.xml"
+# Traditional beside every Simplified name and comment, and written in Traditional characters.
+python3 - "$build/packaging/$app_id.desktop" "$build/packaging/$app_id.metainfo.xml" \
+    "$(dirname "$0")/../support/simplified-only.txt" <<'PY'
+import re, sys
+desktop, metainfo, table = (open(p, encoding="utf-8").read() for p in sys.argv[1:])
+simplified = set("".join(l for l in table.splitlines() if not l.startswith("#")))
+faults = []
+for group in re.split(r"\n(?=\[)", desktop):
+    keys = dict(l.split("=", 1) for l in group.splitlines() if "=" in l)
+    for key in [k for k in keys if k.endswith("[zh_CN]")]:
+        faults += [f"{key[:-7]}[{l}] missing" for l in ("zh_TW", "zh_HK") if f"{key[:-7]}[{l}]" not in keys]
+    faults += [f"{k}: {v}" for k, v in keys.items() if re.search(r"\[zh_(TW|HK)\]", k) and set(v) & simplified]
+texts = re.findall(r'xml:lang="zh-TW">(.*?)</', metainfo, re.S)
+faults += [] if len(texts) >= 3 else ["metainfo: no zh-TW name, summary and description"]
+faults += [f"metainfo: {t.strip()}" for t in texts if set(t) & simplified]
+if faults:
+    sys.exit("Traditional entries:\n" + "\n".join(faults))
+PY
 
 work=$(mktemp -d)
 app_pid=

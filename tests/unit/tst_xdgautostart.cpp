@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,13 @@ private slots:
         QVERIFY2(lines.contains(execLine), qPrintable(lines.join(u'|')));
         QVERIFY(lines.contains(QStringLiteral("Type=Application")));
         QVERIFY(lines.contains(QStringLiteral("Name=叩灵板")));
+        // Named in Traditional where the desktop's language is; the entry as a desktop reads it.
+        QVERIFY(lines.contains(QStringLiteral("Name[zh_TW]=叩靈板")));
+        QVERIFY(lines.contains(QStringLiteral("Name[zh_HK]=叩靈板")));
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {entry.filePath()});
+        QVERIFY2(validate.waitForFinished(), "desktop-file-validate (desktop-file-utils) did not run");
+        QVERIFY2(validate.exitCode() == 0 && validate.readAll().isEmpty(), qPrintable(lines.join(u'|')));
         // Nothing but the one file, no temporary left beside it.
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{appId + QStringLiteral(".desktop")});
         // Turned on again: the same entry, still one file.

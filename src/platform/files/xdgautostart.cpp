@@ -56,6 +56,8 @@ QByteArray XdgAutostart::entryText(const QString& appId, const QString& executab
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=叩灵板\n"
+                                        "Name[zh_TW]=叩靈板\n"
+                                        "Name[zh_HK]=叩靈板\n"
                                         "Exec=%1\n"
                                         "Icon=%2\n"
                                         "Terminal=false\n"
