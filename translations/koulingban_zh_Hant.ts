@@ -553,6 +553,21 @@
     </message>
 </context>
 <context>
+    <name>klb::LanguageSection</name>
+    <message>
+        <source>语言</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>介面語言</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>跟隨系統</translation>
+    </message>
+</context>
+<context>
     <name>klb::MiniWoodblock</name>
     <message>
         <source>小木板</source>

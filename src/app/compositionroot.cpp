@@ -72,8 +72,9 @@ CompositionRoot::CompositionRoot()
     , m_instance(m_dataDir)
     , m_bus(QString::fromUtf8(buildconfig::appId))
 {
-    // Before the first window and the first text: the language the settings name, read once.
+    // Before the first window and the first text: the language the settings name, and again at each change.
     LanguageSetup::install(m_settings);
+    LanguageSetup::follow(m_settings, *QCoreApplication::instance());
     registerService("application metadata", [this] {
         QCoreApplication::setApplicationVersion(QString::fromUtf8(buildconfig::version));
         m_metadata = std::make_unique<ApplicationMetadata>();

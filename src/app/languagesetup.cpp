@@ -22,11 +22,18 @@ Language LanguageSetup::chosen(const Settings& settings, const QStringList& sess
 Language LanguageSetup::install(const Settings& settings)
 {
     const Language language = chosen(settings, QLocale::system().uiLanguages());
+    QtTranslations::remove();
+    AppTranslations::remove();
     QtTranslations::install(language);
     AppTranslations::install(language);
     // Set before any catalogue was there: named again in the language chosen.
     QGuiApplication::setApplicationDisplayName(MyApp::title());
     return language;
+}
+
+void LanguageSetup::follow(const Settings& settings, QObject& context)
+{
+    QObject::connect(&settings, &Settings::languageChanged, &context, [&settings] { install(settings); });
 }
 
 } // namespace klb

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+class QObject;
+
 namespace klb {
 
 class Settings;
@@ -17,6 +19,9 @@ public:
     // Installs Qt's and the app's catalogues for the chosen language, before the first window, and
     // names the application in it. Returns the language installed.
     static Language install(const Settings& settings);
+    // From now on, a change of display/language swaps the catalogues at once; every window is told
+    // by Qt's LanguageChange and says its texts again.
+    static void follow(const Settings& settings, QObject& context);
 };
 
 } // namespace klb

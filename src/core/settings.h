@@ -41,7 +41,7 @@
       "显示自动叩灵板状态: the auto-knock button drawn filled while auto-knock is on; off, it looks the same either way") \
     X(QString, language, Language, "display/language", (TextSetting{"zh_Hans"}),                                       \
       "语言: `zh_Hans` 简体中文, `zh_Hant` 繁體中文, or `system` 跟随系统 (zh_TW, zh_HK and zh_MO read Traditional, "    \
-      "every other Simplified); read at start")                                                                       \
+      "every other Simplified); applied at once, every screen said again where it stands")                                                                       \
     X(int, appearance, Appearance, "display/appearance", (IntSetting{0, 0, 2}),                                       \
       "外观: 0 = 浅色 (the colours of old), 1 = 深色 (the same seed's dark tones), 2 = 跟随系统 (the desktop's "       \
       "`color-scheme` through the settings portal, live; light where there is none)")                                  \

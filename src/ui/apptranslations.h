@@ -11,6 +11,8 @@ public:
     // After the QApplication and before the first window; the translator lives as long as the
     // application. False when the catalogue could not be loaded: the texts stay Simplified.
     static bool install(Language language);
+    // Takes back what install() put in: the texts read as their Simplified sources again.
+    static void remove();
 };
 
 } // namespace klb

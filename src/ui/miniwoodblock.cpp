@@ -128,6 +128,15 @@ void MiniWoodblock::showCredit()
     m_practice->setVisible(!m_book.isSingle());
 }
 
+void MiniWoodblock::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    setWindowTitle(tr("小木板"));
+    showCredit();
+}
+
 void MiniWoodblock::savePlace()
 {
     m_settings.setMiniWindowGeometry(geometry());

@@ -60,6 +60,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The language changed: the title and the merit line said again.
+    void changeEvent(QEvent* event) override;
 
 private:
     void showCredit();

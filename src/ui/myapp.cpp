@@ -53,7 +53,7 @@ std::unique_ptr<Navigator> MyApp::build() const
     auto navigator = std::make_unique<Navigator>(&MyApp::theme);
     if (m_services.scheme)
         navigator->follow(*m_services.scheme);
-    navigator->setWindowTitle(title());
+    navigator->setTitle(&MyApp::title);
     Services services = m_services;
     // Without a book of its own the window keeps one: 功德 alone.
     if (!services.book)

@@ -1,6 +1,9 @@
 #include "navigator.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "console.h"
 #include "currentscheme.h"
@@ -64,6 +67,12 @@ void Navigator::addRoute(const QString& name, Route route)
     m_routes[name] = std::move(route);
 }
 
+void Navigator::setTitle(std::function<QString()> title)
+{
+    m_title = std::move(title);
+    setWindowTitle(m_title());
+}
+
 void Navigator::pushNamed(const QString& name)
 {
     const auto it = m_routes.constFind(name);
@@ -74,6 +83,7 @@ void Navigator::pushNamed(const QString& name)
     QWidget* screen = (*it)(*this);
     screen->setParent(this);
     m_screens.emplace_back(screen);
+    m_screenRoutes.push_back(name);
     showTop();
 }
 
@@ -87,6 +97,7 @@ void Navigator::pop()
         return;
     QWidget* top = m_screens.back();
     m_screens.pop_back();
+    m_screenRoutes.pop_back();
     if (top) {
         top->hide();
         top->deleteLater();
@@ -198,6 +209,57 @@ void Navigator::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void Navigator::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Each catalogue put in or taken out says so: the screens are built once for them all.
+    if (event->type() != QEvent::LanguageChange || m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildPending = false;
+            rebuildScreens();
+        },
+        Qt::QueuedConnection);
+}
+
+void Navigator::rebuildScreens()
+{
+    if (m_title)
+        setWindowTitle(m_title());
+    QWidget* top = currentScreen();
+    QWidget* focused = QApplication::focusWidget();
+    const QString focusName = top && focused && top->isAncestorOf(focused) ? focused->objectName() : QString();
+    auto* area = top ? top->findChild<QScrollArea*>() : nullptr;
+    const int scrolled = area ? area->verticalScrollBar()->value() : 0;
+
+    std::vector<QPointer<QWidget>> old;
+    old.swap(m_screens);
+    for (const QString& name : m_screenRoutes) {
+        QWidget* screen = m_routes.value(name)(*this);
+        screen->setParent(this);
+        m_screens.emplace_back(screen);
+    }
+    for (const auto& screen : old) {
+        if (screen) {
+            screen->hide();
+            screen->deleteLater();
+        }
+    }
+    showTop();
+
+    top = currentScreen();
+    if (auto* newArea = top ? top->findChild<QScrollArea*>() : nullptr) {
+        if (QWidget* body = newArea->widget())
+            body->adjustSize();
+        newArea->verticalScrollBar()->setValue(scrolled);
+    }
+    if (QWidget* again = focusName.isEmpty() ? nullptr : top->findChild<QWidget*>(focusName))
+        again->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace klb

@@ -22,6 +22,8 @@ class NoticeOverlay;
 // The window's content: a stack of screens addressed by route name, with
 // modal dialogs and transient notices drawn over the top screen. Covered
 // screens are only hidden, so they keep their state, timers and sounds.
+// When the language changes, every screen is built again from its route, in
+// the same order, the focus and the scroll where they were.
 class Navigator final : public QWidget {
     Q_OBJECT
 
@@ -46,6 +48,8 @@ public:
     void applyFace(QObject* context, const std::function<void(const FaceColours&)>& apply);
 
     void addRoute(const QString& name, Route route);
+    // The window's title, asked again when the language changes.
+    void setTitle(std::function<QString()> title);
     void pushNamed(const QString& name);
     // Closes the top entry: a dialog if one is open, else the top screen
     // (the first screen stays).
@@ -68,17 +72,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Escape, the Back key and Alt+Left that no widget of a screen took: back to the screen below.
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void layoutEntries();
     void dialogClosed(DialogOverlay* dialog);
     void showTop();
+    void rebuildScreens();
 
     SchemeSource m_schemeSource;
     mutable std::optional<ColorScheme> m_scheme;
     CurrentScheme* m_current = nullptr;
     QHash<QString, Route> m_routes;
     std::vector<QPointer<QWidget>> m_screens;
+    std::vector<QString> m_screenRoutes; // each screen's route, for building it again
+    std::function<QString()> m_title;
+    bool m_rebuildPending = false;
     std::vector<QPointer<DialogOverlay>> m_dialogs;
     NoticeOverlay* m_notice = nullptr;
 };

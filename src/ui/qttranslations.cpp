@@ -45,12 +45,22 @@ public:
 
 } // namespace
 
+void QtTranslations::remove()
+{
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>(
+             QStringLiteral("klb-qt-translations"), Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
 bool QtTranslations::install(Language language)
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     const QString name =
         language == Language::traditional ? QStringLiteral("qtbase_zh_TW") : QStringLiteral("qtbase_zh_CN");
     auto* translator = new OnScreenTranslator(QCoreApplication::instance());
+    translator->setObjectName(QStringLiteral("klb-qt-translations"));
     if (!translator->load(name, dir) || !QCoreApplication::installTranslator(translator)) {
         Console::line(QStringLiteral("translations: no %1 in %2; Qt's own dialogs and menus stay in English "
                                      "(install qt6-translations-l10n)")

@@ -12,6 +12,8 @@ class QtTranslations final {
 public:
     // After the QApplication; the translator lives as long as it. False when none was found.
     static bool install(Language language = Language::simplified);
+    // Takes back what install() put in, for the language to change.
+    static void remove();
 };
 
 } // namespace klb

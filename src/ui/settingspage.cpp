@@ -5,6 +5,7 @@
 #include "focusoutline.h"
 #include "fonts.h"
 #include "knockanywherestatus.h"
+#include "languagesection.h"
 #include "messages.h"
 #include "navigator.h"
 #include "practicesection.h"
@@ -97,6 +98,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
              &Settings::setFloatingMerit);
     addCheck(tr("显示自动叩灵板状态"), Settings::showAutoKnockStateKey, &Settings::showAutoKnockState,
              &Settings::setShowAutoKnockState);
+    m_column->addWidget(new LanguageSection(m_settings));
     addHeading(tr("桌面"));
     addCheck(tr("托盘图标"), Settings::trayIconKey, &Settings::trayIcon, &Settings::setTrayIcon);
     // Without the icon there is no tray to stay in: greyed and unticked, the choice kept for when it is back.

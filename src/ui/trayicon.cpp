@@ -30,15 +30,16 @@ TrayIcon::TrayIcon(Navigator& window, KnockSession& session, PracticeBook& book,
     , m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
-    m_menu->addAction(tr("叩一下"), this, [this] { m_actions.knock(); });
-    m_autoKnock = m_menu->addAction(tr("自动叩灵板"), this, [this] { m_actions.toggleAutoKnock(); });
+    m_knock = m_menu->addAction(QString(), this, [this] { m_actions.knock(); });
+    m_autoKnock = m_menu->addAction(QString(), this, [this] { m_actions.toggleAutoKnock(); });
     m_autoKnock->setCheckable(true);
-    m_sound = m_menu->addAction(tr("声音"), this, [this] { m_session.toggleSound(); });
+    m_sound = m_menu->addAction(QString(), this, [this] { m_session.toggleSound(); });
     m_sound->setCheckable(true);
-    m_menu->addAction(tr("功德记录"), this, [this] { m_actions.openStats(); });
+    m_stats = m_menu->addAction(QString(), this, [this] { m_actions.openStats(); });
     m_showHide = m_menu->addAction(QString(), this, &TrayIcon::toggleWindow);
     m_menu->addSeparator();
-    m_menu->addAction(tr("退出"), this, [this] { m_actions.quit(); });
+    m_quit = m_menu->addAction(QString(), this, [this] { m_actions.quit(); });
+    nameActions();
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::refreshMenu);
 
     m_tray.setIcon(window.windowIcon());
@@ -121,9 +122,20 @@ void TrayIcon::followPractices()
 
 void TrayIcon::addMiniWindow(const std::function<void()>& open)
 {
-    auto* mini = new QAction(tr("小木板"), m_menu.get());
-    connect(mini, &QAction::triggered, this, [open] { open(); });
-    m_menu->insertAction(m_showHide, mini);
+    m_mini = new QAction(tr("小木板"), m_menu.get());
+    connect(m_mini, &QAction::triggered, this, [open] { open(); });
+    m_menu->insertAction(m_showHide, m_mini);
+}
+
+void TrayIcon::nameActions()
+{
+    m_knock->setText(tr("叩一下"));
+    m_autoKnock->setText(tr("自动叩灵板"));
+    m_sound->setText(tr("声音"));
+    m_stats->setText(tr("功德记录"));
+    m_quit->setText(tr("退出"));
+    if (m_mini)
+        m_mini->setText(tr("小木板"));
 }
 
 void TrayIcon::addEndSitting(const std::function<void()>& end, const std::function<bool()>& shown)
@@ -187,6 +199,18 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
     // Redrawn in another scheme.
     if (event->type() == QEvent::WindowIconChange)
         m_tray.setIcon(m_window.windowIcon());
+    // The window hears of a new language first; the menu and the tooltip follow it.
+    if (event->type() == QEvent::LanguageChange) {
+        nameActions();
+        // 功课 ▸ made again in the new language.
+        if (m_practices) {
+            m_menu->removeAction(m_practices->menuAction());
+            delete m_practices.data();
+            followPractices();
+        }
+        refreshMenu();
+        showToolTip();
+    }
     return false;
 }
 

@@ -64,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void nameActions();
     void applyTrayIcon();
     void refreshMenu();
     void refreshToolTip();
@@ -85,6 +86,10 @@ private:
     bool m_hostLost = false;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon m_tray;
+    QAction* m_knock;
+    QAction* m_stats;
+    QAction* m_quit;
+    QAction* m_mini = nullptr;
     QAction* m_autoKnock;
     QAction* m_sound;
     QAction* m_showHide;

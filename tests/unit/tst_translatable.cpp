@@ -96,6 +96,8 @@ bool isExempt(const QString& file, const Literal& literal)
         {"core/practice.h", "功德", "the first practice's name, kept in the record as the user's own names are"},
         {"app/commandline.cpp", nullptr, "--help, which speaks English"},
         {"platform/files/xdgautostart.cpp", nullptr, "the login entry's Name="},
+        {"ui/languagesection.cpp", "简体中文", "a language's name, in its own script"},
+        {"ui/languagesection.cpp", "繁體中文", "a language's name, in its own script"},
     };
     return std::any_of(std::cbegin(exemptions), std::cend(exemptions), [&](const Exemption& e) {
         return file == QLatin1String(e.file) && (!e.text || literal.text == QString::fromUtf8(e.text));

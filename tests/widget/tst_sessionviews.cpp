@@ -1,3 +1,4 @@
+#include "apptranslations.h"
 #include "fakes.h"
 #include "homefixture.h"
 #include "knockanywhere.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace klb;
@@ -51,6 +53,7 @@ private slots:
     void statisticsScreenShowsTheSessionsMerit();
     void knockScreenSoundsAKnockFromOutside();
     void bigMeritGroupedBesideTheKnockScreen();
+    void trayAndMiniWoodblockFollowTheLanguage();
 
 private:
     // The knock screen as the window's first route, over the session.
@@ -270,6 +273,30 @@ void TestSessionViews::bigMeritGroupedBesideTheKnockScreen()
     auto* home = qobject_cast<MyHomePage*>(window.currentScreen());
     QVERIFY(home);
     QCOMPARE(home->meritLabel()->text(), QStringLiteral("当前功德: 1234567"));
+}
+
+// A catalogue put in or taken out while they are up: the tray's menu and tooltip and 小木板's merit
+// line say their texts again, with no restart.
+void TestSessionViews::trayAndMiniWoodblockFollowTheLanguage()
+{
+    TrayIcon tray(*m_nav, *m_session, *m_actions, *m_settings);
+    tray.addMiniWindow([] {});
+    MiniWoodblock mini(*m_nav, *m_session, *m_actions, *m_settings);
+    QVERIFY(menuAction(tray.menu(), QStringLiteral("自动叩灵板")));
+    QCOMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 10"));
+
+    QVERIFY(AppTranslations::install(Language::traditional));
+    auto back = qScopeGuard([] { AppTranslations::remove(); });
+    QTRY_VERIFY(menuAction(tray.menu(), QStringLiteral("自動叩靈板")));
+    for (const char* text : {"叩一下", "聲音", "功德記錄", "小木板", "退出"})
+        QVERIFY2(menuAction(tray.menu(), QString::fromUtf8(text)), text);
+    QCOMPARE(tray.toolTip(), QStringLiteral("叩靈板 · 當前功德: 10"));
+    QTRY_COMPARE(mini.meritLabel()->text(), QStringLiteral("當前功德: 10"));
+
+    AppTranslations::remove();
+    QTRY_VERIFY(menuAction(tray.menu(), QStringLiteral("自动叩灵板")));
+    QVERIFY(menuAction(tray.menu(), QStringLiteral("功德记录")));
+    QTRY_COMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 10"));
 }
 
 QTEST_MAIN(TestSessionViews)

@@ -126,6 +126,7 @@ void TestSettingsPage::everyControlByTab()
                                   QStringLiteral("外观"),
                                   QStringLiteral("叩击时显示“功德 +1”"),
                                   QStringLiteral("显示自动叩灵板状态"),
+                                  QStringLiteral("界面语言"),
                                   QStringLiteral("托盘图标"),
                                   QStringLiteral("关闭窗口时留在托盘"),
                                   QStringLiteral("任意处叩击"),
