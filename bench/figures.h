@@ -25,6 +25,8 @@ std::map<bool, std::vector<double>> firstPaints(const Paths& paths, int runs, co
 // The first frame with 显示本次 on against off; auto-knock at 0.5 s: its cost, every strike heard.
 void sittingStartup(const Paths& paths, int runs, Results& out);
 void fastAutoKnock(const Paths& paths, int seconds, const Servers& server, Results& out);
+// The first frame under 繁體中文 against 简体中文, the default.
+void languageStartup(const Paths& paths, int runs, Results& out);
 void bell(const Paths& paths, int launches, XPointer& pointer, Results& out);
 void store(const Paths& paths, int seconds, Results& out);
 void sizes(const Paths& paths, Results& out);

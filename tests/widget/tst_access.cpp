@@ -413,8 +413,10 @@ void TestAccess::focusRings_data()
                                        << "dailyGoal";
     QTest::newRow("settings appearance") << "tab /settings_page tab tab tab tab tab tab"
                                          << "appearance";
+    QTest::newRow("settings language") << "tab /settings_page tab tab tab tab tab tab tab tab tab"
+                                       << "language";
     QTest::newRow("settings line edit")
-        << "+anywhere tab /settings_page tab tab tab tab tab tab tab tab tab tab tab tab"
+        << "+anywhere tab /settings_page tab tab tab tab tab tab tab tab tab tab tab tab tab"
         << "knockAnywhereShortcut";
     // 功德记录's buttons and pictures.
     QTest::newRow("statistics picture") << "tab /stats_page tab tab"

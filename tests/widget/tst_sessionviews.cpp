@@ -279,9 +279,9 @@ void TestSessionViews::bigMeritGroupedBesideTheKnockScreen()
 // line say their texts again, with no restart.
 void TestSessionViews::trayAndMiniWoodblockFollowTheLanguage()
 {
-    TrayIcon tray(*m_nav, *m_session, *m_actions, *m_settings);
+    TrayIcon tray(*m_nav, *m_session, *practiceBookOf(*m_nav), *m_actions, *m_settings);
     tray.addMiniWindow([] {});
-    MiniWoodblock mini(*m_nav, *m_session, *m_actions, *m_settings);
+    MiniWoodblock mini(*m_nav, *m_session, *practiceBookOf(*m_nav), *m_actions, *m_settings);
     QVERIFY(menuAction(tray.menu(), QStringLiteral("自动叩灵板")));
     QCOMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 10"));
 
