@@ -2,8 +2,10 @@
 // characters (tests/support/simplified-only.txt, made from opencc), each translation holding its
 // source's placeholders, and this app's words in the form it says them.
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -111,6 +113,7 @@ private slots:
     void findsFaults_data();
     void findsFaults();
     void catalogueIsComplete();
+    void fillScriptFillsOnlyWhatIsUnfinished();
 };
 
 // The checks, on catalogues written for them.
@@ -169,6 +172,62 @@ void TestCatalogue::catalogueIsComplete()
     const QStringList faults = faultsOf(ts, simplifiedOnly());
     // New entries are filled by make translations; a wrong word is mended in translations/zh_Hant-overrides.tsv.
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// scripts/fill-translations (opencc s2twp and the overrides) on a catalogue as lupdate leaves it:
+// the unfinished entries filled and finished, the finished ones kept as they were, every other byte
+// kept; a second run changes nothing.
+void TestCatalogue::fillScriptFillsOnlyWhatIsUnfinished()
+{
+    const QString unfinished = QStringLiteral(R"(<translation type="unfinished"></translation>)");
+    const auto message = [](const QString& source, const QString& translation) {
+        return QStringLiteral("    <message>\n        <source>%1</source>\n        %2\n    </message>\n")
+            .arg(source, translation);
+    };
+    const QString messages =
+        message(QStringLiteral("设置"), QStringLiteral("<translation>設置（手改）</translation>")) +
+        message(QStringLiteral("设置"), unfinished) + message(QStringLiteral("没有读取权限"), unfinished) +
+        message(QStringLiteral("回向功德"), unfinished) + message(QStringLiteral("叩击时显示“功德 +1”"), unfinished) +
+        message(QStringLiteral("&lt;b&gt;文件&lt;/b&gt; &amp; 文件夹&#x3000;%1"), unfinished) +
+        message(QStringLiteral("关于"), QStringLiteral(R"(<translation type="unfinished">旧猜测</translation>)"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zh_Hant.ts"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(catalogue(QStringLiteral("\n") + messages).toUtf8());
+    file.close();
+
+    const auto fill = [&path] {
+        QProcess script;
+        script.start(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../scripts/fill-translations"), {path});
+        return script.waitForFinished(30000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0
+                   ? QString()
+                   : QString::fromUtf8(script.readAllStandardError());
+    };
+    const QString failed = fill();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed + QStringLiteral(" (is opencc installed? scripts/install-deps)")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString filled = QString::fromUtf8(file.readAll());
+    file.close();
+    const QList<Entry> entries = entriesOf(filled);
+    QCOMPARE(entries.size(), 7);
+    const QStringList expected = {QStringLiteral("設置（手改）"),
+                                  QStringLiteral("設定"),
+                                  QStringLiteral("沒有讀取權限"),
+                                  QStringLiteral("回向功德"),
+                                  QStringLiteral("叩擊時顯示「功德 +1」"),
+                                  QStringLiteral("<b>檔案</b> & 資料夾\u3000%1"),
+                                  QStringLiteral("關於")};
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries[i].type, QString());
+        QCOMPARE(entries[i].translation, expected[i]);
+    }
+    // Written as lupdate writes it: the XML's characters and the wide space escaped.
+    QVERIFY(
+        filled.contains(QStringLiteral("<translation>&lt;b&gt;檔案&lt;/b&gt; &amp; 資料夾&#x3000;%1</translation>")));
+    QVERIFY(fill().isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), filled);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)
