@@ -237,6 +237,11 @@ void Navigator::rebuildScreens()
     auto* area = top ? top->findChild<QScrollArea*>() : nullptr;
     const int scrolled = area ? area->verticalScrollBar()->value() : 0;
 
+    // A dialog answers to the screen that opened it, which goes: dismissed, as Escape would.
+    for (const auto& dialog : m_dialogs) {
+        if (dialog && !dialog->isClosing())
+            dialog->dismiss();
+    }
     std::vector<QPointer<QWidget>> old;
     old.swap(m_screens);
     for (const QString& name : m_screenRoutes) {

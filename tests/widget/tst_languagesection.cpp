@@ -1,6 +1,7 @@
 // 设置 → 语言: the choice bound to display/language, and a change applied at once: the catalogues
 // swapped and every screen built again in the new script, the user still where they were.
 #include "apptranslations.h"
+#include "dialogoverlay.h"
 #include "fakes.h"
 #include "homefixture.h"
 #include "languagesection.h"
@@ -39,6 +40,7 @@ private slots:
     void choiceIsWritten_data();
     void choiceIsWritten();
     void switchesLive();
+    void openDialogIsDismissed();
 
 private:
     void open();
@@ -173,6 +175,22 @@ void TestLanguageSection::switchesLive()
     QTRY_VERIFY(page() && page() != traditional);
     QVERIFY(showsText(page(), QStringLiteral("设置")));
     QCOMPARE(QCoreApplication::translate("klb", "叩灵板"), QStringLiteral("叩灵板"));
+}
+
+// A dialog open when the language changes belongs to a screen that is built again: it is
+// dismissed, and the screens below are the new ones.
+void TestLanguageSection::openDialogIsDismissed()
+{
+    LanguageSetup::follow(*m_settings, *this);
+    open();
+    const QPointer<QWidget> before = m_nav->currentScreen();
+    auto* dialog = new DialogOverlay(m_nav->scheme(), QStringLiteral("重置"), QStringLiteral("您确定要重置功德吗?"));
+    m_nav->showDialog(dialog);
+    QCOMPARE(m_nav->currentDialog(), dialog);
+    m_settings->setLanguage(QStringLiteral("zh_Hant"));
+    QTRY_VERIFY(before.isNull());
+    QCOMPARE(m_nav->currentDialog(), nullptr);
+    QVERIFY(showsText(page(), QStringLiteral("設定")));
 }
 
 QTEST_MAIN(TestLanguageSection)
