@@ -211,6 +211,14 @@
         <source>叩击声</source>
         <translation>叩擊聲</translation>
     </message>
+    <message>
+        <source>功课</source>
+        <translation>功課</translation>
+    </message>
+    <message>
+        <source>与设置相同</source>
+        <translation>與設定相同</translation>
+    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>
@@ -424,6 +432,30 @@
         <source>导入 CSV</source>
         <translation>匯入 CSV</translation>
     </message>
+    <message>
+        <source>功课名称“%1”不可用</source>
+        <translation>功課名稱「%1」不可用</translation>
+    </message>
+    <message>
+        <source>功课最多 %1 项</source>
+        <translation>功課最多 %1 項</translation>
+    </message>
+    <message>
+        <source>导入功课</source>
+        <translation>匯入功課</translation>
+    </message>
+    <message>
+        <source>文件中有 %1 项新功课，导入时将新建：%2</source>
+        <translation>檔案中有 %1 項新功課，匯入時將新建：%2</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>匯入</translation>
+    </message>
 </context>
 <context>
     <name>klb::FloatingMerits</name>
@@ -607,6 +639,135 @@
     <message>
         <source>确定</source>
         <translation>確定</translation>
+    </message>
+    <message>
+        <source>您确定要重置“%1”的功德吗?</source>
+        <translation>您確定要重置「%1」的功德嗎?</translation>
+    </message>
+    <message>
+        <source>已切换到“%1”，%2</source>
+        <translation>已切換到「%1」，%2</translation>
+    </message>
+</context>
+<context>
+    <name>klb::PracticeChoice</name>
+    <message>
+        <source>统计哪项功课</source>
+        <translation>統計哪項功課</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>全部</translation>
+    </message>
+</context>
+<context>
+    <name>klb::PracticeSection</name>
+    <message>
+        <source>添加功课</source>
+        <translation>新增功課</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>重新命名</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>不分轮</source>
+        <translation>不分輪</translation>
+    </message>
+    <message>
+        <source>不设</source>
+        <translation>不設</translation>
+    </message>
+    <message>
+        <source>本功课每轮次数</source>
+        <translation>本功課每輪次數</translation>
+    </message>
+    <message>
+        <source>本功课每日目标</source>
+        <translation>本功課每日目標</translation>
+    </message>
+    <message>
+        <source>功课</source>
+        <translation>功課</translation>
+    </message>
+    <message>
+        <source>功课列表</source>
+        <translation>功課列表</translation>
+    </message>
+    <message>
+        <source>空名称</source>
+        <translation>空名稱</translation>
+    </message>
+    <message>
+        <source>名称过长（最多 %1 个字）</source>
+        <translation>名稱過長（最多 %1 個字）</translation>
+    </message>
+    <message>
+        <source>已有同名功课</source>
+        <translation>已有同名功課</translation>
+    </message>
+    <message>
+        <source>含控制字符</source>
+        <translation>含控制字元</translation>
+    </message>
+    <message>
+        <source>“%1”的每轮次数</source>
+        <translation>「%1」的每輪次數</translation>
+    </message>
+    <message>
+        <source>“%1”的每日目标</source>
+        <translation>「%1」的每日目標</translation>
+    </message>
+    <message>
+        <source>重命名功课</source>
+        <translation>重新命名功課</translation>
+    </message>
+    <message>
+        <source>功课名称，1 至 %1 个字</source>
+        <translation>功課名稱，1 至 %1 個字</translation>
+    </message>
+    <message>
+        <source>功课名称</source>
+        <translation>功課名稱</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>删除功课</source>
+        <translation>刪除功課</translation>
+    </message>
+    <message>
+        <source>删除功课“%1”？它的记录会在备份中保留。</source>
+        <translation>刪除功課「%1」？它的記錄會在備份中保留。</translation>
+    </message>
+</context>
+<context>
+    <name>klb::PracticeSwitcher</name>
+    <message>
+        <source>切换功课</source>
+        <translation>切換功課</translation>
+    </message>
+    <message>
+        <source>当前功课: %1</source>
+        <translation>當前功課: %1</translation>
     </message>
 </context>
 <context>
@@ -908,6 +1069,10 @@
     <message>
         <source>显示窗口</source>
         <translation>顯示視窗</translation>
+    </message>
+    <message>
+        <source>叩灵板 · %1: %2</source>
+        <translation>叩靈板 · %1: %2</translation>
     </message>
 </context>
 <context>
