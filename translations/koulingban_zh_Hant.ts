@@ -219,6 +219,18 @@
         <source>与设置相同</source>
         <translation>與設定相同</translation>
     </message>
+    <message>
+        <source>应为“日期,功课,次数”，如 2026-12-17,念佛,108</source>
+        <translation>應為「日期,功課,次數」，如 2026-12-17,念佛,108</translation>
+    </message>
+    <message>
+        <source>功课名称应为 1 到 20 个字，不含控制字符</source>
+        <translation>功課名稱應為 1 到 20 個字，不含控制字元</translation>
+    </message>
+    <message>
+        <source>导入后功课将超过 %1 个，未导入任何记录</source>
+        <translation>匯入後功課將超過 %1 個，未匯入任何記錄</translation>
+    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>
@@ -757,6 +769,10 @@
     <message>
         <source>删除功课“%1”？它的记录会在备份中保留。</source>
         <translation>刪除功課「%1」？它的記錄會在備份中保留。</translation>
+    </message>
+    <message>
+        <source>功课已有 %1 个，不能再添加</source>
+        <translation>功課已有 %1 個，不能再新增</translation>
     </message>
 </context>
 <context>
