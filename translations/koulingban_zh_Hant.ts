@@ -231,6 +231,42 @@
         <source>导入后功课将超过 %1 个，未导入任何记录</source>
         <translation>匯入後功課將超過 %1 個，未匯入任何記錄</translation>
     </message>
+    <message>
+        <source>未能选用这个声音文件：%1。原来的声音保持不变。</source>
+        <translation>未能選用這個聲音檔案：%1。原來的聲音保持不變。</translation>
+    </message>
+    <message>
+        <source>文件超过 50 MiB</source>
+        <translation>檔案超過 50 MiB</translation>
+    </message>
+    <message>
+        <source>声音超过 10 分钟</source>
+        <translation>聲音超過 10 分鐘</translation>
+    </message>
+    <message>
+        <source>叩击声不能超过 2 秒</source>
+        <translation>叩擊聲不能超過 2 秒</translation>
+    </message>
+    <message>
+        <source>圆满铃声不能超过 30 秒</source>
+        <translation>圓滿鈴聲不能超過 30 秒</translation>
+    </message>
+    <message>
+        <source>不是能播放的声音文件</source>
+        <translation>不是能播放的聲音檔案</translation>
+    </message>
+    <message>
+        <source>无法保存它的副本（%1）</source>
+        <translation>無法儲存它的副本（%1）</translation>
+    </message>
+    <message>
+        <source>已选用%1：%2</source>
+        <translation>已選用%1：%2</translation>
+    </message>
+    <message>
+        <source>无法再读取所选的%1，已改用默认声音。</source>
+        <translation>無法再讀取所選的%1，已改用預設聲音。</translation>
+    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>
@@ -909,6 +945,69 @@
     <message>
         <source>正在录制组合键：请按下组合键，Esc 取消</source>
         <translation>正在錄製組合鍵：請按下組合鍵，Esc 取消</translation>
+    </message>
+</context>
+<context>
+    <name>klb::SoundFilesSection</name>
+    <message>
+        <source>叩击声</source>
+        <translation>叩擊聲</translation>
+    </message>
+    <message>
+        <source>诵经</source>
+        <translation>誦經</translation>
+    </message>
+    <message>
+        <source>圆满铃声</source>
+        <translation>圓滿鈴聲</translation>
+    </message>
+    <message>
+        <source>选择文件…</source>
+        <translation>選擇檔案…</translation>
+    </message>
+    <message>
+        <source>为%1选择文件</source>
+        <translation>為%1選擇檔案</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>恢復預設</translation>
+    </message>
+    <message>
+        <source>%1恢复默认</source>
+        <translation>%1恢復預設</translation>
+    </message>
+    <message>
+        <source>试听</source>
+        <translation>試聽</translation>
+    </message>
+    <message>
+        <source>试听%1</source>
+        <translation>試聽%1</translation>
+    </message>
+    <message>
+        <source>选择%1文件</source>
+        <translation>選擇%1檔案</translation>
+    </message>
+    <message>
+        <source>声音文件 (*.mp3 *.wav *.flac *.ogg *.oga *.opus);;所有文件 (*)</source>
+        <translation>聲音檔案 (*.mp3 *.wav *.flac *.ogg *.oga *.opus);;所有檔案 (*)</translation>
+    </message>
+    <message>
+        <source>正在检查所选文件…</source>
+        <translation>正在檢查所選檔案…</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>預設</translation>
+    </message>
+    <message>
+        <source>停止试听</source>
+        <translation>停止試聽</translation>
+    </message>
+    <message>
+        <source>停止试听%1</source>
+        <translation>停止試聽%1</translation>
     </message>
 </context>
 <context>
