@@ -665,6 +665,10 @@
         <source>关闭小木板</source>
         <translation>關閉小木板</translation>
     </message>
+    <message>
+        <source>本次 %1 次</source>
+        <translation>本次 %1 次</translation>
+    </message>
 </context>
 <context>
     <name>klb::MyHomePage</name>
@@ -695,6 +699,14 @@
     <message>
         <source>已切换到“%1”，%2</source>
         <translation>已切換到「%1」，%2</translation>
+    </message>
+    <message>
+        <source>结束本次</source>
+        <translation>結束本次</translation>
+    </message>
+    <message>
+        <source>重新开始本轮</source>
+        <translation>重新開始本輪</translation>
     </message>
 </context>
 <context>
@@ -948,6 +960,114 @@
     </message>
 </context>
 <context>
+    <name>klb::SittingDedication</name>
+    <message>
+        <source>回向</source>
+        <translation>回向</translation>
+    </message>
+    <message>
+        <source>圆满</source>
+        <translation>圓滿</translation>
+    </message>
+</context>
+<context>
+    <name>klb::SittingLine</name>
+    <message>
+        <source>本次 %1 次 · %2</source>
+        <translation>本次 %1 次 · %2</translation>
+    </message>
+</context>
+<context>
+    <name>klb::SittingList</name>
+    <message>
+        <source>最近的功课</source>
+        <translation>最近的功課</translation>
+    </message>
+    <message>
+        <source>%1 · %2 · %3 次 · %4</source>
+        <translation>%1 · %2 · %3 次 · %4</translation>
+    </message>
+    <message>
+        <source>M月d日 HH:mm</source>
+        <translation>M月d日 HH:mm</translation>
+    </message>
+    <message>
+        <source>还没有结束的功课</source>
+        <translation>還沒有結束的功課</translation>
+    </message>
+</context>
+<context>
+    <name>klb::SittingSection</name>
+    <message>
+        <source>本次与自动叩击</source>
+        <translation>本次與自動叩擊</translation>
+    </message>
+    <message>
+        <source>一次功课的间隔</source>
+        <translation>一次功課的間隔</translation>
+    </message>
+    <message>
+        <source> 分钟</source>
+        <translation> 分鐘</translation>
+    </message>
+    <message>
+        <source>显示本次</source>
+        <translation>顯示本次</translation>
+    </message>
+    <message>
+        <source>回向</source>
+        <translation>回向</translation>
+    </message>
+    <message>
+        <source>回向文</source>
+        <translation>回向文</translation>
+    </message>
+    <message>
+        <source>诵经</source>
+        <translation>誦經</translation>
+    </message>
+    <message>
+        <source>一直播放</source>
+        <translation>一直播放</translation>
+    </message>
+    <message>
+        <source>本次结束后停止</source>
+        <translation>本次結束後停止</translation>
+    </message>
+    <message>
+        <source>不播放</source>
+        <translation>不播放</translation>
+    </message>
+    <message>
+        <source>自动叩击节奏</source>
+        <translation>自動叩擊節奏</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>自动叩击停止于</source>
+        <translation>自動叩擊停止於</translation>
+    </message>
+    <message>
+        <source>不停止</source>
+        <translation>不停止</translation>
+    </message>
+    <message>
+        <source>本轮圆满</source>
+        <translation>本輪圓滿</translation>
+    </message>
+    <message>
+        <source>今日目标</source>
+        <translation>今日目標</translation>
+    </message>
+    <message>
+        <source>记住自动叩击</source>
+        <translation>記住自動叩擊</translation>
+    </message>
+</context>
+<context>
     <name>klb::SoundFilesSection</name>
     <message>
         <source>叩击声</source>
@@ -1188,6 +1308,10 @@
     <message>
         <source>叩灵板 · %1: %2</source>
         <translation>叩靈板 · %1: %2</translation>
+    </message>
+    <message>
+        <source>结束本次</source>
+        <translation>結束本次</translation>
     </message>
 </context>
 <context>
