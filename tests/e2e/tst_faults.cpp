@@ -625,11 +625,16 @@ void TestFaults::killDuringFastClicks()
     }
     QVERIFY2(last > startCount, "no knock showed before the kill");
     // And the saves kept coming: a knock's save lands before the next knock but for a stall of the
-    // disk, which folds two or three knocks into one.
+    // disk, which folds two or three knocks into one. A look sees at most one replacement, so on a
+    // loaded machine, where looks come slower than knocks, it is the looks that bound what can be seen.
     const qint64 knocksShown = last - startCount;
-    QVERIFY2(
-        2 * newerLater + 2 >= knocksShown,
-        qPrintable(QStringLiteral("the file was replaced %1 times for %2 knocks").arg(newerLater).arg(knocksShown)));
+    const qint64 looksWhileKnocking =
+        std::count_if(looks.begin(), looks.end(), [startCount](const Look& look) { return look.shown > startCount; });
+    QVERIFY2(2 * newerLater + 2 >= std::min(knocksShown, looksWhileKnocking),
+             qPrintable(QStringLiteral("the file was replaced %1 times for %2 knocks in %3 looks")
+                            .arg(newerLater)
+                            .arg(knocksShown)
+                            .arg(looksWhileKnocking)));
     const qint64 stored = storedCredit(m_desk.preferenceFile());
     QVERIFY2(stored >= 0, "the file is not whole after the kill");
     QVERIFY2(stored >= std::max(kept, lastRead),
