@@ -14,6 +14,7 @@
 #include "navigator.h"
 #include "portalglobalshortcut.h"
 #include "preferencefile.h"
+#include "soundserverprobe.h"
 #include "statusnotifierhost.h"
 #include "windowplacement.h"
 #include "x11globalshortcut.h"
@@ -134,6 +135,12 @@ void CompositionRoot::perform(const QString& action)
 void CompositionRoot::showWindow()
 {
     m_audio = std::make_unique<DeferredSound>([this]() -> std::unique_ptr<SoundOutput> {
+        // On PipeWire its own module, which loads no part of libpulse; on PulseAudio the libpulse one.
+        using MakeNative = SoundOutput* (*)(const char*);
+        if (const SoundServerProbe::Found server = SoundServerProbe::probe(); server.pipeWire) {
+            if (auto make = reinterpret_cast<MakeNative>(m_pipeWireModule.resolve("klb_pipewire_output")))
+                return std::unique_ptr<SoundOutput>(make(server.remote.toUtf8().constData()));
+        }
         using Make = SoundOutput* (*)();
         if (auto make = reinterpret_cast<Make>(m_soundModule.resolve("klb_sound_output")))
             return std::unique_ptr<SoundOutput>(make());
