@@ -86,9 +86,9 @@ bool PwConnection::open()
     if (m_core) {
         pw_core_add_listener(m_core, &m_coreHook, &CoreEvents, this);
         // A graph of 512 frames (10.7 ms) while the app plays: small enough for a knock to answer at once.
-        pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                                                 PW_KEY_MEDIA_ROLE, "Game", PW_KEY_NODE_NAME, "koulingban",
-                                                 PW_KEY_NODE_LATENCY, "512/48000", nullptr);
+        pw_properties* props =
+            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
+                              PW_KEY_NODE_NAME, "koulingban", PW_KEY_NODE_LATENCY, "512/48000", nullptr);
         m_stream = pw_stream_new(m_core, "koulingban", props);
     }
     if (m_stream) {
