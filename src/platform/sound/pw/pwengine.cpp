@@ -8,6 +8,7 @@
 #include "pcmresample.h"
 #include "sounddecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace klb {
@@ -42,14 +43,43 @@ PwEngine::PwEngine(const QString& remote, QObject* parent)
     , m_replies(new Mailbox(this))
 {
     m_decoders.setMaxThreadCount(1);
-    m_connection = std::make_unique<PwConnection>(*m_mixer, remote.toStdString(), [this] {
-        m_replies->post([this] {
-            Console::line(QStringLiteral("sound: the PipeWire server went away; staying silent"));
-            reachable(false);
-        });
-    });
+    m_remote = remote.toStdString();
+    m_connection = makeConnection();
     m_quiet.setInterval(1000);
     connect(&m_quiet, &QTimer::timeout, this, &PwEngine::checkQuiet);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &PwEngine::retry);
+}
+
+std::unique_ptr<PwConnection> PwEngine::makeConnection()
+{
+    return std::make_unique<PwConnection>(*m_mixer, m_remote, [this] { m_replies->post([this] { lost(); }); });
+}
+
+void PwEngine::lost()
+{
+    if (m_available)
+        Console::line(QStringLiteral("sound: the PipeWire server went away; staying silent"));
+    reachable(false);
+    // Tried again with a growing pause, as the libpulse output does.
+    m_retryMs = std::clamp(m_retryMs * 2, 250, 4000);
+    m_retry.start(m_retryMs);
+}
+
+void PwEngine::retry()
+{
+    // The new connection first, so that PipeWire's library stays initialised across the swap.
+    std::unique_ptr<PwConnection> next = makeConnection();
+    m_connection = std::move(next);
+    if (!m_connection->open()) {
+        lost();
+        return;
+    }
+    m_retryMs = 0;
+    Console::line(QStringLiteral("sound: the audio output is back"));
+    reachable(true);
+    if (!m_mixer->silent())
+        sounding();
 }
 
 PwEngine::~PwEngine()
@@ -73,6 +103,8 @@ void PwEngine::warmUp()
     if (!m_connection->open()) {
         Console::line(QStringLiteral("sound: cannot reach the PipeWire server; staying silent"));
         reachable(false);
+        m_retryMs = 250;
+        m_retry.start(m_retryMs);
     }
 }
 
@@ -130,12 +162,12 @@ const DecodedSound* PwEngine::sound(const QString& assetName)
     return nullptr;
 }
 
-void PwEngine::decoded(const QString& assetName, std::shared_ptr<DecodedSound> sound)
+void PwEngine::decoded(const QString& assetName, const std::shared_ptr<DecodedSound>& sound)
 {
     m_decoding.remove(assetName);
     if (!sound)
         return;
-    m_sounds.insert(assetName, std::move(sound));
+    m_sounds.insert(assetName, sound);
     for (int i = m_knocksWaiting.take(assetName); i > 0; --i)
         playOnce(assetName);
     for (auto it = m_loopsWaiting.begin(); it != m_loopsWaiting.end();) {
@@ -177,9 +209,14 @@ void PwEngine::playOnce(const QString& assetName)
         ++m_knocksWaiting[assetName];
         return;
     }
+    // Without a server a knock is not heard, and not kept for later.
+    if (!m_available)
+        return;
     sounding();
-    if (!m_mixer->playOnce(once))
-        Console::line(QStringLiteral("sound: too many knocks at once; one is not heard"));
+    if (!m_mixer->playOnce(once) && !m_saidFull) {
+        m_saidFull = true;
+        Console::line(QStringLiteral("sound: too many knocks at once; some are not heard"));
+    }
 }
 
 void PwEngine::playLoop(const void* owner, const QString& assetName)

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
 
 namespace klb {
 
@@ -51,12 +52,17 @@ private:
 
     // The sound when decoded; else asks for it and returns null.
     const DecodedSound* sound(const QString& assetName);
-    void decoded(const QString& assetName, std::shared_ptr<DecodedSound> sound);
+    void decoded(const QString& assetName, const std::shared_ptr<DecodedSound>& sound);
     void sounding();
     void checkQuiet();
     void reachable(bool available);
+    // A connection not yet opened, its loss reported to the UI thread.
+    std::unique_ptr<PwConnection> makeConnection();
+    void lost();
+    void retry();
 
     std::unique_ptr<PwMixer> m_mixer;
+    std::string m_remote;
     std::unique_ptr<PwConnection> m_connection;
     Mailbox* m_replies;
     QThreadPool m_decoders;
@@ -66,6 +72,9 @@ private:
     QHash<QString, int> m_knocksWaiting;
     QHash<const void*, QString> m_loopsWaiting;
     QTimer m_quiet;
+    QTimer m_retry;
+    int m_retryMs = 0;
+    bool m_saidFull = false;
     int m_quietTicks = 0;
     bool m_warm = false;
     bool m_available = true;

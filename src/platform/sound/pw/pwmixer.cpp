@@ -7,7 +7,7 @@ namespace klb {
 
 namespace {
 
-constexpr std::uint32_t Chunk = 1024;
+constexpr std::size_t Chunk = 1024;
 
 // The level the libpulse path sets: a server's volume is cubic in its percent.
 float gainOf(int percent)
@@ -101,8 +101,9 @@ void PwMixer::addLoops(std::int32_t* sum, std::uint32_t frames, float gain)
                 fade = float(loop.age) / float(FadeFrames);
             if (loop.fadeOut > 0)
                 fade = std::min(fade, float(loop.fadeOut) / float(FadeFrames));
-            sum[2 * done] += std::int32_t(std::lround(float(from[0]) * gain * fade));
-            sum[2 * done + 1] += std::int32_t(std::lround(float(from[1]) * gain * fade));
+            const std::size_t i = 2 * std::size_t(done);
+            sum[i] += std::int32_t(std::lround(float(from[0]) * gain * fade));
+            sum[i + 1] += std::int32_t(std::lround(float(from[1]) * gain * fade));
             ++done;
             ++loop.age;
             if (loop.fadeOut > 0)
@@ -122,12 +123,12 @@ void PwMixer::mix(std::int16_t* out, std::uint32_t frames)
     const float loopGain = m_loopGain.load(std::memory_order_relaxed);
     std::array<std::int32_t, 2 * Chunk> sum{};
     for (std::uint32_t done = 0; done < frames;) {
-        const std::uint32_t n = std::min(Chunk, frames - done);
+        const auto n = std::uint32_t(std::min<std::size_t>(Chunk, frames - done));
         std::fill_n(sum.begin(), 2 * n, 0);
         addLoops(sum.data(), n, loopGain);
         addOnce(sum.data(), n, onceGain);
         for (std::uint32_t i = 0; i < 2 * n; ++i)
-            out[2 * done + i] = std::int16_t(std::clamp(sum[i], -32768, 32767));
+            out[2 * std::size_t(done) + i] = std::int16_t(std::clamp(sum[i], -32768, 32767));
         done += n;
     }
     m_written.fetch_add(frames, std::memory_order_relaxed);
