@@ -1,6 +1,9 @@
 #include "pwconnection.h"
 
+#include "buildconfig.h"
 #include "pwmixer.h"
+
+#include <QCoreApplication>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -86,9 +89,12 @@ bool PwConnection::open()
     if (m_core) {
         pw_core_add_listener(m_core, &m_coreHook, &CoreEvents, this);
         // A graph of 512 frames (10.7 ms) while the app plays: small enough for a knock to answer at once.
-        pw_properties* props =
-            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
-                              PW_KEY_NODE_NAME, "koulingban", PW_KEY_NODE_LATENCY, "512/48000", nullptr);
+        // The app's name in the desktop's mixer, in the app's language, as on the libpulse path.
+        const QByteArray appName = QCoreApplication::translate("klb", "叩灵板").toUtf8();
+        pw_properties* props = pw_properties_new(
+            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_NAME,
+            "koulingban", PW_KEY_APP_NAME, appName.constData(), PW_KEY_APP_ID, buildconfig::appId, PW_KEY_APP_ICON_NAME,
+            buildconfig::appId, PW_KEY_NODE_LATENCY, "512/48000", nullptr);
         m_stream = pw_stream_new(m_core, "koulingban", props);
     }
     if (m_stream) {
