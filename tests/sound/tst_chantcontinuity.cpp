@@ -4,9 +4,9 @@
 // PipeWire, through the native output and through the libpulse one, which reaches PipeWire's PulseAudio
 // service; and the choice between them, made from the server that is running.
 #include "audioengine.h"
-#include "mp3decoder.h"
 #include "pwengine.h"
 #include "sinkrecorder.h"
+#include "sounddecoder.h"
 #include "soundserver.h"
 #include "soundserverprobe.h"
 
@@ -132,7 +132,7 @@ void TestChantContinuity::initTestCase()
 {
     if (!SoundServer::available(SoundServer::Kind::pipeWire))
         QSKIP("PipeWire, WirePlumber or parec is not installed");
-    const Mp3Decoder::Result mantra = Mp3Decoder::decodeAsset(Mantra);
+    const SoundDecoder::Result mantra = SoundDecoder::decodeAsset(Mantra);
     QVERIFY(mantra.ok());
     QCOMPARE(mantra.rate, int(Rate));
     m_mantra = mantra.pcm;

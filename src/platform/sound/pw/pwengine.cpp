@@ -2,10 +2,10 @@
 
 #include "console.h"
 #include "mailbox.h"
+#include "pcmresample.h"
 #include "pwconnection.h"
 #include "pwmixer.h"
 #include "pwsoundplayer.h"
-#include "pcmresample.h"
 #include "sounddecoder.h"
 
 #include <algorithm>
