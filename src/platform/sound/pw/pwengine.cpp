@@ -8,6 +8,8 @@
 #include "pwsoundplayer.h"
 #include "sounddecoder.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +22,15 @@ constexpr int QuietTicks = 3;
 
 std::shared_ptr<DecodedSound> decodeWhole(const QString& assetName, QString* why)
 {
-    const SoundDecoder::Result result = SoundDecoder::decodeAsset(assetName);
+    // The user's own sounds are named by their kept copy's path, read here on the decoder's thread.
+    SoundDecoder::Result result;
+    if (assetName.startsWith(u'/')) {
+        QFile file(assetName);
+        result = file.open(QIODevice::ReadOnly) ? SoundDecoder::decode(file.readAll())
+                                                : SoundDecoder::Result{{}, 0, file.errorString()};
+    } else {
+        result = SoundDecoder::decodeAsset(assetName);
+    }
     if (!result.ok()) {
         *why = result.error;
         return nullptr;
