@@ -80,7 +80,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     topBar->setBottom(m_meritLabel, 20);
     if (settings) {
         // Hidden, and so taking no room, while neither rounds nor a goal are set.
-        m_progress = new ProgressLine(navigator, record, *settings, sounds);
+        m_progress = new ProgressLine(navigator, record, book, *settings, sounds);
         topBar->setBottom(m_progress, 20);
         m_progress->refresh();
     }
@@ -138,6 +138,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
         previous = next;
     }
 
+    connect(&m_session, &KnockSession::practiceKnocked, this, [this](const QString& id) { m_knockedPractice = id; });
     connect(&m_session, &KnockSession::knocked, this, &MyHomePage::knocked);
     connect(&m_session, &KnockSession::creditChanged, this, &MyHomePage::redraw);
     connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::redraw);
@@ -180,7 +181,7 @@ void MyHomePage::knocked()
         redraw();
     // After the knock's sound, so a bell never goes ahead of it.
     if (m_progress)
-        m_progress->knocked(soundOn);
+        m_progress->knocked(m_knockedPractice, soundOn);
 }
 
 void MyHomePage::stop()

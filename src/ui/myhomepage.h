@@ -3,6 +3,7 @@
 #include "knockinstruction.h"
 #include "knocksession.h"
 #include "meritstore.h"
+#include "practice.h"
 #include "soundplayer.h"
 
 #include <QWidget>
@@ -128,6 +129,8 @@ private:
     Announcer* m_meritAnnouncer;
     ProgressLine* m_progress = nullptr;
     SittingLine* m_sittingLine = nullptr;
+    // Which practice the knock being told counted towards (the session says it just before).
+    QString m_knockedPractice = Practice::firstId;
     // Made at the first knock that shows one.
     FloatingMerits* m_floating = nullptr;
 };
