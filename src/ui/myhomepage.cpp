@@ -31,6 +31,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace klb {
 
 MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, PracticeBook& book,
@@ -147,6 +149,8 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::sayIfSilent);
     connect(&m_session, &KnockSession::silenced, m_sounds, &KnockSounds::stop);
     connect(&m_book, &PracticeBook::currentChanged, this, &MyHomePage::redraw);
+    // The kept choice arriving with the record's list (at start, a restore) is no switch to say.
+    connect(&m_record, &PracticeRecord::practicesRead, this, [this] { m_listRead = true; });
     connect(&m_book, &PracticeBook::listChanged, this, &MyHomePage::redraw);
 
     m_shownPractice = m_book.currentId();
@@ -309,10 +313,12 @@ void MyHomePage::build()
     m_buildPending = false;
     ++m_buildCount;
     const QString merit = meritLine(credit());
+    const bool listRead = std::exchange(m_listRead, false);
     if (m_book.currentId() != m_shownPractice) {
         // A switch, asked for by the user: said at once, with the practice's merit.
         m_shownPractice = m_book.currentId();
-        m_meritAnnouncer->say(tr("已切换到“%1”，%2").arg(m_book.current().name, merit));
+        if (!listRead)
+            m_meritAnnouncer->say(tr("已切换到“%1”，%2").arg(m_book.current().name, merit));
     } else if (m_session.creditIsNews() && merit != m_meritLabel->text()) {
         // Said when a knock or a reset changes it, at most once a second under fast knocks.
         m_meritAnnouncer->post(merit);

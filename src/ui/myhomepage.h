@@ -122,6 +122,8 @@ private:
     PracticeSwitcher* m_switcher;
     // The practice whose merit the line shows: a switch is said apart from a knock.
     QString m_shownPractice;
+    // The record's list was read since the last build: a change of practice then is not the user's.
+    bool m_listRead = false;
     StoreBanner* m_storeBanner;
     WoodblockView* m_woodblock;
     HomeButtons* m_buttons;
