@@ -267,26 +267,6 @@
         <source>无法再读取所选的%1，已改用默认声音。</source>
         <translation>無法再讀取所選的%1，已改用預設聲音。</translation>
     </message>
-    <message>
-        <source>应为“日期,功课,次数”，如 2026-12-17,念佛,108</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课名称应为 1 到 20 个字，不含控制字符</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>导入后功课将超过 %1 个，未导入任何记录</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>与设置相同</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>
@@ -523,30 +503,6 @@
     <message>
         <source>导入</source>
         <translation>匯入</translation>
-    </message>
-    <message>
-        <source>功课名称“%1”不可用</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课最多 %1 项</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>导入功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>文件中有 %1 项新功课，导入时将新建：%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>导入</source>
-        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -876,139 +832,6 @@
     <message>
         <source>当前功课: %1</source>
         <translation>當前功課: %1</translation>
-    </message>
-    <message>
-        <source>您确定要重置“%1”的功德吗?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>已切换到“%1”，%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>klb::PracticeChoice</name>
-    <message>
-        <source>统计哪项功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>全部</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>klb::PracticeSection</name>
-    <message>
-        <source>添加功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>重命名</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>上移</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>下移</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>不分轮</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>不设</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>本功课每轮次数</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>本功课每日目标</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课列表</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>空名称</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>名称过长（最多 %1 个字）</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>已有同名功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>含控制字符</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课已有 %1 个，不能再添加</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>“%1”的每轮次数</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>“%1”的每日目标</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>重命名功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课名称，1 至 %1 个字</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>功课名称</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>删除功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>删除功课“%1”？它的记录会在备份中保留。</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>klb::PracticeSwitcher</name>
-    <message>
-        <source>切换功课</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>当前功课: %1</source>
-        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1422,7 +1245,7 @@
     </message>
     <message>
         <source>功课</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">功課</translation>
     </message>
 </context>
 <context>
@@ -1493,10 +1316,6 @@
     <message>
         <source>结束本次</source>
         <translation>結束本次</translation>
-    </message>
-    <message>
-        <source>叩灵板 · %1: %2</source>
-        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
