@@ -1245,7 +1245,7 @@
     </message>
     <message>
         <source>功课</source>
-        <translation type="unfinished">功課</translation>
+        <translation>功課</translation>
     </message>
 </context>
 <context>
