@@ -148,8 +148,10 @@ void CompositionRoot::showWindow()
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record, m_preferences);
+    m_sync = std::make_unique<SyncWiring>(m_settings, m_clock, m_dataDir, *m_record, *m_store);
     m_practiceKeeper = std::make_unique<PracticeKeeper>(m_book, *m_record, m_settings);
-    m_session = std::make_unique<KnockSession>(*m_store, *m_record, m_book, EventLoopTimer::factory());
+    m_session = std::make_unique<KnockSession>(m_sync->store(), m_sync->record(), m_book, EventLoopTimer::factory());
+    m_sync->follow(*m_session);
     m_session->followSound(*m_audio);
     m_sittingFile = std::make_unique<SittingFile>(SittingFile::defaultFilePath(SqliteRecord::defaultFilePath()));
     m_sittings = std::make_unique<SittingWiring>(*m_session, *m_record, m_settings, m_clock, EventLoopTimer::factory(),
@@ -175,7 +177,7 @@ void CompositionRoot::showWindow()
             },
         .links = {buildUrl(buildconfig::privacyUrl), buildUrl(buildconfig::productUrl),
                   buildUrl(buildconfig::authorUrl), buildUrl(buildconfig::iconCreditUrl)},
-        .record = m_record.get(),
+        .record = &m_sync->record(),
         .files = &m_userFiles,
         .settings = &m_settings,
         .backups = m_backups.get(),
@@ -282,6 +284,8 @@ void CompositionRoot::shutDown()
         m_sittings->sitting().close();
     // Everything counted, and every setting changed, is on disk before the process ends.
     m_preferences.reopen();
+    if (m_sync)
+        m_sync->flush();
     m_settingsFile.flush();
 }
 

@@ -25,6 +25,7 @@
 #include "sittingfile.h"
 #include "sittingwiring.h"
 #include "sqliterecord.h"
+#include "syncwiring.h"
 #include "systemclock.h"
 #include "trayhost.h"
 #include "trayicon.h"
@@ -96,6 +97,8 @@ private:
     // Outlives the window; writes what is left when it goes.
     std::unique_ptr<SqliteRecord> m_record;
     std::unique_ptr<RecordBackupShelf> m_backups;
+    // Between the record and merit and what the views read; outlives the session.
+    std::unique_ptr<SyncWiring> m_sync;
     // Outlives the window: an export or import still under way answers into it.
     PooledUserFiles m_userFiles;
     // What every view shows and changes; outlives them all.

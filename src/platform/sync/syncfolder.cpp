@@ -96,6 +96,30 @@ void SyncFolder::join(const QString& practiceId, const RecordTally& knocks, qint
     requestScan(true);
 }
 
+void SyncFolder::catchUp(const QString& practiceId, const RecordTally& record)
+{
+    if (!m_joined)
+        return;
+    SyncPractice& p = SyncEdits::entry(m_own, m_merged, practiceId);
+    // Only the days a lost write can have held: older days the record gained came from an import, not knocks.
+    const QDate since = QDateTime::fromMSecsSinceEpoch(m_own.changedMs).date().addDays(-1);
+    qint64 missing = 0;
+    for (auto it = record.days.lower_bound(since); it != record.days.end(); ++it) {
+        qint64& mine = p.knocks.days[it->first];
+        if (it->second > mine) {
+            missing += it->second - mine;
+            mine = it->second;
+        }
+    }
+    if (missing == 0)
+        return;
+    for (std::size_t h = 0; h < p.knocks.hours.size(); ++h)
+        p.knocks.hours[h] = std::max(p.knocks.hours[h], record.hours[h]);
+    p.total += missing;
+    changedHere();
+    emit changed();
+}
+
 void SyncFolder::flush()
 {
     m_writeTimer.stop();

@@ -46,6 +46,9 @@ public:
     bool isLoaded() const { return m_loaded; }
     // What this computer has of a practice when it first joins: its knocks by day and hour, and its merit.
     void join(const QString& practiceId, const RecordTally& knocks, qint64 merit);
+    // Once a run, with the record as read: knocks it holds from the days of this file's last write on that the
+    // file lacks (a run killed before its write) are counted in, never taken away.
+    void catchUp(const QString& practiceId, const RecordTally& record);
     // Writes what is waiting and waits for it: at quit.
     void flush();
 
