@@ -192,6 +192,7 @@ void CompositionRoot::showWindow()
         .sitting = &m_sittings->sitting(),
         .endSitting = [this] { m_actions->endSitting(); },
         .timers = EventLoopTimer::factory(),
+        .synced = &m_sync->counts(),
     });
     m_window = m_root->build();
     m_keptSounds = std::make_unique<KeptSounds>(

@@ -54,6 +54,8 @@ enum class Message {
     soundNotKept,
     soundTaken,
     soundKeptLost,
+    syncFolderProblem,
+    syncFileSkipped,
 };
 
 struct Messages final {

@@ -66,6 +66,8 @@ std::unique_ptr<Navigator> MyApp::build() const
             home->setMiniWindowOpener(services.openMiniWindow);
         if (services.sitting)
             home->followSitting(*services.sitting, services.endSitting, services.timers);
+        if (services.synced)
+            home->followSync(*services.synced);
         return home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
@@ -92,7 +94,8 @@ std::unique_ptr<Navigator> MyApp::build() const
             QWidget* ownSounds = services.soundFiles ? new SoundFilesSection(nav, *services.settings,
                                                                              *services.soundFiles, services.sounds)
                                                      : nullptr;
-            return new SettingsPage(nav, *services.settings, services.knockAnywhere, services.book, ownSounds);
+            return new SettingsPage(nav, *services.settings, services.knockAnywhere, services.book, ownSounds,
+                                    services.synced);
         });
     navigator->pushNamed(QStringLiteral("/"));
     if (services.backups) {

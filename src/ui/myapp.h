@@ -23,6 +23,7 @@ class PracticeRecord;
 class Settings;
 class SoundFiles;
 class Sitting;
+class SyncedCounts;
 class UrlOpener;
 class UserFiles;
 
@@ -56,6 +57,8 @@ public:
         Sitting* sitting = nullptr;
         std::function<void()> endSitting{};
         PeriodicTimerFactory timers{};
+        // Where set, 设置 shows 同步.
+        SyncedCounts* synced = nullptr;
     };
 
     explicit MyApp(Services services);

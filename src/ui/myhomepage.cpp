@@ -198,6 +198,11 @@ bool MyHomePage::mantraPlaying() const
     return m_sounds->mantraPlaying();
 }
 
+void MyHomePage::followSync(SyncedCounts& counts)
+{
+    m_storeBanner->followSync(counts);
+}
+
 void MyHomePage::setMiniWindowOpener(std::function<void()> open)
 {
     m_menu->setMiniWindow(std::move(open));

@@ -27,6 +27,7 @@ class ProgressLine;
 class Settings;
 class Sitting;
 class SittingLine;
+class SyncedCounts;
 class StoreBanner;
 class WoodblockView;
 
@@ -57,6 +58,8 @@ public:
     void openStats();
     // Where set, the context menu offers 小木板, the small woodblock.
     void setMiniWindowOpener(std::function<void()> open);
+    // The banner says what the sync folder could not do.
+    void followSync(SyncedCounts& counts);
     void openSettings();
     // With settings: the sitting's line, 结束本次 and 重新开始本轮 in the menu, the dedication, and the
     // chant following 诵经. end is what 结束本次 does.

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "shortcutedit.h"
 #include "sittingsection.h"
+#include "syncsection.h"
 #include "topbar.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ int choiceOf(int roundSize)
 } // namespace
 
 SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status,
-                           PracticeBook* book, QWidget* soundFiles, QWidget* parent)
+                           PracticeBook* book, QWidget* soundFiles, SyncedCounts* synced, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_settings(settings)
@@ -107,6 +108,8 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addShortcut();
     addCheck(tr("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
     m_column->addWidget(new SittingSection(settings));
+    if (synced)
+        m_column->addWidget(new SyncSection(settings, *synced));
     m_column->addStretch(1);
     FocusOutline::ringControlsIn(*m_body, QColor(scheme.primary));
     connect(&navigator, &Navigator::schemeChanged, m_body,

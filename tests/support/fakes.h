@@ -13,6 +13,7 @@
 #include "soundfiles.h"
 #include "soundoutput.h"
 #include "soundplayer.h"
+#include "syncedcounts.h"
 #include "trayhost.h"
 #include "urlopener.h"
 #include "userfiles.h"
@@ -541,6 +542,38 @@ public:
         opened << url;
         return true;
     }
+};
+
+// The sync folder's counts as a test sets them; what it was told is kept.
+class FakeSyncedCounts final : public SyncedCounts {
+public:
+    std::optional<qint64> merit;
+    RecordTally others;
+    std::vector<Computer> seen;
+    ErrorKind kind = ErrorKind::none;
+    QString file;
+    int knocks = 0;
+    QStringList resets;
+
+    std::optional<qint64> meritOf(const QString&) const override { return merit; }
+    const RecordTally& elsewhere() const override { return others; }
+    void knocked(const QString&, QDate, int) override
+    {
+        ++knocks;
+        if (merit)
+            ++*merit;
+    }
+    void reset(const QString& practiceId) override
+    {
+        resets << practiceId;
+        if (merit)
+            merit = 0;
+    }
+    std::vector<Computer> computers() const override { return seen; }
+    ErrorKind problem() const override { return kind; }
+    QString problemFile() const override { return file; }
+    void announce() { emit changed(); }
+    void announceProblem() { emit problemChanged(); }
 };
 
 } // namespace klb::test
