@@ -232,10 +232,11 @@ void SyncFolder::startScan()
     });
 }
 
-void SyncFolder::scanned(const SyncFile& own, const SyncScan::Outcome& outcome)
+void SyncFolder::scanned(const SyncFile& own, SyncScan::Outcome& outcome)
 {
-    m_merged = outcome.merged;
-    m_elsewhere = outcome.elsewhere;
+    // Moved, not copied: ten computers' ten years stay off the UI thread's time.
+    m_merged = std::move(outcome.merged);
+    m_elsewhere = std::move(outcome.elsewhere);
     m_mergedOwn.clear();
     for (const SyncPractice& p : own.practices)
         m_mergedOwn[p.id] = p.total;

@@ -71,7 +71,7 @@ private:
     void changedHere();
     void requestScan(bool write);
     void startScan();
-    void scanned(const SyncFile& own, const SyncScan::Outcome& outcome);
+    void scanned(const SyncFile& own, SyncScan::Outcome& outcome);
     void watch();
     qint64 ownTotal(const QString& standing) const;
 
