@@ -57,7 +57,8 @@ constexpr std::array entries{
     Messages::Entry{Message::soundNotKept, QT_TRANSLATE_NOOP("klb", "无法保存它的副本（%1）")},
     Messages::Entry{Message::soundTaken, QT_TRANSLATE_NOOP("klb", "已选用%1：%2")},
     Messages::Entry{Message::soundKeptLost, QT_TRANSLATE_NOOP("klb", "无法再读取所选的%1，已改用默认声音。")},
-    Messages::Entry{Message::syncFolderProblem, QT_TRANSLATE_NOOP("klb", "同步文件夹暂时用不了（%1），计数照常保存在本机。")},
+    Messages::Entry{Message::syncFolderProblem,
+                    QT_TRANSLATE_NOOP("klb", "同步文件夹暂时用不了（%1），计数照常保存在本机。")},
     Messages::Entry{Message::syncFileSkipped, QT_TRANSLATE_NOOP("klb", "同步文件夹里的 %1 读不了（%2），已跳过。")},
 };
 
