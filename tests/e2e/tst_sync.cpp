@@ -38,6 +38,7 @@ public:
 private slots:
     void knocksShowOnTheOther();
     void bothKnockingEndWithTheSum();
+    void resetOnOneWhileTheOtherKnocks();
     void killedMidWriteIsNeverReadTorn();
     void engineStoppedAndStartedAgain();
 
@@ -125,6 +126,25 @@ void TestSync::bothKnockingEndWithTheSum()
     }
     QVERIFY2(m_desk.waitForCount(m_a.window, 12, reachMs), "A did not end with the sum");
     QVERIFY2(m_desk.waitForCount(m_b.window, 12, reachMs), "B did not end with the sum");
+    m_engineA.stop();
+    m_engineB.stop();
+}
+
+void TestSync::resetOnOneWhileTheOtherKnocks()
+{
+    setUpPair();
+    m_desk.click(m_a.block, 4, 100);
+    m_desk.click(m_b.block, 3, 100);
+    QVERIFY(m_desk.waitForCount(m_a.window, 7, reachMs));
+    // The pointer on A's woodblock (a knock), then 重置 from the keyboard (Tab to it, Return, Tab to 确定,
+    // Return); B knocks at once, before A's reset can have reached it.
+    m_desk.click(m_a.block, 1, 0);
+    QVERIFY(m_desk.waitForCount(m_a.window, 8));
+    m_desk.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Tab"),
+                    QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    m_desk.click(m_b.block, 3, 50);
+    QVERIFY2(m_desk.waitForCount(m_b.window, 3, reachMs), "B did not keep the knocks A's reset had not seen");
+    QVERIFY2(m_desk.waitForCount(m_a.window, 3, reachMs), "A did not get the knocks its reset had not seen");
     m_engineA.stop();
     m_engineB.stop();
 }
