@@ -21,8 +21,10 @@ SyncWiring::SyncWiring(Settings& settings, const Clock& clock, const QString& da
     , m_record(record, m_folder)
     , m_store(store, m_folder)
 {
+    keepIdentity(m_folder.machine(), m_folder.machineName());
     m_folder.setFolder(settings.syncFolder());
     QObject::connect(&settings, &Settings::syncFolderChanged, &m_folder, [this](const QString& folder) {
+        keepIdentity(m_folder.machine(), m_folder.machineName());
         m_folder.setFolder(folder);
         tryJoin();
     });
@@ -45,14 +47,22 @@ SyncFolder::Options SyncWiring::optionsFrom(Settings& settings, const QString& d
         const quint64 a = QRandomGenerator::system()->generate64();
         const quint64 b = QRandomGenerator::system()->generate64();
         machine = QString::number(a, 36) + QString::number(b, 36);
-        settings.setSyncMachine(machine);
     }
     QString name = settings.syncMachineName();
-    if (name.isEmpty()) {
+    if (name.isEmpty())
         name = QSysInfo::machineHostName();
-        settings.setSyncMachineName(name);
-    }
     return {machine, name, QDir(dataDir).filePath(QStringLiteral("sync-%1.json").arg(machine))};
+}
+
+// Kept in koulingban.conf once a folder is first set: a computer that never syncs keeps its file as it was.
+void SyncWiring::keepIdentity(const QString& machine, const QString& name)
+{
+    if (m_settings.syncFolder().isEmpty())
+        return;
+    if (m_settings.syncMachine() != machine)
+        m_settings.setSyncMachine(machine);
+    if (m_settings.syncMachineName().isEmpty())
+        m_settings.setSyncMachineName(name);
 }
 
 void SyncWiring::follow(KnockSession& session)

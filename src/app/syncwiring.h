@@ -30,11 +30,12 @@ public:
     // Writes this computer's file now and waits for it.
     void flush() { m_folder.flush(); }
 
-    // The settings' machine id, made (and kept) when there is none yet; the host name beside it.
+    // The settings' machine id, made when there is none yet (kept once a folder is set); the host name beside it.
     static SyncFolder::Options optionsFrom(Settings& settings, const QString& dataDir);
 
 private:
     void tryJoin();
+    void keepIdentity(const QString& machine, const QString& name);
     void tryCatchUp();
 
     Settings& m_settings;

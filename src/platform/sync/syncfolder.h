@@ -41,6 +41,8 @@ public:
     // it is turned on again.
     void setFolder(const QString& folder);
     QString folder() const { return m_folder; }
+    QString machine() const { return m_own.machine; }
+    QString machineName() const { return m_options.machineName; }
     // Whether this computer has a file yet; until then it brings what it has with join().
     bool hasJoined() const { return m_joined; }
     bool isLoaded() const { return m_loaded; }
