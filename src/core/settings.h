@@ -86,13 +86,13 @@
       "whether auto-knock was on when last switched or at quit; read only with 记住自动叩击 on")
       "the id of the practice knocks count towards, kept across starts; an id no practice has reads as the first practice's")   \
     X(QString, syncFolder, SyncFolder, "sync/folder", (TextSetting{""}),                                               \
-      "同步文件夹: empty = off; else a folder a sync tool (Syncthing, Nextcloud, a network share) keeps on every "      \
+      "同步文件夹: empty = off; else a folder a sync tool (Syncthing, Nextcloud, a network share) keeps on every "          \
       "computer, where this one keeps `koulingban-<machine>.json` and reads the others'")                              \
     X(QString, syncMachine, SyncMachine, "sync/machine", (TextSetting{""}),                                            \
-      "this computer's id in the sync folder, made at random at first use; a copy of this file on another computer "  \
-      "must not keep it")                                                                                              \
+      "this computer's id in the sync folder, made at random when a folder is first set; a copy of this file on "      \
+      "another computer must not keep it")                                                                             \
     X(QString, syncMachineName, SyncMachineName, "sync/machineName", (TextSetting{""}),                                \
-      "the name 设置 → 同步 shows for this computer, the host name at first use")
+      "the name 设置 → 同步 shows for this computer, the host name when a folder is first set")
 // clang-format on
 
 namespace klb {
