@@ -86,7 +86,7 @@
       "whether auto-knock was on when last switched or at quit; read only with 记住自动叩击 on")
       "the id of the practice knocks count towards, kept across starts; an id no practice has reads as the first practice's")   \
     X(QString, syncFolder, SyncFolder, "sync/folder", (TextSetting{""}),                                               \
-      "同步文件夹: empty = off; else a folder a sync tool (Syncthing, Nextcloud, a network share) keeps on every "          \
+      "同步文件夹: empty = off; else a folder a sync tool (Syncthing, Nextcloud, a network share) keeps on every "     \
       "computer, where this one keeps `koulingban-<machine>.json` and reads the others'")                              \
     X(QString, syncMachine, SyncMachine, "sync/machine", (TextSetting{""}),                                            \
       "this computer's id in the sync folder, made at random when a folder is first set; a copy of this file on "      \
