@@ -92,7 +92,9 @@ bool SyncthingPeer::configure(const SyncthingPeer& other, const QString& folder,
                     set(QStringLiteral("startBrowser"), QStringLiteral("false")) &&
                     set(QStringLiteral("urAccepted"), QStringLiteral("-1")) &&
                     set(QStringLiteral("autoUpgradeIntervalH"), QStringLiteral("0")) &&
-                    set(QStringLiteral("crashReportingEnabled"), QStringLiteral("false"));
+                    set(QStringLiteral("crashReportingEnabled"), QStringLiteral("false")) &&
+                    // Each tries the other again within a second: the first try may come before the other listens.
+                    set(QStringLiteral("reconnectionIntervalS"), QStringLiteral("1"));
     if (!ok)
         return false;
     // The device's own <address> was the first one set above, the GUI's: put "dynamic" back for it.

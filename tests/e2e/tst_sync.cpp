@@ -42,6 +42,13 @@ private slots:
     void killedMidWriteIsNeverReadTorn();
     void engineStoppedAndStartedAgain();
 
+protected:
+    void finishRun() override
+    {
+        m_engineA.stop();
+        m_engineB.stop();
+    }
+
 private:
     // Both engines connected, both apps' windows side by side showing 0.
     void setUpPair();
@@ -105,6 +112,8 @@ QString TestSync::stderrOf(const Side& side) const
 void TestSync::knocksShowOnTheOther()
 {
     setUpPair();
+    if (QTest::currentTestFailed())
+        return;
     m_desk.click(m_a.block, 3, 100);
     QVERIFY(m_desk.waitForCount(m_a.window, 3));
     QVERIFY2(m_desk.waitForCount(m_b.window, 3, reachMs), "B did not show A's knocks");
@@ -113,26 +122,26 @@ void TestSync::knocksShowOnTheOther()
     // Each keeps its own merit too, for when sync is turned off.
     quit(m_a.app);
     QCOMPARE(m_desk.storedCredit(), 2); // the last prepared home is B's
-    m_engineA.stop();
-    m_engineB.stop();
 }
 
 void TestSync::bothKnockingEndWithTheSum()
 {
     setUpPair();
+    if (QTest::currentTestFailed())
+        return;
     for (int i = 0; i < 6; ++i) {
         m_desk.click(m_a.block, 1, 0);
         m_desk.click(m_b.block, 1, 0);
     }
     QVERIFY2(m_desk.waitForCount(m_a.window, 12, reachMs), "A did not end with the sum");
     QVERIFY2(m_desk.waitForCount(m_b.window, 12, reachMs), "B did not end with the sum");
-    m_engineA.stop();
-    m_engineB.stop();
 }
 
 void TestSync::resetOnOneWhileTheOtherKnocks()
 {
     setUpPair();
+    if (QTest::currentTestFailed())
+        return;
     m_desk.click(m_a.block, 4, 100);
     m_desk.click(m_b.block, 3, 100);
     QVERIFY(m_desk.waitForCount(m_a.window, 7, reachMs));
@@ -145,13 +154,13 @@ void TestSync::resetOnOneWhileTheOtherKnocks()
     m_desk.click(m_b.block, 3, 50);
     QVERIFY2(m_desk.waitForCount(m_b.window, 3, reachMs), "B did not keep the knocks A's reset had not seen");
     QVERIFY2(m_desk.waitForCount(m_a.window, 3, reachMs), "A did not get the knocks its reset had not seen");
-    m_engineA.stop();
-    m_engineB.stop();
 }
 
 void TestSync::killedMidWriteIsNeverReadTorn()
 {
     setUpPair();
+    if (QTest::currentTestFailed())
+        return;
     const QString fileA = QDir(m_a.folder).filePath(QStringLiteral("koulingban-alpha.json"));
     for (int round = 1; round <= 3; ++round) {
         std::unique_ptr<QProcess> clicks = m_desk.startClicking(m_a.block, 40, 40);
@@ -169,23 +178,23 @@ void TestSync::killedMidWriteIsNeverReadTorn()
     QTRY_VERIFY((shown = m_desk.shownCount(m_desk.grabMerit(m_a.window), 36, 200)).has_value());
     QVERIFY2(m_desk.waitForCount(m_b.window, *shown, reachMs), "B did not end with what A kept");
     // Knocks of the seconds before each kill, which the file had not got yet, came back from A's record: what
-    // both show is A's own merit, give or take the knock or two the record and the merit's file may differ by.
+    // both show holds at least every knock A's own merit file kept (which may itself have lost the last few).
     QFile preferences(runDir().path() + QStringLiteral("/alpha/data/koulingban/koulingban/preferences.json"));
     QVERIFY(preferences.open(QIODevice::ReadOnly));
     const qint64 kept = QJsonDocument::fromJson(preferences.readAll())
                             .object()
                             .value(QStringLiteral("koulingban.credit"))
                             .toInteger(-1);
-    QVERIFY2(std::abs(*shown - kept) <= 2, qPrintable(QStringLiteral("shown %1, A kept %2").arg(*shown).arg(kept)));
+    QVERIFY2(kept > 0 && *shown >= kept, qPrintable(QStringLiteral("shown %1, A kept %2").arg(*shown).arg(kept)));
     const QString said = stderrOf(m_b);
     QVERIFY2(!said.contains(QStringLiteral("sync: skipped")), qPrintable(said));
-    m_engineA.stop();
-    m_engineB.stop();
 }
 
 void TestSync::engineStoppedAndStartedAgain()
 {
     setUpPair();
+    if (QTest::currentTestFailed())
+        return;
     m_desk.click(m_a.block, 2, 100);
     QVERIFY(m_desk.waitForCount(m_b.window, 2, reachMs));
     m_engineB.stop();
@@ -197,8 +206,6 @@ void TestSync::engineStoppedAndStartedAgain()
     QVERIFY2(m_engineB.start(&error), qPrintable(error));
     QVERIFY2(m_desk.waitForCount(m_a.window, 6, 60000), "A did not catch up after the engine came back");
     QVERIFY2(m_desk.waitForCount(m_b.window, 6, 60000), "B did not catch up after the engine came back");
-    m_engineA.stop();
-    m_engineB.stop();
 }
 
 int main(int argc, char* argv[])
