@@ -149,7 +149,7 @@ void CompositionRoot::showWindow()
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record, m_preferences);
     m_sync = std::make_unique<SyncWiring>(m_settings, m_clock, m_dataDir, *m_record, *m_store);
-    m_practiceKeeper = std::make_unique<PracticeKeeper>(m_book, *m_record, m_settings);
+    m_practiceKeeper = std::make_unique<PracticeKeeper>(m_book, m_sync->record(), m_settings);
     m_session = std::make_unique<KnockSession>(m_sync->store(), m_sync->record(), m_book, EventLoopTimer::factory());
     m_sync->follow(*m_session);
     m_session->followSound(*m_audio);

@@ -24,6 +24,12 @@ public:
         QDateTime changed;
         bool self = false;
     };
+    // A practice as the folder has it, by the id that stands for it.
+    struct Seen {
+        QString id;
+        QString name;
+        bool deleted = false;
+    };
 
     using QObject::QObject;
 
@@ -34,6 +40,23 @@ public:
     virtual const RecordTally& elsewhere() const = 0;
     virtual void knocked(const QString& practiceId, QDate day, int hour) = 0;
     virtual void reset(const QString& practiceId) = 0;
+    // One practice's part of elsewhere(), the ids it stands for included.
+    virtual RecordTally elsewhereOf(const QString& practiceId) const
+    {
+        Q_UNUSED(practiceId)
+        return {};
+    }
+    // Every practice the folder holds, deleted ones too; empty while off.
+    virtual std::vector<Seen> practices() const { return {}; }
+    // The id that stands for this one (an older practice of the same name), and every id that one stands for.
+    virtual QString standing(const QString& practiceId) const { return practiceId; }
+    virtual std::vector<QString> membersOf(const QString& practiceId) const { return {practiceId}; }
+    virtual void rename(const QString& practiceId, const QString& name)
+    {
+        Q_UNUSED(practiceId)
+        Q_UNUSED(name)
+    }
+    virtual void remove(const QString& practiceId) { Q_UNUSED(practiceId) }
     // Every computer seen in the folder, this one among them.
     virtual std::vector<Computer> computers() const = 0;
     // Why the folder or a file in it could not be read or written, and which; none when all is well.

@@ -2,6 +2,8 @@
 
 #include "practicerecord.h"
 
+#include <map>
+
 namespace klb {
 
 class SyncedCounts;
@@ -14,23 +16,41 @@ class SyncedRecord final : public PracticeRecord {
 public:
     SyncedRecord(PracticeRecord& local, SyncedCounts& synced, QObject* parent = nullptr);
 
-    void addKnock() override;
+    using PracticeRecord::addKnock;
+    using PracticeRecord::importDays;
+    void addKnock(const QString& practiceId) override;
     const RecordTally& tally() const override;
+    const RecordTally& tallyOf(const QString& practiceId) const override;
+    // This computer's list with what the folder holds: practices made elsewhere joined, deleted ones gone,
+    // names as last renamed anywhere, an id another stands for replaced by that one.
+    std::vector<Practice> practices() const override;
+    void setPractices(const std::vector<Practice>& practices) override;
+    void removePractice(const QString& practiceId) override;
+    qint64 meritOf(const QString& practiceId) const override;
+    void resetMeritOf(const QString& practiceId) override;
     QDate today() const override { return m_local.today(); }
     int currentHour() const override { return m_local.currentHour(); }
     bool isLoaded() const override { return m_local.isLoaded(); }
     StoreHealth health() const override { return m_local.health(); }
     ErrorKind problem() const override { return m_local.problem(); }
     QString filePath() const override { return m_local.filePath(); }
-    qint64 importDays(const std::map<QDate, qint64>& days) override { return m_local.importDays(days); }
+    qint64 importDays(const std::map<QDate, qint64>& days, const QString& practiceId) override
+    {
+        return m_local.importDays(days, practiceId);
+    }
     void clear() override { m_local.clear(); }
     void setAsideAndStartNew() override { m_local.setAsideAndStartNew(); }
 
 private:
+    void foldersPractices();
+
     PracticeRecord& m_local;
     SyncedCounts& m_synced;
     mutable RecordTally m_tally;
     mutable bool m_stale = true;
+    mutable std::map<QString, RecordTally> m_tallies;
+    // The list as last said by practicesRead(), to say it again only when the folder changes it.
+    std::vector<Practice> m_said;
     bool m_knocking = false;
 };
 

@@ -56,8 +56,6 @@ QString shown(const BoolSetting& declared)
 }
 QString shown(const TextSetting& declared)
 {
-    if (*declared.fallback == '\0')
-        return QStringLiteral("empty");
     return QStringLiteral("`%1`").arg(QString::fromUtf8(declared.fallback));
 }
 QString shown(const RectSetting&)

@@ -5,6 +5,8 @@
 #include "practice.h"
 #include "syncedits.h"
 
+#include <algorithm>
+
 namespace klb {
 
 SyncFolder::SyncFolder(Options options, const Clock& clock, QObject* parent)
@@ -65,6 +67,7 @@ void SyncFolder::setFolder(const QString& folder)
     m_everMerged = false;
     m_merged = {};
     m_elsewhere = {};
+    m_elsewhereBy.clear();
     if (m_problem != ErrorKind::none) {
         m_problem = ErrorKind::none;
         m_problemFile.clear();
@@ -169,6 +172,52 @@ void SyncFolder::reset(const QString& practiceId)
     emit changed();
 }
 
+RecordTally SyncFolder::elsewhereOf(const QString& practiceId) const
+{
+    RecordTally sum;
+    for (const QString& id : m_merged.membersOf(m_merged.standing(practiceId))) {
+        const auto it = m_elsewhereBy.find(id);
+        if (it != m_elsewhereBy.end())
+            sum.add(it->second);
+    }
+    return sum;
+}
+
+std::vector<SyncedCounts::Seen> SyncFolder::practices() const
+{
+    std::vector<Seen> list;
+    if (m_folder.isEmpty() || !m_everMerged)
+        return list;
+    for (const auto& [id, p] : m_merged.practices)
+        list.push_back({id, p.name, p.deleted});
+    // Oldest first: the order they were made in.
+    std::stable_sort(list.begin(), list.end(), [this](const Seen& a, const Seen& b) {
+        return m_merged.practices.at(a.id).createdMs < m_merged.practices.at(b.id).createdMs;
+    });
+    return list;
+}
+
+void SyncFolder::rename(const QString& practiceId, const QString& name)
+{
+    if (!m_joined)
+        return;
+    SyncEdits::rename(m_own, m_merged, practiceId, name, m_clock.now().toMSecsSinceEpoch());
+    // Seen so at once; the next merge says the same.
+    if (m_everMerged)
+        m_merged.practices[m_merged.standing(practiceId)].name = name;
+    changedHere();
+}
+
+void SyncFolder::remove(const QString& practiceId)
+{
+    if (!m_joined || practiceId == Practice::firstId)
+        return;
+    SyncEdits::remove(m_own, m_merged, practiceId);
+    if (m_everMerged)
+        m_merged.practices[m_merged.standing(practiceId)].deleted = true;
+    changedHere();
+}
+
 std::vector<SyncedCounts::Computer> SyncFolder::computers() const
 {
     std::vector<Computer> list;
@@ -237,6 +286,7 @@ void SyncFolder::scanned(const SyncFile& own, SyncScan::Outcome& outcome)
     // Moved, not copied: ten computers' ten years stay off the UI thread's time.
     m_merged = std::move(outcome.merged);
     m_elsewhere = std::move(outcome.elsewhere);
+    m_elsewhereBy = std::move(outcome.elsewhereBy);
     m_mergedOwn.clear();
     for (const SyncPractice& p : own.practices)
         m_mergedOwn[p.id] = p.total;

@@ -58,6 +58,12 @@ public:
     const RecordTally& elsewhere() const override { return m_elsewhere; }
     void knocked(const QString& practiceId, QDate day, int hour) override;
     void reset(const QString& practiceId) override;
+    RecordTally elsewhereOf(const QString& practiceId) const override;
+    std::vector<Seen> practices() const override;
+    QString standing(const QString& practiceId) const override { return m_merged.standing(practiceId); }
+    std::vector<QString> membersOf(const QString& practiceId) const override { return m_merged.membersOf(practiceId); }
+    void rename(const QString& practiceId, const QString& name) override;
+    void remove(const QString& practiceId) override;
     std::vector<Computer> computers() const override;
     ErrorKind problem() const override { return m_problem; }
     QString problemFile() const override { return m_problemFile; }
@@ -85,6 +91,7 @@ private:
     // This computer's totals as the last merge had them, by the id that stands.
     std::map<QString, qint64> m_mergedOwn;
     RecordTally m_elsewhere;
+    std::map<QString, RecordTally> m_elsewhereBy;         // by the id as each file has it
     std::vector<std::tuple<QString, QDate, int>> m_early; // knocks before the state was read
     bool m_loaded = false;
     bool m_joined = false;

@@ -131,13 +131,14 @@ void SyncScan::read(const QString& folder, const SyncFile& own, Outcome& outcome
         }
         m_seen = std::move(seen);
     }
-    outcome.elsewhere = elsewhere(files, own.machine);
+    outcome.elsewhere = elsewhere(files, own.machine, &outcome.elsewhereBy);
     // This computer's own file is the one in memory, not what the folder holds of it.
     files.push_back(own);
     outcome.merged = SyncMerge::merge(files);
 }
 
-RecordTally SyncScan::elsewhere(const std::vector<SyncFile>& files, const QString& self)
+RecordTally SyncScan::elsewhere(const std::vector<SyncFile>& files, const QString& self,
+                                std::map<QString, RecordTally>* byPractice)
 {
     std::map<QString, SyncFile> machines;
     for (const SyncFile& file : files) {
@@ -152,8 +153,11 @@ RecordTally SyncScan::elsewhere(const std::vector<SyncFile>& files, const QStrin
     RecordTally tally;
     for (const auto& [machine, file] : machines) {
         for (const SyncPractice& p : file.practices) {
-            if (!p.deleted)
-                tally.add(p.knocks);
+            if (p.deleted)
+                continue;
+            tally.add(p.knocks);
+            if (byPractice != nullptr)
+                (*byPractice)[p.id].add(p.knocks);
         }
     }
     return tally;

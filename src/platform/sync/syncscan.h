@@ -17,6 +17,8 @@ public:
         SyncMerged merged;
         // The other computers' knocks, every practice together.
         RecordTally elsewhere;
+        // The same by practice, under the id each file has it by.
+        std::map<QString, RecordTally> elsewhereBy;
         // The folder gone, or this computer's file not written: none when both are fine.
         ErrorKind folderProblem = ErrorKind::none;
         // The first file that could not be read, and why.
@@ -28,7 +30,8 @@ public:
     Outcome run(const QString& folder, const SyncFile& own, bool write, const QString& statePath, bool read = true);
     // This computer's file as kept beside its record; nullopt when there is none yet (or it cannot be read).
     static std::optional<SyncFile> loadState(const QString& statePath);
-    static RecordTally elsewhere(const std::vector<SyncFile>& files, const QString& self);
+    static RecordTally elsewhere(const std::vector<SyncFile>& files, const QString& self,
+                                 std::map<QString, RecordTally>* byPractice = nullptr);
 
 private:
     struct Seen {
