@@ -569,6 +569,29 @@ public:
         if (merit)
             merit = 0;
     }
+    std::vector<Seen> folder;
+    std::map<QString, QString> standsFor; // id → the older id that stands for it
+    std::map<QString, RecordTally> othersBy;
+    QStringList renames;
+    QStringList removes;
+    std::vector<Seen> practices() const override { return folder; }
+    QString standing(const QString& id) const override
+    {
+        const auto it = standsFor.find(id);
+        return it == standsFor.end() ? id : it->second;
+    }
+    RecordTally elsewhereOf(const QString& id) const override
+    {
+        const auto it = othersBy.find(standing(id));
+        return it == othersBy.end() ? RecordTally{} : it->second;
+    }
+    void rename(const QString& id, const QString& name) override { renames << id + '=' + name; }
+    void remove(const QString& id) override
+    {
+        removes << id;
+        for (Seen& p : folder)
+            p.deleted = p.deleted || p.id == id;
+    }
     std::vector<Computer> computers() const override { return seen; }
     ErrorKind problem() const override { return kind; }
     QString problemFile() const override { return file; }

@@ -1,6 +1,9 @@
 #include "fakes.h"
 #include "knocksession.h"
 #include "practice.h"
+#include "practicebook.h"
+#include "practicekeeper.h"
+#include "settings.h"
 #include "syncedmeritstore.h"
 #include "syncedrecord.h"
 
@@ -68,6 +71,54 @@ private slots:
         record.clear();
         QCOMPARE(syncedRecord.tally().total(), qint64(9));
         QCOMPARE(changed.size(), 3);
+    }
+
+    // Practices by id: the folder's merit and the others' knocks of each, and what the book does going to it.
+    void practicesCarried()
+    {
+        const QString nianfo = QStringLiteral("b");
+        FakeRecord record;
+        record.list = {Practice{Practice::firstId, Practice::firstName}, Practice{nianfo, QStringLiteral("念佛")}};
+        FakeSyncedCounts synced;
+        synced.merit = 30;
+        synced.othersBy[nianfo].add(record.day, 20, 5);
+        SyncedRecord syncedRecord(record, synced);
+        MemorySettingsStore file;
+        Settings settings(file);
+        PracticeBook book;
+        PracticeKeeper keeper(book, syncedRecord, settings);
+        record.readPractices();
+        QCOMPARE(book.count(), 2);
+        syncedRecord.addKnock(nianfo);
+        QCOMPARE(record.lastKnocked, nianfo);
+        QCOMPARE(synced.knocks, 1);
+        QCOMPARE(syncedRecord.meritOf(nianfo), qint64(31));
+        QCOMPARE(syncedRecord.tallyOf(nianfo).on(record.day), qint64(6));
+        syncedRecord.resetMeritOf(nianfo);
+        QCOMPARE(synced.resets, QStringList{nianfo});
+
+        // Made elsewhere: joins with its name; another id standing for this one's 念佛: replaced by it.
+        synced.folder = {{Practice::firstId, Practice::firstName, false},
+                         {QStringLiteral("a0"), QStringLiteral("念佛"), false},
+                         {QStringLiteral("x"), QStringLiteral("大悲咒"), false}};
+        synced.standsFor[nianfo] = QStringLiteral("a0");
+        synced.announce();
+        QCOMPARE(book.count(), 3);
+        QVERIFY(book.find(QStringLiteral("a0")) != nullptr);
+        QVERIFY(book.find(nianfo) == nullptr);
+        QCOMPARE(book.find(QStringLiteral("x"))->name, QStringLiteral("大悲咒"));
+        // Nothing it took from the folder goes back to it as this computer's rename or remove.
+        QCOMPARE(synced.renames, QStringList());
+        QCOMPARE(synced.removes, QStringList());
+
+        // Renamed and removed here: to the folder; deleted there: gone here.
+        QCOMPARE(book.rename(QStringLiteral("x"), QStringLiteral("心经")), PracticeNameProblem::none);
+        QCOMPARE(synced.renames, QStringList{QStringLiteral("x=心经")});
+        QVERIFY(book.remove(QStringLiteral("x")));
+        QVERIFY(synced.removes.contains(QStringLiteral("x")));
+        synced.folder[1].deleted = true;
+        synced.announce();
+        QCOMPARE(book.count(), 1);
     }
 };
 
