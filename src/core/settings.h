@@ -83,8 +83,7 @@
     X(bool, rememberAutoKnock, RememberAutoKnock, "autoKnock/remember", (BoolSetting{false}),                          \
       "记住自动叩击: auto-knock is on at start if it was on at the last quit")                                          \
     X(bool, autoKnockWasOn, AutoKnockWasOn, "autoKnock/wasOn", (BoolSetting{false}),                                   \
-      "whether auto-knock was on when last switched or at quit; read only with 记住自动叩击 on")
-      "the id of the practice knocks count towards, kept across starts; an id no practice has reads as the first practice's")   \
+      "whether auto-knock was on when last switched or at quit; read only with 记住自动叩击 on")                         \
     X(QString, syncFolder, SyncFolder, "sync/folder", (TextSetting{""}),                                               \
       "同步文件夹: empty = off; else a folder a sync tool (Syncthing, Nextcloud, a network share) keeps on every "     \
       "computer, where this one keeps `koulingban-<machine>.json` and reads the others'")                              \
