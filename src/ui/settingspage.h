@@ -32,7 +32,8 @@ public:
     static constexpr int presetRounds[] = {27, 54, 108};
 
     // status, where given, says what the desktop made of the knock from anywhere's combination; book,
-    // where given, brings 功课; soundFiles, where given, goes under 声音 (SoundFilesSection); synced, where given, 同步.
+    // where given, brings 功课; soundFiles, where given, goes under 声音 (SoundFilesSection); synced, where given,
+    // 同步.
     SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status = nullptr,
                  PracticeBook* book = nullptr, QWidget* soundFiles = nullptr, SyncedCounts* synced = nullptr,
                  QWidget* parent = nullptr);
