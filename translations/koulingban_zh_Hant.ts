@@ -267,6 +267,14 @@
         <source>无法再读取所选的%1，已改用默认声音。</source>
         <translation>無法再讀取所選的%1，已改用預設聲音。</translation>
     </message>
+    <message>
+        <source>同步文件夹暂时用不了（%1），计数照常保存在本机。</source>
+        <translation>同步資料夾暫時用不了（%1），計數照常儲存在本機。</translation>
+    </message>
+    <message>
+        <source>同步文件夹里的 %1 读不了（%2），已跳过。</source>
+        <translation>同步資料夾裡的 %1 讀不了（%2），已跳過。</translation>
+    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>
@@ -1269,6 +1277,61 @@
     <message>
         <source>关闭提示</source>
         <translation>關閉提示</translation>
+    </message>
+</context>
+<context>
+    <name>klb::SyncSection</name>
+    <message>
+        <source>选择…</source>
+        <translation>選擇…</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>同步</source>
+        <translation>同步</translation>
+    </message>
+    <message>
+        <source>同步文件夹</source>
+        <translation>同步資料夾</translation>
+    </message>
+    <message>
+        <source>未设置（不同步）</source>
+        <translation>未設定（不同步）</translation>
+    </message>
+    <message>
+        <source>选择同步文件夹</source>
+        <translation>選擇同步資料夾</translation>
+    </message>
+    <message>
+        <source>清除同步文件夹</source>
+        <translation>清除同步資料夾</translation>
+    </message>
+    <message>
+        <source>尚未写入</source>
+        <translation>尚未寫入</translation>
+    </message>
+    <message>
+        <source>%1（本机）· 最后更改 %2</source>
+        <translation>%1（本機）· 最後更改 %2</translation>
+    </message>
+    <message>
+        <source>%1 · 最后更改 %2</source>
+        <translation>%1 · 最後更改 %2</translation>
+    </message>
+    <message>
+        <source>文件夹中还没有其他电脑。</source>
+        <translation>資料夾中還沒有其他電腦。</translation>
+    </message>
+    <message>
+        <source>同步：%1</source>
+        <translation>同步：%1</translation>
+    </message>
+    <message>
+        <source>同步：%1 读不了（%2），已跳过</source>
+        <translation>同步：%1 讀不了（%2），已跳過</translation>
     </message>
 </context>
 <context>
