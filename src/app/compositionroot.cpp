@@ -155,6 +155,7 @@ void CompositionRoot::showWindow()
     m_sittings = std::make_unique<SittingWiring>(*m_session, *m_record, m_settings, m_clock, EventLoopTimer::factory(),
                                                  m_sittingFile.get());
     m_sittings->sitting().setPracticeOf([this] { return m_book.currentId(); });
+    m_undo = std::make_unique<KnockUndo>(*m_session, EventLoopTimer::factory());
     DeferredSound* audio = m_audio.get();
     m_appearance = std::make_unique<AppearanceWiring>(m_settings);
     m_root = std::make_unique<MyApp>(MyApp::Services{
@@ -190,6 +191,7 @@ void CompositionRoot::showWindow()
         .sitting = &m_sittings->sitting(),
         .endSitting = [this] { m_actions->endSitting(); },
         .timers = EventLoopTimer::factory(),
+        .undo = m_undo.get(),
     });
     m_window = m_root->build();
     m_keptSounds = std::make_unique<KeptSounds>(

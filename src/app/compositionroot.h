@@ -10,6 +10,7 @@
 #include "knockanywhere.h"
 #include "knockanywherestatus.h"
 #include "knocksession.h"
+#include "knockundo.h"
 #include "miniwoodblock.h"
 #include "myapp.h"
 #include "platformmodule.h"
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<SittingFile> m_sittingFile;
     // The sitting and auto-knock's rules over the session; outlive the views of them.
     std::unique_ptr<SittingWiring> m_sittings;
+    std::unique_ptr<KnockUndo> m_undo;
     // Outlives the settings screen that shows it and the knock from anywhere that sets it.
     KnockAnywhereStatus m_knockAnywhereStatus;
     // Outlives the window, which draws from its scheme.

@@ -54,6 +54,15 @@ enum class Message {
     soundNotKept,
     soundTaken,
     soundKeptLost,
+    resetDone,
+    undoAction,
+    resetUndone,
+    knockTakenBack,
+    stillInTray,
+    reminderTitle,
+    reminderBody,
+    reminderKnock,
+    reminderOpen,
 };
 
 struct Messages final {

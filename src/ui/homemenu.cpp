@@ -31,6 +31,8 @@ void HomeMenu::open(const QPoint& globalPos)
     auto* menu = new QMenu(&m_screen);
     menu->setObjectName(QStringLiteral("homeMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_takeBack && m_takeBackOffered && m_takeBackOffered())
+        menu->addAction(tr("撤销上一次叩击"), this, [this] { m_takeBack(); });
     const std::pair<QString, const std::function<void()>*> entries[] = {
         {tr("功德记录"), &m_actions.stats},    {tr("设置"), &m_actions.settings}, {tr("关于"), &m_actions.about},
         {tr("小木板"), &m_actions.miniWindow}, {tr("退出"), &m_actions.quit},

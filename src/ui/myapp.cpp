@@ -10,6 +10,7 @@
 #include "soundfilessection.h"
 #include "statspage.h"
 #include "svgiconengine.h"
+#include "undocontrol.h"
 
 #include <QCoreApplication>
 
@@ -66,6 +67,8 @@ std::unique_ptr<Navigator> MyApp::build() const
             home->setMiniWindowOpener(services.openMiniWindow);
         if (services.sitting)
             home->followSitting(*services.sitting, services.endSitting, services.timers);
+        if (services.undo)
+            new UndoControl(nav, *services.undo, home);
         return home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {

@@ -27,6 +27,8 @@ class UrlOpener;
 class UserFiles;
 
 // The application root: its title, theme and routes.
+class KnockUndo;
+
 class MyApp final {
 public:
     static constexpr QRgb seedColour = 0xFF842029;
@@ -56,6 +58,8 @@ public:
         Sitting* sitting = nullptr;
         std::function<void()> endSitting{};
         PeriodicTimerFactory timers{};
+        // Where set, Ctrl+Z and the notice after a reset undo through it.
+        KnockUndo* undo = nullptr;
     };
 
     explicit MyApp(Services services);

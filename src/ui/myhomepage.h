@@ -57,6 +57,8 @@ public:
     void openStats();
     // Where set, the context menu offers 小木板, the small woodblock.
     void setMiniWindowOpener(std::function<void()> open);
+    // Where set, the context menu offers 撤销上一次叩击 while offered() says so.
+    void setTakeBack(std::function<void()> run, std::function<bool()> offered);
     void openSettings();
     // With settings: the sitting's line, 结束本次 and 重新开始本轮 in the menu, the dedication, and the
     // chant following 诵经. end is what 结束本次 does.

@@ -105,6 +105,14 @@ public:
         entries.remove(QStringLiteral("credit"));
         return QtFuture::makeReadyFuture();
     }
+    QFuture<void> changeCredit(qint64 by) override
+    {
+        const std::optional<qint64> credit = storedCredit();
+        if (!credit)
+            return failed<void>();
+        entries.insert(QStringLiteral("credit"), std::max<qint64>(0, *credit + by));
+        return QtFuture::makeReadyFuture();
+    }
     QFuture<bool> loadSound() override
     {
         const QJsonValue sound = entries.value(QStringLiteral("sound"));
@@ -171,6 +179,13 @@ struct TimerBoard {
     {
         return int(std::count_if(timers.begin(), timers.end(), [](const auto& t) { return t->alive; }));
     }
+    // The timers of that period only.
+    void tick(std::chrono::milliseconds period)
+    {
+        for (const auto& t : std::vector(timers))
+            if (t->alive && t->period == period)
+                t->tick();
+    }
     void tickAll()
     {
         for (const auto& t : std::vector(timers))
@@ -219,6 +234,7 @@ public:
     StoreHealth state = StoreHealth::ok;
     ErrorKind reason = ErrorKind::none;
     int setAsides = 0;
+    int takenBack = 0;
     std::map<QDate, qint64> imported; // the last import asked for
     QString importedInto;
     bool loaded = true;
@@ -277,6 +293,22 @@ public:
         return it == merit.end() ? 0 : it->second;
     }
     void resetMeritOf(const QString& practiceId) override { merit[practiceId] = 0; }
+    void changeMeritOf(const QString& practiceId, qint64 by) override { merit[practiceId] += by; }
+    bool takeBackKnock() override
+    {
+        if (knocks == 0)
+            return false;
+        --knocks;
+        ++takenBack;
+        if (lastKnocked == Practice::firstId) {
+            kept.add(day, hour, -1);
+        } else {
+            others[lastKnocked].add(day, hour, -1);
+            --merit[lastKnocked];
+        }
+        emit changed();
+        return true;
+    }
     // As a read of the record that holds list and merit says it.
     void readPractices() { emit practicesRead(); }
     const RecordTally& tally() const override

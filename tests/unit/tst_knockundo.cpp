@@ -1,0 +1,150 @@
+#include "fakes.h"
+#include "knocksession.h"
+#include "knockundo.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace klb;
+using namespace klb::test;
+
+// Ctrl+Z over the session and the record: a reset for 10 s, the last knock for 5 s.
+class TestKnockUndo final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void steps_data();
+    void steps();
+    void restartOffersNothing();
+    void resetIsInTheStoreAtOnce();
+
+private:
+    // Lets the store's answers and the windows' closes arrive.
+    static void settle()
+    {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    FakeMeritStore m_store;
+    FakeRecord m_record;
+    std::unique_ptr<TimerBoard> m_timers;
+};
+
+void TestKnockUndo::init()
+{
+    m_store.entries = {};
+    m_store.setHealth(StoreHealth::ok);
+    m_record.knocks = 0;
+    m_record.takenBack = 0;
+    m_record.kept = {};
+    m_timers = std::make_unique<TimerBoard>();
+}
+
+// Each letter one step: k knock, r reset, z Ctrl+Z, u undo the reset, b take back the knock,
+// t the knock's 5 s pass, T the reset's 10 s pass.
+void TestKnockUndo::steps_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<int>("recordKnocks");
+    QTest::addColumn<int>("offered");
+    using K = KnockUndo::Kind;
+    QTest::newRow("reset undone") << "kkkrz" << qint64(3) << 3 << int(K::none);
+    QTest::newRow("reset offered for its window") << "kkkr" << qint64(0) << 3 << int(K::reset);
+    QTest::newRow("reset final after 10 s") << "kkkrTz" << qint64(0) << 3 << int(K::none);
+    QTest::newRow("knocks after a reset kept on undo") << "kkkrkku" << qint64(5) << 5 << int(K::knock);
+    QTest::newRow("Ctrl+Z takes the newer first") << "kkkrkzz" << qint64(3) << 3 << int(K::none);
+    QTest::newRow("two resets undone together") << "kkrkkrz" << qint64(4) << 4 << int(K::none);
+    QTest::newRow("nothing to undo after resetting 0") << "rz" << qint64(0) << 0 << int(K::none);
+    QTest::newRow("last knock taken back") << "kkz" << qint64(1) << 1 << int(K::none);
+    QTest::newRow("only the last knock") << "kkzz" << qint64(1) << 1 << int(K::none);
+    QTest::newRow("knock final after 5 s") << "kktz" << qint64(2) << 2 << int(K::none);
+    QTest::newRow("a later knock opens a window again") << "kktkz" << qint64(2) << 2 << int(K::none);
+    QTest::newRow("reset closes the knock's window") << "kkrb" << qint64(0) << 2 << int(K::reset);
+    QTest::newRow("reset's window outlives the knock's") << "kkrkt" << qint64(1) << 3 << int(K::reset);
+}
+
+void TestKnockUndo::steps()
+{
+    QFETCH(QString, script);
+    KnockSession session(m_store, m_record, m_timers->factory());
+    KnockUndo undo(session, m_timers->factory());
+    QSignalSpy offered(&undo, &KnockUndo::resetOffered);
+    settle();
+    for (const QChar step : script) {
+        switch (step.toLatin1()) {
+        case 'k':
+            session.knock();
+            break;
+        case 'r':
+            session.resetMerit();
+            break;
+        case 'z':
+            undo.undo();
+            break;
+        case 'u':
+            QVERIFY(undo.undoReset());
+            break;
+        case 'b':
+            QVERIFY(!undo.takeBackKnock());
+            break;
+        case 't':
+            m_timers->tick(KnockUndo::knockWindow);
+            break;
+        case 'T':
+            m_timers->tick(KnockUndo::resetWindow);
+            break;
+        default:
+            QFAIL("unknown step");
+        }
+        settle();
+    }
+    QTEST(session.credit(), "credit");
+    QTEST(m_record.knocks, "recordKnocks");
+    QTEST(int(undo.offered()), "offered");
+    QCOMPARE(m_store.entries.value(QStringLiteral("credit")).toInteger(0), session.credit());
+    QCOMPARE(m_record.kept.on(m_record.day), qint64(m_record.knocks));
+    QCOMPARE(offered.isEmpty(), !script.contains(u'r') || script.startsWith(u'r'));
+}
+
+// A reset undone after a restart is not offered: its window has passed.
+void TestKnockUndo::restartOffersNothing()
+{
+    {
+        KnockSession session(m_store, m_record, m_timers->factory());
+        KnockUndo undo(session, m_timers->factory());
+        settle();
+        session.knock();
+        session.knock();
+        session.resetMerit();
+        settle();
+        QVERIFY(undo.canUndoReset());
+    }
+    KnockSession session(m_store, m_record, m_timers->factory());
+    KnockUndo undo(session, m_timers->factory());
+    settle();
+    QCOMPARE(undo.offered(), KnockUndo::Kind::none);
+    QCOMPARE(undo.undo(), KnockUndo::Kind::none);
+    settle();
+    QCOMPARE(session.credit(), 0);
+}
+
+// Killed inside the window, the process leaves the store as the reset made it: nothing waits for the 10 s.
+void TestKnockUndo::resetIsInTheStoreAtOnce()
+{
+    m_store.entries = {{"credit", 7}};
+    KnockSession session(m_store, m_record, m_timers->factory());
+    KnockUndo undo(session, m_timers->factory());
+    settle();
+    session.resetMerit();
+    QVERIFY(!m_store.entries.contains(QStringLiteral("credit")));
+    settle();
+    QVERIFY(undo.canUndoReset());
+    QVERIFY(undo.undoReset());
+    QCOMPARE(m_store.entries.value(QStringLiteral("credit")).toInteger(), 7);
+}
+
+QTEST_GUILESS_MAIN(TestKnockUndo)
+#include "tst_knockundo.moc"
