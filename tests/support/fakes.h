@@ -5,6 +5,7 @@
 #include "backupshelf.h"
 #include "clock.h"
 #include "desktopcolorscheme.h"
+#include "desktopnotifier.h"
 #include "globalshortcut.h"
 #include "meritstore.h"
 #include "periodictimer.h"
@@ -572,6 +573,35 @@ public:
     {
         opened << url;
         return true;
+    }
+};
+
+// Notifications the test reads back: the one showing under each key, and how many were asked;
+// with serverThere false, none shows.
+class FakeNotifier final : public DesktopNotifier {
+public:
+    struct Shown {
+        QString summary;
+        QString body;
+        QList<Action> actions;
+    };
+    std::map<QString, Shown> showing;
+    int asked = 0;
+    bool serverThere = true;
+
+    QFuture<bool> show(const QString& key, const QString& summary, const QString& body,
+                       const QList<Action>& actions = {}) override
+    {
+        ++asked;
+        if (serverThere)
+            showing[key] = Shown{summary, body, actions};
+        return QtFuture::makeReadyFuture(serverThere);
+    }
+    void invoke(const QString& key, const QString& action) { emit actionInvoked(key, action); }
+    void dismiss(const QString& key)
+    {
+        showing.erase(key);
+        emit closed(key);
     }
 };
 
