@@ -56,7 +56,8 @@ QString shown(const BoolSetting& declared)
 }
 QString shown(const TextSetting& declared)
 {
-    return QStringLiteral("`%1`").arg(QString::fromUtf8(declared.fallback));
+    const QString fallback = QString::fromUtf8(declared.fallback);
+    return fallback.isEmpty() ? QStringLiteral("none") : QStringLiteral("`%1`").arg(fallback);
 }
 QString shown(const RectSetting&)
 {
