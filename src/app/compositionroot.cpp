@@ -274,6 +274,9 @@ void CompositionRoot::showTray()
     m_tray->addEndSitting(
         [actions] { actions->endSitting(); },
         [settings, sitting] { return sitting->running() && (settings->showSitting() || settings->dedication()); });
+    // After the first frame: the notification server's name is looked up on the bus.
+    m_signals = std::make_unique<DesktopSignals>(*m_window, *m_actions, m_settings, *m_record, m_clock);
+    m_signals->followTray(*m_tray);
 }
 
 void CompositionRoot::shutDown()

@@ -4,6 +4,7 @@
 #include "applicationbus.h"
 #include "deferredsound.h"
 #include "deferredsoundfiles.h"
+#include "desktopsignals.h"
 #include "globalshortcut.h"
 #include "inisettingsstore.h"
 #include "keptsounds.h"
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<MiniWoodblock> m_mini;
     std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<DesktopSignals> m_signals;
     std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<KnockAnywhere> m_knockAnywhere;
     ApplicationBus m_bus;
