@@ -24,7 +24,7 @@ class DailyReminder final : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds lookEvery{60 * 1000};
-    static constexpr qint64 latestSecs = 60 * 60;
+    static constexpr qint64 latestSecs = qint64(60) * 60;
     static inline const QString key = QStringLiteral("reminder");
     static inline const QString knockAction = QStringLiteral("knock");
     static inline const QString openAction = QStringLiteral("open");
