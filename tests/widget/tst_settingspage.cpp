@@ -133,6 +133,9 @@ void TestSettingsPage::everyControlByTab()
                                   QStringLiteral("任意处叩击组合键"),
                                   QStringLiteral("录制组合键"),
                                   QStringLiteral("登录时启动"),
+                                  // 启动时隐藏到托盘 is greyed while 登录时启动 is off, the reminder's time and days while it is.
+                                  QStringLiteral("隐藏时通知"),
+                                  QStringLiteral("每日提醒"),
                                   QStringLiteral("一次功课的间隔"),
                                   QStringLiteral("显示本次"),
                                   QStringLiteral("回向"),
