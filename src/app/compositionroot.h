@@ -59,8 +59,9 @@ public:
     // False when another copy runs: it has been asked to come forward, or to perform action
     // where one is named.
     bool claimInstance(const QString& action = {});
-    // Builds the window on the initial route and shows it.
-    void showWindow();
+    // Builds the window on the initial route and shows it; started at login with 启动时隐藏到托盘 set,
+    // only the tray icon or 小木板 shows (the window too where no tray host takes the icon).
+    void showWindow(bool atLogin = false);
     // One of the desktop entry's actions, asked for on this copy's command line.
     void perform(const QString& action);
     // After the event loop: where the window was, and everything counted, on disk.
@@ -73,6 +74,8 @@ public:
 
 private:
     void followFirstFrame();
+    // What the first frame would start, with no frame to wait for.
+    void startUnseen();
     void showTray();
     // The way this session offers a global shortcut.
     static std::unique_ptr<GlobalShortcut> makeGlobalShortcut();

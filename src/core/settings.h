@@ -90,6 +90,8 @@
     X(bool, notifyWhenHidden, NotifyWhenHidden, "desktop/notifyWhenHidden", (BoolSetting{false}),                      \
       "隐藏时通知: 圆满一轮 and 今日目标已圆满 as desktop notifications while the window is hidden, minimised or only "  \
       "小木板 shows; each kind replaces its last one")                                                                 \
+    X(bool, miniWindowLastUsed, MiniWindowLastUsed, "desktop/miniWindowLastUsed", (BoolSetting{false}),                \
+      "whether 小木板 was showing at the last quit, for 启动时隐藏到托盘; not shown in 设置")                            \
     X(bool, trayNoticeGiven, TrayNoticeGiven, "desktop/trayNoticeGiven", (BoolSetting{false}),                         \
       "set once the first close to the tray has said \"叩灵板仍在托盘中运行\"; not shown in 设置")                     \
     X(bool, reminder, Reminder, "reminder/enabled", (BoolSetting{false}),                                              \
