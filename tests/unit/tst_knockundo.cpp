@@ -2,8 +2,15 @@
 #include "knocksession.h"
 #include "knockundo.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace klb;
 using namespace klb::test;
@@ -18,6 +25,8 @@ private slots:
     void steps();
     void restartOffersNothing();
     void resetIsInTheStoreAtOnce();
+    void killedInTheWindow_data();
+    void killedInTheWindow();
 
 private:
     // Lets the store's answers and the windows' closes arrive.
@@ -144,6 +153,47 @@ void TestKnockUndo::resetIsInTheStoreAtOnce()
     QVERIFY(undo.canUndoReset());
     QVERIFY(undo.undoReset());
     QCOMPARE(m_store.entries.value(QStringLiteral("credit")).toInteger(), 7);
+}
+
+// The real preference file under a child killed with SIGKILL while a reset's undo is open, or just
+// after it was undone: the file is whole and holds the one or the other, never something between.
+void TestKnockUndo::killedInTheWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<QJsonValue>("credit");
+    QTest::newRow("in the window: the reset is final")
+        << QStringList() << QByteArray("offered") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("after 撤销: the merit is back") << QStringList{"undo"} << QByteArray("undone") << QJsonValue(5);
+}
+
+void TestKnockUndo::killedInTheWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/undo_peer"), QStringList{path} + arguments);
+    QVERIFY(child.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += child.readAll()).contains(said + '\n'), 10000);
+    // Busy, with its window open: it answers and is still running when killed.
+    QCOMPARE(child.state(), QProcess::Running);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    // The store keeps its entries under the app's name.
+    QTEST(document.object().value(QStringLiteral("koulingban.credit")), "credit");
+    // No temporary file of a write cut short is left beside it.
+    const QStringList leftovers = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(leftovers.size() == 1, qPrintable(leftovers.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(TestKnockUndo)
