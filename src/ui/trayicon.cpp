@@ -151,7 +151,7 @@ void TrayIcon::addEndSitting(const std::function<void()>& end, const std::functi
 void TrayIcon::say(const QString& text)
 {
     m_said = text;
-    m_tray.showMessage(QStringLiteral("叩灵板"), text);
+    m_tray.showMessage(QCoreApplication::translate("klb", "叩灵板"), text);
 }
 
 QString TrayIcon::toolTipFor(qint64 credit, const QString& practice)

@@ -125,7 +125,9 @@ void TestUndoControl::menuTakesBackTheLastKnock()
     QTRY_COMPARE(m_home->credit(), 41);
     auto [texts, takeBack] = entries();
     QVERIFY(takeBack);
-    QCOMPARE(texts.first(), QStringLiteral("撤销上一次叩击"));
+    // Just above 退出: the entries above it keep their places.
+    QCOMPARE(texts.indexOf(QStringLiteral("撤销上一次叩击")), texts.size() - 2);
+    QCOMPARE(texts.last(), QStringLiteral("退出"));
     takeBack->trigger();
     QTRY_COMPARE(m_home->credit(), 40);
     QCOMPARE(m_record.kept.on(m_record.day), 0);
