@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "homefixture.h"
 #include "knockundo.h"
 #include "noticeoverlay.h"
@@ -5,6 +6,7 @@
 #include "woodblockview.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QMenu>
 #include <QTest>
 
@@ -16,6 +18,7 @@ class TestUndoControl final : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Accessibility::install(); }
     void init();
     void cleanup();
     void resetUndone_data();
@@ -71,6 +74,11 @@ void TestUndoControl::resetUndone()
     NoticeOverlay* notice = m_nav->notice();
     QCOMPARE(notice->text(), QStringLiteral("已重置"));
     QCOMPARE(notice->spokenText(), QStringLiteral("已重置 · 撤销"));
+    // What the screen reader hears: a notification with the text and its action.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(notice);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Notification);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("已重置 · 撤销"));
     QAbstractButton* action = notice->actionButton();
     QVERIFY(action && action->isVisible());
     QVERIFY(notice->rect().contains(action->geometry()));
