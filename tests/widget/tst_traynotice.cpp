@@ -1,5 +1,6 @@
 #include "deskfixture.h"
 #include "fakes.h"
+#include "homefixture.h"
 #include "settings.h"
 #include "trayicon.h"
 #include "traynotice.h"
@@ -28,7 +29,8 @@ private:
 void TestTrayNotice::init()
 {
     QVERIFY(m_desk.open());
-    m_tray = std::make_unique<TrayIcon>(*m_desk.nav, *m_desk.session, *m_desk.actions, *m_desk.settings);
+    m_tray = std::make_unique<TrayIcon>(*m_desk.nav, *m_desk.session, *practiceBookOf(*m_desk.nav), *m_desk.actions,
+                                        *m_desk.settings);
     m_notifier.showing.clear();
     m_notifier.asked = 0;
 }
