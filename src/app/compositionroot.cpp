@@ -297,7 +297,7 @@ void CompositionRoot::showTray()
         [actions] { actions->endSitting(); },
         [settings, sitting] { return sitting->running() && (settings->showSitting() || settings->dedication()); });
     // After the first frame: the notification server's name is looked up on the bus.
-    m_signals = std::make_unique<DesktopSignals>(*m_window, *m_actions, m_settings, *m_record, m_clock);
+    m_signals = std::make_unique<DesktopSignals>(*m_window, *m_actions, m_settings, *m_record, m_book, m_clock);
     m_signals->followTray(*m_tray);
 }
 

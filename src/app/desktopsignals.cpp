@@ -17,17 +17,13 @@
 namespace klb {
 
 DesktopSignals::DesktopSignals(Navigator& window, AppActions& actions, Settings& settings, PracticeRecord& record,
-                               const Clock& clock)
+                               const PracticeBook& book, const Clock& clock)
     : m_settings(settings)
     , m_notifier(QDBusConnection::sessionBus(), MyApp::title(), QString::fromUtf8(buildconfig::appId),
                  QString::fromUtf8(buildconfig::appId))
     , m_reminder(
           settings, clock, m_notifier,
-          // Until the record is read today's figure is not known: the next minute looks again.
-          [&record, &settings] {
-              return !record.isLoaded() ||
-                     DailyReminder::practiceDone(record.tally().on(record.today()), settings.dailyGoal());
-          },
+          [&record, &book, &settings] { return DailyReminder::currentPracticeDone(record, book, settings); },
           EventLoopTimer::factory())
 {
     if (auto* home = qobject_cast<MyHomePage*>(window.currentScreen()); home && home->progressLine())

@@ -13,6 +13,7 @@ class AppActions;
 class Clock;
 class HiddenNotifier;
 class Navigator;
+class PracticeBook;
 class PracticeRecord;
 class Settings;
 class TrayIcon;
@@ -24,7 +25,7 @@ class DesktopSignals final : public QObject {
 
 public:
     DesktopSignals(Navigator& window, AppActions& actions, Settings& settings, PracticeRecord& record,
-                   const Clock& clock);
+                   const PracticeBook& book, const Clock& clock);
     ~DesktopSignals() override;
 
     DesktopNotifier& notifier() { return m_notifier; }

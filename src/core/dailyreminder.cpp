@@ -3,11 +3,23 @@
 #include "clock.h"
 #include "desktopnotifier.h"
 #include "messages.h"
+#include "practicebook.h"
+#include "practicerecord.h"
+#include "practicetargets.h"
 #include "settings.h"
 
 #include <QTimeZone>
 
 namespace klb {
+
+bool DailyReminder::currentPracticeDone(const PracticeRecord& record, const PracticeBook& book,
+                                        const Settings& settings)
+{
+    if (!record.isLoaded())
+        return true;
+    const Practice& practice = book.current();
+    return practiceDone(record.tallyOf(practice.id).on(record.today()), PracticeTargets::dailyGoal(practice, settings));
+}
 
 DailyReminder::DailyReminder(Settings& settings, const Clock& clock, DesktopNotifier& notifier, Done done,
                              PeriodicTimerFactory timers, QObject* parent)

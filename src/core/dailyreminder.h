@@ -13,6 +13,8 @@ namespace klb {
 
 class Clock;
 class DesktopNotifier;
+class PracticeBook;
+class PracticeRecord;
 class Settings;
 
 // 每日提醒: at the set time, on the set days, one notification while today's practice is not done. At most
@@ -40,6 +42,9 @@ public:
 
     // Done with a goal of goal knocks (0: none) and knocks made today.
     static bool practiceDone(qint64 knocksToday, int goal) { return goal > 0 ? knocksToday >= goal : knocksToday > 0; }
+    // Done for the current practice: its own goal (else 设置's) and its knocks today. Until the record is
+    // read today's figure is not known: done, so the next minute looks again.
+    static bool currentPracticeDone(const PracticeRecord& record, const PracticeBook& book, const Settings& settings);
 
     // Looks at the clock now (also what each tick does).
     void look();

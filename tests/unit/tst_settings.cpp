@@ -56,8 +56,7 @@ QString shown(const BoolSetting& declared)
 }
 QString shown(const TextSetting& declared)
 {
-    const QString fallback = QString::fromUtf8(declared.fallback);
-    return fallback.isEmpty() ? QStringLiteral("none") : QStringLiteral("`%1`").arg(fallback);
+    return QStringLiteral("`%1`").arg(QString::fromUtf8(declared.fallback));
 }
 QString shown(const RectSetting&)
 {

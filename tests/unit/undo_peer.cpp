@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     PreferenceMeritStore store(preferences);
     test::FakeRecord record;
     KnockSession session(store, record, EventLoopTimer::factory());
-    KnockUndo undoing(session, record, EventLoopTimer::factory());
+    KnockUndo undoing(session, EventLoopTimer::factory());
     QObject::connect(&undoing, &KnockUndo::resetOffered, &app, [&] {
         preferences.store().flush();
         say("offered");
