@@ -1,5 +1,6 @@
 #include "dailyreminder.h"
 #include "fakes.h"
+#include "practicebook.h"
 #include "settings.h"
 
 #include <QSignalSpy>
@@ -18,6 +19,8 @@ private slots:
     void steps();
     void actionsComeBack();
     void turnedOnLate();
+    void currentPracticeDone_data();
+    void currentPracticeDone();
 
 private:
     std::unique_ptr<DailyReminder> make();
@@ -153,6 +156,50 @@ void TestDailyReminder::turnedOnLate()
     QCOMPARE(m_notifier.asked, 1);
     m_settings->setReminder(false);
     QCOMPARE(m_timers.running(), 0);
+}
+
+// What the shipped reminder asks: the current practice's goal (its own, else 设置's) and its own knocks today.
+void TestDailyReminder::currentPracticeDone_data()
+{
+    QTest::addColumn<bool>("onNianfo");
+    QTest::addColumn<int>("goal");       // 设置's
+    QTest::addColumn<int>("nianfoGoal"); // -1: 设置's
+    QTest::addColumn<int>("gongdeKnocks");
+    QTest::addColumn<int>("nianfoKnocks");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("功德 at 设置's goal") << false << 10 << -1 << 10 << 0 << true << true;
+    QTest::newRow("功德 under it, 念佛's knocks not counted") << false << 10 << -1 << 9 << 5 << true << false;
+    QTest::newRow("念佛 under 设置's goal, 功德's not counted") << true << 10 << -1 << 10 << 3 << true << false;
+    QTest::newRow("念佛 at 设置's goal") << true << 10 << -1 << 0 << 10 << true << true;
+    QTest::newRow("念佛 at its own goal") << true << 10 << 3 << 0 << 3 << true << true;
+    QTest::newRow("念佛 with no goal: one knock of it") << true << 10 << 0 << 0 << 1 << true << true;
+    QTest::newRow("念佛 with no goal: none of it") << true << 10 << 0 << 5 << 0 << true << false;
+    QTest::newRow("not read yet: looked at again later") << true << 10 << -1 << 0 << 0 << false << true;
+}
+
+void TestDailyReminder::currentPracticeDone()
+{
+    QFETCH(bool, onNianfo);
+    QFETCH(int, goal);
+    QFETCH(int, nianfoGoal);
+    QFETCH(int, gongdeKnocks);
+    QFETCH(int, nianfoKnocks);
+    m_settings->setDailyGoal(goal);
+    PracticeBook book;
+    QString nianfo;
+    QCOMPARE(book.add(QStringLiteral("念佛"), &nianfo), PracticeNameProblem::none);
+    QVERIFY(book.setDailyGoal(nianfo, nianfoGoal));
+    if (onNianfo)
+        QVERIFY(book.setCurrent(nianfo));
+    FakeRecord record;
+    for (int i = 0; i < gongdeKnocks; ++i)
+        record.addKnock();
+    for (int i = 0; i < nianfoKnocks; ++i)
+        record.addKnock(nianfo);
+    QFETCH(bool, loaded);
+    record.loaded = loaded;
+    QTEST(DailyReminder::currentPracticeDone(record, book, *m_settings), "done");
 }
 
 QTEST_GUILESS_MAIN(TestDailyReminder)

@@ -1,6 +1,7 @@
 #include "fakes.h"
 #include "knocksession.h"
 #include "knockundo.h"
+#include "practicebook.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,9 @@ private:
     FakeMeritStore m_store;
     FakeRecord m_record;
     std::unique_ptr<TimerBoard> m_timers;
+    // 功德 and 念佛.
+    std::unique_ptr<PracticeBook> m_book;
+    QString m_nianfo;
 };
 
 void TestKnockUndo::init()
@@ -48,11 +52,16 @@ void TestKnockUndo::init()
     m_record.knocks = 0;
     m_record.takenBack = 0;
     m_record.kept = {};
+    m_record.others.clear();
+    m_record.merit.clear();
     m_timers = std::make_unique<TimerBoard>();
+    m_book = std::make_unique<PracticeBook>();
+    QCOMPARE(m_book->add(QStringLiteral("念佛"), &m_nianfo), PracticeNameProblem::none);
 }
 
 // Each letter one step: k knock, r reset, z Ctrl+Z, u undo the reset, b take back the knock,
-// t the knock's 5 s pass, T the reset's 10 s pass.
+// t the knock's 5 s pass, T the reset's 10 s pass, p 念佛 the current practice, g 功德 again. The
+// merit is the current practice's at the end.
 void TestKnockUndo::steps_data()
 {
     QTest::addColumn<QString>("script");
@@ -73,12 +82,19 @@ void TestKnockUndo::steps_data()
     QTest::newRow("a later knock opens a window again") << "kktkz" << qint64(2) << 2 << int(K::none);
     QTest::newRow("reset closes the knock's window") << "kkrb" << qint64(0) << 2 << int(K::reset);
     QTest::newRow("reset's window outlives the knock's") << "kkrkt" << qint64(1) << 3 << int(K::reset);
+    QTest::newRow("念佛: reset undone") << "pkkkrz" << qint64(3) << 3 << int(K::none);
+    QTest::newRow("念佛: last knock taken back") << "pkkz" << qint64(1) << 1 << int(K::none);
+    QTest::newRow("念佛's reset undone into 念佛 under 功德") << "pkkkrgkup" << qint64(3) << 4 << int(K::knock);
+    QTest::newRow("念佛's knock taken back under 功德") << "pkkgzp" << qint64(1) << 1 << int(K::none);
+    QTest::newRow("念佛's knock taken back, 功德 as it was") << "kpkkgz" << qint64(1) << 2 << int(K::none);
+    QTest::newRow("功德's knock taken back under 念佛") << "kkpz" << qint64(0) << 1 << int(K::none);
+    QTest::newRow("功德 keeps its merit over 念佛's undo") << "kpkkkrzg" << qint64(1) << 4 << int(K::none);
 }
 
 void TestKnockUndo::steps()
 {
     QFETCH(QString, script);
-    KnockSession session(m_store, m_record, m_timers->factory());
+    KnockSession session(m_store, m_record, *m_book, m_timers->factory());
     KnockUndo undo(session, m_timers->factory());
     QSignalSpy offered(&undo, &KnockUndo::resetOffered);
     settle();
@@ -105,6 +121,12 @@ void TestKnockUndo::steps()
         case 'T':
             m_timers->tick(KnockUndo::resetWindow);
             break;
+        case 'p':
+            QVERIFY(m_book->setCurrent(m_nianfo));
+            break;
+        case 'g':
+            QVERIFY(m_book->setCurrent(Practice::firstId));
+            break;
         default:
             QFAIL("unknown step");
         }
@@ -113,8 +135,8 @@ void TestKnockUndo::steps()
     QTEST(session.credit(), "credit");
     QTEST(m_record.knocks, "recordKnocks");
     QTEST(int(undo.offered()), "offered");
-    QCOMPARE(m_store.entries.value(QStringLiteral("credit")).toInteger(0), session.credit());
-    QCOMPARE(m_record.kept.on(m_record.day), qint64(m_record.knocks));
+    QCOMPARE(m_store.entries.value(QStringLiteral("credit")).toInteger(0), session.creditOf(Practice::firstId));
+    QCOMPARE(m_record.kept.on(m_record.day) + m_record.tallyOf(m_nianfo).on(m_record.day), qint64(m_record.knocks));
     QCOMPARE(offered.isEmpty(), !script.contains(u'r') || script.startsWith(u'r'));
 }
 
