@@ -56,6 +56,15 @@ enum class Message {
     soundKeptLost,
     syncFolderProblem,
     syncFileSkipped,
+    resetDone,
+    undoAction,
+    resetUndone,
+    knockTakenBack,
+    stillInTray,
+    reminderTitle,
+    reminderBody,
+    reminderKnock,
+    reminderOpen,
 };
 
 struct Messages final {

@@ -28,6 +28,9 @@ public:
     void removePractice(const QString& practiceId) override;
     qint64 meritOf(const QString& practiceId) const override;
     void resetMeritOf(const QString& practiceId) override;
+    // An undo's changes, to this computer's record; the folder keeps what it was told.
+    bool takeBackKnock() override { return m_local.takeBackKnock(); }
+    void changeMeritOf(const QString& practiceId, qint64 by) override { m_local.changeMeritOf(practiceId, by); }
     QDate today() const override { return m_local.today(); }
     int currentHour() const override { return m_local.currentHour(); }
     bool isLoaded() const override { return m_local.isLoaded(); }

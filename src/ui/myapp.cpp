@@ -10,6 +10,7 @@
 #include "soundfilessection.h"
 #include "statspage.h"
 #include "svgiconengine.h"
+#include "undocontrol.h"
 
 #include <QCoreApplication>
 
@@ -68,6 +69,8 @@ std::unique_ptr<Navigator> MyApp::build() const
             home->followSitting(*services.sitting, services.endSitting, services.timers);
         if (services.synced)
             home->followSync(*services.synced);
+        if (services.undo)
+            new UndoControl(nav, *services.undo, home);
         return home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {

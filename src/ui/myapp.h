@@ -28,6 +28,8 @@ class UrlOpener;
 class UserFiles;
 
 // The application root: its title, theme and routes.
+class KnockUndo;
+
 class MyApp final {
 public:
     static constexpr QRgb seedColour = 0xFF842029;
@@ -59,6 +61,8 @@ public:
         PeriodicTimerFactory timers{};
         // Where set, 设置 shows 同步.
         SyncedCounts* synced = nullptr;
+        // Where set, Ctrl+Z and the notice after a reset undo through it.
+        KnockUndo* undo = nullptr;
     };
 
     explicit MyApp(Services services);

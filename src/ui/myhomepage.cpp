@@ -208,6 +208,11 @@ void MyHomePage::setMiniWindowOpener(std::function<void()> open)
     m_menu->setMiniWindow(std::move(open));
 }
 
+void MyHomePage::setTakeBack(std::function<void()> run, std::function<bool()> offered)
+{
+    m_menu->setTakeBack(std::move(run), std::move(offered));
+}
+
 void MyHomePage::toggleAutoKnock()
 {
     m_session.toggleAutoKnock();

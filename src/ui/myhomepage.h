@@ -60,6 +60,8 @@ public:
     void setMiniWindowOpener(std::function<void()> open);
     // The banner says what the sync folder could not do.
     void followSync(SyncedCounts& counts);
+    // Where set, the context menu offers 撤销上一次叩击 while offered() says so.
+    void setTakeBack(std::function<void()> run, std::function<bool()> offered);
     void openSettings();
     // With settings: the sitting's line, 结束本次 and 重新开始本轮 in the menu, the dedication, and the
     // chant following 诵经. end is what 结束本次 does.

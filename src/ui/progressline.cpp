@@ -195,6 +195,10 @@ void ProgressLine::tell(qint64 before, qint64 after, bool soundOn)
         m_navigator.showNotice(Messages::text(Message::roundDone));
     }
     refresh();
+    if (round)
+        emit roundCompleted();
+    if (goalMet)
+        emit goalReached();
 }
 
 void ProgressLine::refresh()

@@ -43,6 +43,11 @@ public:
     // For the volume: null while the bell is not wanted.
     SoundPlayer* bell() const { return m_bell.get(); }
 
+signals:
+    // After the line shows the knock that filled a round, or reached today's goal (once a day).
+    void roundCompleted();
+    void goalReached();
+
 private:
     void roundsChanged();
     void practiceSwitched();

@@ -8,7 +8,9 @@
 #include "languagesection.h"
 #include "messages.h"
 #include "navigator.h"
+#include "notifysection.h"
 #include "practicesection.h"
+#include "remindersection.h"
 #include "scrolledbody.h"
 #include "settings.h"
 #include "shortcutedit.h"
@@ -107,6 +109,8 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addCheck(tr("任意处叩击"), Settings::knockAnywhereKey, &Settings::knockAnywhere, &Settings::setKnockAnywhere);
     addShortcut();
     addCheck(tr("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
+    m_column->addWidget(new NotifySection(m_settings));
+    m_column->addWidget(new ReminderSection(m_settings));
     m_column->addWidget(new SittingSection(settings));
     if (synced)
         m_column->addWidget(new SyncSection(settings, *synced));
