@@ -86,6 +86,9 @@ fuzz:
 	LSAN_OPTIONS=suppressions=tests/fuzz/sound-leaks.supp \
 		$(FUZZ_DIR)/tests/fuzz/fuzz_sound_file -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 		$(FUZZ_DIR)/sound-corpus tests/fuzz/sound-corpus
+	mkdir -p $(FUZZ_DIR)/sync-corpus
+	$(FUZZ_DIR)/tests/fuzz/fuzz_sync_file -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+		$(FUZZ_DIR)/sync-corpus tests/fuzz/sync-corpus
 
 # Measures the app against a bare Qt window; writes bench/RESULTS.md. BENCH_RUNS=3 for a quick run.
 bench:

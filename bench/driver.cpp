@@ -138,8 +138,8 @@ int main(int argc, char* argv[])
     std::string load = run("cut -d' ' -f1-3 /proc/loadavg");
     load.erase(load.find_last_not_of('\n') + 1);
 
-    // BENCH_ONLY=startup,rss,cpu,autoknock,native,desktop,clicks,settings,appearance,language,sitting,fastautoknock,
-    // bell,store,size picks figures, for before-and-after runs of one.
+    // BENCH_ONLY=startup,rss,cpu,autoknock,native,desktop,clicks,settings,appearance,language,sitting,practices,
+    // fastautoknock,bell,store,size picks figures, for before-and-after runs of one.
     const std::string only = "," + envText("BENCH_ONLY") + ",";
     const auto wanted = [&only](const char* figure) {
         return only == ",," || only.find("," + std::string(figure) + ",") != std::string::npos;
@@ -169,6 +169,8 @@ int main(int argc, char* argv[])
         fastAutoKnock(paths, std::max(2, envInt("BENCH_AUTOKNOCK_SECONDS", 60)), server, results);
     if (wanted("language"))
         languageStartup(paths, runs, results);
+    if (wanted("practices"))
+        practicesStartup(paths, runs, results);
     if (wanted("bell"))
         bell(paths, std::max(1, runs / 3), pointer, results);
     if (wanted("store"))

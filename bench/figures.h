@@ -20,6 +20,8 @@ void desktop(const Paths& paths, int runs, int seconds, const Servers& server, X
 void clicks(const Paths& paths, int launches, XPointer& pointer, Results& out);
 void settingsStartup(const Paths& paths, int runs, Results& out);
 void appearanceStartup(const Paths& paths, int runs, Results& out);
+// 20 practices against one, each from a record file of its own.
+void practicesStartup(const Paths& paths, int runs, Results& out);
 // First paints of alternating runs with conf as koulingban.conf (true) and none (false).
 std::map<bool, std::vector<double>> firstPaints(const Paths& paths, int runs, const std::string& conf);
 // The first frame with 显示本次 on against off; auto-knock at 0.5 s: its cost, every strike heard.

@@ -16,10 +16,12 @@
 
 namespace klb {
 
-// What a run adds to the fresh home: variables (a session bus) and the app's koulingban.conf.
+// What a run adds to the fresh home: variables (a session bus), the app's koulingban.conf and a
+// record file to start from.
 struct Extras {
     std::vector<std::string> env;
     std::string conf;
+    std::filesystem::path record = {};
 };
 
 // A started program with a fresh home and data directory, its window painted.
@@ -36,6 +38,11 @@ public:
         if (!extras.conf.empty()) {
             std::filesystem::create_directories(m_dir / "config" / "koulingban");
             std::ofstream(m_dir / "config" / "koulingban" / "koulingban.conf") << extras.conf;
+        }
+        if (!extras.record.empty()) {
+            const std::filesystem::path data = m_dir / "data" / "koulingban" / "koulingban";
+            std::filesystem::create_directories(data);
+            std::filesystem::copy_file(extras.record, data / "practice-record.sqlite");
         }
         std::vector<std::string> env = {
             "PATH=" + envText("PATH"),

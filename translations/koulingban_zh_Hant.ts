@@ -267,6 +267,46 @@
         <source>无法再读取所选的%1，已改用默认声音。</source>
         <translation>無法再讀取所選的%1，已改用預設聲音。</translation>
     </message>
+    <message>
+        <source>已重置</source>
+        <translation>已重置</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>撤銷</translation>
+    </message>
+    <message>
+        <source>已撤销重置</source>
+        <translation>已撤銷重置</translation>
+    </message>
+    <message>
+        <source>已撤销上一次叩击</source>
+        <translation>已撤銷上一次叩擊</translation>
+    </message>
+    <message>
+        <source>叩灵板仍在托盘中运行</source>
+        <translation>叩靈板仍在托盤中運行</translation>
+    </message>
+    <message>
+        <source>今日功课</source>
+        <translation>今日功課</translation>
+    </message>
+    <message>
+        <source>今天还没有叩完，来叩几下吧。</source>
+        <translation>今天還沒有叩完，來叩幾下吧。</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>打開</translation>
+    </message>
+    <message>
+        <source>同步文件夹暂时用不了（%1），计数照常保存在本机。</source>
+        <translation>同步資料夾暫時用不了（%1），計數照常儲存在本機。</translation>
+    </message>
+    <message>
+        <source>同步文件夹里的 %1 读不了（%2），已跳过。</source>
+        <translation>同步資料夾裡的 %1 讀不了（%2），已跳過。</translation>
+    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>
@@ -608,6 +648,10 @@
         <source>退出</source>
         <translation>退出</translation>
     </message>
+    <message>
+        <source>撤销上一次叩击</source>
+        <translation>撤銷上一次叩擊</translation>
+    </message>
 </context>
 <context>
     <name>klb::KnockAnywhereStatus</name>
@@ -707,6 +751,17 @@
     <message>
         <source>重新开始本轮</source>
         <translation>重新開始本輪</translation>
+    </message>
+</context>
+<context>
+    <name>klb::NotifySection</name>
+    <message>
+        <source>启动时隐藏到托盘</source>
+        <translation>啟動時隱藏到托盤</translation>
+    </message>
+    <message>
+        <source>隐藏时通知</source>
+        <translation>隱藏時通知</translation>
     </message>
 </context>
 <context>
@@ -843,6 +898,81 @@
     <message>
         <source>今日 %1 / %2</source>
         <translation>今日 %1 / %2</translation>
+    </message>
+</context>
+<context>
+    <name>klb::ReminderSection</name>
+    <message>
+        <source>每日提醒</source>
+        <translation>每日提醒</translation>
+    </message>
+    <message>
+        <source>提醒</source>
+        <translation>提醒</translation>
+    </message>
+    <message>
+        <source>提醒时间</source>
+        <translation>提醒時間</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>一</source>
+        <translation>一</translation>
+    </message>
+    <message>
+        <source>二</source>
+        <translation>二</translation>
+    </message>
+    <message>
+        <source>三</source>
+        <translation>三</translation>
+    </message>
+    <message>
+        <source>四</source>
+        <translation>四</translation>
+    </message>
+    <message>
+        <source>五</source>
+        <translation>五</translation>
+    </message>
+    <message>
+        <source>六</source>
+        <translation>六</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>星期一</source>
+        <translation>星期一</translation>
+    </message>
+    <message>
+        <source>星期二</source>
+        <translation>星期二</translation>
+    </message>
+    <message>
+        <source>星期三</source>
+        <translation>星期三</translation>
+    </message>
+    <message>
+        <source>星期四</source>
+        <translation>星期四</translation>
+    </message>
+    <message>
+        <source>星期五</source>
+        <translation>星期五</translation>
+    </message>
+    <message>
+        <source>星期六</source>
+        <translation>星期六</translation>
+    </message>
+    <message>
+        <source>星期日</source>
+        <translation>星期日</translation>
     </message>
 </context>
 <context>
@@ -1243,6 +1373,10 @@
         <source>确定</source>
         <translation>確定</translation>
     </message>
+    <message>
+        <source>功课</source>
+        <translation>功課</translation>
+    </message>
 </context>
 <context>
     <name>klb::StoreBanner</name>
@@ -1265,6 +1399,61 @@
     <message>
         <source>关闭提示</source>
         <translation>關閉提示</translation>
+    </message>
+</context>
+<context>
+    <name>klb::SyncSection</name>
+    <message>
+        <source>选择…</source>
+        <translation>選擇…</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>同步</source>
+        <translation>同步</translation>
+    </message>
+    <message>
+        <source>同步文件夹</source>
+        <translation>同步資料夾</translation>
+    </message>
+    <message>
+        <source>未设置（不同步）</source>
+        <translation>未設定（不同步）</translation>
+    </message>
+    <message>
+        <source>选择同步文件夹</source>
+        <translation>選擇同步資料夾</translation>
+    </message>
+    <message>
+        <source>清除同步文件夹</source>
+        <translation>清除同步資料夾</translation>
+    </message>
+    <message>
+        <source>尚未写入</source>
+        <translation>尚未寫入</translation>
+    </message>
+    <message>
+        <source>%1（本机）· 最后更改 %2</source>
+        <translation>%1（本機）· 最後更改 %2</translation>
+    </message>
+    <message>
+        <source>%1 · 最后更改 %2</source>
+        <translation>%1 · 最後更改 %2</translation>
+    </message>
+    <message>
+        <source>文件夹中还没有其他电脑。</source>
+        <translation>資料夾中還沒有其他電腦。</translation>
+    </message>
+    <message>
+        <source>同步：%1</source>
+        <translation>同步：%1</translation>
+    </message>
+    <message>
+        <source>同步：%1 读不了（%2），已跳过</source>
+        <translation>同步：%1 讀不了（%2），已跳過</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,7 @@ QString CommandLine::usage()
                           "  -v, --version      show the version and exit\n"
                           "  --action ACTION    perform ACTION in the running copy, or start one and\n"
                           "                     perform it there: %1\n"
+                          "  --autostart        started at login: with 启动时隐藏到托盘 set, no window\n"
                           "\n"
                           "Qt's own options (-platform NAME, -display NAME, ...) are passed on to Qt.\n")
         .arg(ApplicationService::actionNames().join(QStringLiteral(", ")));
@@ -46,6 +47,8 @@ CommandLine CommandLine::parse(const QStringList& args)
             line.m_outcome = Outcome::version;
             line.m_answer = QStringLiteral("koulingban %1\n").arg(QString::fromUtf8(buildconfig::version));
             return line;
+        } else if (arg == QLatin1String("--autostart")) {
+            line.m_atLogin = true;
         } else if (arg == QLatin1String("--action") || arg.startsWith(QLatin1String("--action="))) {
             QString name;
             if (arg.contains(QLatin1Char('=')))

@@ -18,6 +18,8 @@ public:
     Outcome outcome() const { return m_outcome; }
     // The action to perform, or empty.
     const QString& action() const { return m_action; }
+    // Started by the login entry (--autostart), which may start it without a window.
+    bool atLogin() const { return m_atLogin; }
     // What to print for help, version or an error, and where it goes.
     const QString& answer() const { return m_answer; }
     // Prints the answer (an error on standard error) and returns the exit status.
@@ -28,6 +30,7 @@ public:
 private:
     Outcome m_outcome = Outcome::run;
     QString m_action;
+    bool m_atLogin = false;
     QString m_answer;
 };
 

@@ -104,6 +104,11 @@ void CompositionRoot::followAutostart(AutostartEntry& entry, Settings& settings)
                               .arg(on ? QStringLiteral("write") : QStringLiteral("remove"), error));
     };
     QObject::connect(&settings, &Settings::autostartChanged, &settings, apply);
+    // An entry of an earlier version, without --autostart, is written anew when it would start hidden.
+    QObject::connect(&settings, &Settings::startHiddenChanged, &settings, [apply, &settings] {
+        if (settings.autostart())
+            apply();
+    });
     if (settings.autostart() && !entry.isSet())
         apply();
 }
@@ -132,7 +137,7 @@ void CompositionRoot::perform(const QString& action)
         Console::line(QStringLiteral("no action named %1").arg(action));
 }
 
-void CompositionRoot::showWindow()
+void CompositionRoot::showWindow(bool atLogin)
 {
     m_audio = std::make_unique<DeferredSound>([this]() -> std::unique_ptr<SoundOutput> {
         // On PipeWire its own module, which loads no part of libpulse; on PulseAudio the libpulse one.
@@ -155,13 +160,16 @@ void CompositionRoot::showWindow()
     m_record = std::make_unique<SqliteRecord>(SqliteRecord::defaultFilePath(), m_clock);
     m_record->keepDailyBackups(PreferenceFile::defaultFilePath());
     m_backups = std::make_unique<RecordBackupShelf>(*m_record, m_preferences);
-    m_practiceKeeper = std::make_unique<PracticeKeeper>(m_book, *m_record, m_settings);
-    m_session = std::make_unique<KnockSession>(*m_store, *m_record, m_book, EventLoopTimer::factory());
+    m_sync = std::make_unique<SyncWiring>(m_settings, m_clock, m_dataDir, *m_record, *m_store);
+    m_practiceKeeper = std::make_unique<PracticeKeeper>(m_book, m_sync->record(), m_settings);
+    m_session = std::make_unique<KnockSession>(m_sync->store(), m_sync->record(), m_book, EventLoopTimer::factory());
+    m_sync->follow(*m_session);
     m_session->followSound(*m_audio);
     m_sittingFile = std::make_unique<SittingFile>(SittingFile::defaultFilePath(SqliteRecord::defaultFilePath()));
     m_sittings = std::make_unique<SittingWiring>(*m_session, *m_record, m_settings, m_clock, EventLoopTimer::factory(),
                                                  m_sittingFile.get());
     m_sittings->sitting().setPracticeOf([this] { return m_book.currentId(); });
+    m_undo = std::make_unique<KnockUndo>(*m_session, EventLoopTimer::factory());
     DeferredSound* audio = m_audio.get();
     m_appearance = std::make_unique<AppearanceWiring>(m_settings);
     m_root = std::make_unique<MyApp>(MyApp::Services{
@@ -182,7 +190,7 @@ void CompositionRoot::showWindow()
             },
         .links = {buildUrl(buildconfig::privacyUrl), buildUrl(buildconfig::productUrl),
                   buildUrl(buildconfig::authorUrl), buildUrl(buildconfig::iconCreditUrl)},
-        .record = m_record.get(),
+        .record = &m_sync->record(),
         .files = &m_userFiles,
         .settings = &m_settings,
         .backups = m_backups.get(),
@@ -197,13 +205,21 @@ void CompositionRoot::showWindow()
         .sitting = &m_sittings->sitting(),
         .endSitting = [this] { m_actions->endSitting(); },
         .timers = EventLoopTimer::factory(),
+        .synced = &m_sync->counts(),
+        .undo = m_undo.get(),
     });
     m_window = m_root->build();
     m_keptSounds = std::make_unique<KeptSounds>(
         *m_soundFiles, m_settings, [window = m_window.get()](const QString& text) { window->showNotice(text); });
     WindowPlacement::restore(*m_window, m_windowState);
-    followFirstFrame();
-    m_window->show();
+    const bool unseen = atLogin && m_settings.startHidden() && m_settings.trayIcon();
+    if (unseen)
+        QMetaObject::invokeMethod(
+            m_window.get(), [this] { startUnseen(); }, Qt::QueuedConnection);
+    else
+        followFirstFrame();
+    if (!unseen)
+        m_window->show();
     Navigator* window = m_window.get();
     m_actions = std::make_unique<WindowActions>(*window, *m_session);
     WindowActions* actions = m_actions.get();
@@ -266,6 +282,17 @@ void CompositionRoot::followFirstFrame()
         home, &MyHomePage::firstPainted, window, [this] { showTray(); }, Qt::QueuedConnection);
 }
 
+void CompositionRoot::startUnseen()
+{
+    m_window->setWindowIcon(MyApp::icon());
+    m_record->start();
+    m_audio->warmUp();
+    // The tray shows the window where no host takes its icon.
+    showTray();
+    if (m_settings.miniWindowLastUsed())
+        m_mini->open();
+}
+
 void CompositionRoot::showTray()
 {
     m_tray = std::make_unique<TrayIcon>(*m_window, *m_session, m_book, *m_actions, m_settings);
@@ -279,6 +306,9 @@ void CompositionRoot::showTray()
     m_tray->addEndSitting(
         [actions] { actions->endSitting(); },
         [settings, sitting] { return sitting->running() && (settings->showSitting() || settings->dedication()); });
+    // After the first frame: the notification server's name is looked up on the bus.
+    m_signals = std::make_unique<DesktopSignals>(*m_window, *m_actions, m_settings, *m_record, m_book, m_clock);
+    m_signals->followTray(*m_tray);
 }
 
 void CompositionRoot::shutDown()
@@ -287,8 +317,12 @@ void CompositionRoot::shutDown()
         WindowPlacement::save(*m_window, m_windowState);
     if (m_sittings)
         m_sittings->sitting().close();
+    if (m_mini)
+        m_settings.setMiniWindowLastUsed(m_mini->isVisible());
     // Everything counted, and every setting changed, is on disk before the process ends.
     m_preferences.reopen();
+    if (m_sync)
+        m_sync->flush();
     m_settingsFile.flush();
 }
 

@@ -4,12 +4,14 @@
 #include "applicationbus.h"
 #include "deferredsound.h"
 #include "deferredsoundfiles.h"
+#include "desktopsignals.h"
 #include "globalshortcut.h"
 #include "inisettingsstore.h"
 #include "keptsounds.h"
 #include "knockanywhere.h"
 #include "knockanywherestatus.h"
 #include "knocksession.h"
+#include "knockundo.h"
 #include "miniwoodblock.h"
 #include "myapp.h"
 #include "platformmodule.h"
@@ -25,6 +27,7 @@
 #include "sittingfile.h"
 #include "sittingwiring.h"
 #include "sqliterecord.h"
+#include "syncwiring.h"
 #include "systemclock.h"
 #include "trayhost.h"
 #include "trayicon.h"
@@ -57,8 +60,9 @@ public:
     // False when another copy runs: it has been asked to come forward, or to perform action
     // where one is named.
     bool claimInstance(const QString& action = {});
-    // Builds the window on the initial route and shows it.
-    void showWindow();
+    // Builds the window on the initial route and shows it; started at login with 启动时隐藏到托盘 set,
+    // only the tray icon or 小木板 shows (the window too where no tray host takes the icon).
+    void showWindow(bool atLogin = false);
     // One of the desktop entry's actions, asked for on this copy's command line.
     void perform(const QString& action);
     // After the event loop: where the window was, and everything counted, on disk.
@@ -71,6 +75,8 @@ public:
 
 private:
     void followFirstFrame();
+    // What the first frame would start, with no frame to wait for.
+    void startUnseen();
     void showTray();
     // The way this session offers a global shortcut.
     static std::unique_ptr<GlobalShortcut> makeGlobalShortcut();
@@ -97,6 +103,8 @@ private:
     // Outlives the window; writes what is left when it goes.
     std::unique_ptr<SqliteRecord> m_record;
     std::unique_ptr<RecordBackupShelf> m_backups;
+    // Between the record and merit and what the views read; outlives the session.
+    std::unique_ptr<SyncWiring> m_sync;
     // Outlives the window: an export or import still under way answers into it.
     PooledUserFiles m_userFiles;
     // What every view shows and changes; outlives them all.
@@ -107,6 +115,7 @@ private:
     std::unique_ptr<SittingFile> m_sittingFile;
     // The sitting and auto-knock's rules over the session; outlive the views of them.
     std::unique_ptr<SittingWiring> m_sittings;
+    std::unique_ptr<KnockUndo> m_undo;
     // Outlives the settings screen that shows it and the knock from anywhere that sets it.
     KnockAnywhereStatus m_knockAnywhereStatus;
     // Outlives the window, which draws from its scheme.
@@ -118,6 +127,7 @@ private:
     std::unique_ptr<MiniWoodblock> m_mini;
     std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<DesktopSignals> m_signals;
     std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<KnockAnywhere> m_knockAnywhere;
     ApplicationBus m_bus;

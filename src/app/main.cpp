@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     // Quit with nothing running to quit: done.
     if (command.action() == QLatin1String("quit"))
         return 0;
-    root.showWindow();
+    root.showWindow(command.atLogin() && command.action().isEmpty());
     root.perform(command.action());
     const int result = app.exec();
     root.shutDown();

@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
 #include <limits>
 
 namespace klb {
@@ -47,6 +48,16 @@ QFuture<void> CreditData::add(PreferenceSlot& slot)
 QFuture<void> CreditData::del(PreferenceSlot& slot)
 {
     return StoreOp::run<void>(slot, "resetting credit", [](PreferenceStore& store) { return store.remove(key); });
+}
+
+QFuture<void> CreditData::change(PreferenceSlot& slot, qint64 by)
+{
+    return StoreOp::run<void>(slot, "changing credit", [by](PreferenceStore& store) {
+        const qint64 credit = storedCredit(store);
+        const qint64 most = std::numeric_limits<qint64>::max();
+        const qint64 changed = by >= 0 ? (credit > most - by ? most : credit + by) : std::max<qint64>(0, credit + by);
+        return store.setValue(key, QJsonValue(changed));
+    });
 }
 
 QFuture<void> CreditData::set(PreferenceSlot& slot, qint64 credit)

@@ -16,6 +16,8 @@ public:
     static QFuture<void> add(PreferenceSlot& slot);
     // Removes the entry ("delete" is a keyword).
     static QFuture<void> del(PreferenceSlot& slot);
+    // Adds by to the count, kept between 0 and the largest count (an undo).
+    static QFuture<void> change(PreferenceSlot& slot, qint64 by);
     // Puts a count back as it was (a restored backup).
     static QFuture<void> set(PreferenceSlot& slot, qint64 credit);
 };

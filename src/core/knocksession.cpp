@@ -119,13 +119,45 @@ void KnockSession::resetMerit()
 {
     const QString id = m_book.currentId();
     if (id == Practice::firstId) {
+        // Read before the reset in the store's own order, so a knock not yet read back is part of it.
+        const QFuture<qint64> before = m_store.loadCredit();
         m_store.deleteCredit();
         setCredit(0, true);
+        FutureWatch::then(this, before, [this, id](qint64 credit) { emit meritReset(id, credit); });
         return;
     }
+    const qint64 before = m_record.meritOf(id);
     m_record.resetMeritOf(id);
     m_creditNews = true;
     announce(id);
+    emit meritReset(id, before);
+}
+
+void KnockSession::changeCredit(const QString& practiceId, qint64 by)
+{
+    if (practiceId == Practice::firstId) {
+        m_store.changeCredit(by);
+        readCredit(true);
+        return;
+    }
+    // A practice removed since has no merit to change.
+    if (!m_book.find(practiceId))
+        return;
+    m_record.changeMeritOf(practiceId, by);
+    m_creditNews = true;
+    announce(practiceId);
+}
+
+void KnockSession::takeBackKnock(const QString& practiceId)
+{
+    // The merit loses the knock even where the record cannot give it back (emptied since); the
+    // record's take-back lowers the merit of any practice but 功德 itself.
+    if (m_record.takeBackKnock() && practiceId != Practice::firstId) {
+        m_creditNews = true;
+        announce(practiceId);
+        return;
+    }
+    changeCredit(practiceId, -1);
 }
 
 void KnockSession::reloadCredit()

@@ -63,6 +63,10 @@ public:
     std::chrono::milliseconds autoKnockPeriodNow() const { return m_autoKnockPeriod; }
     // The current practice's only.
     void resetMerit();
+    // Adds by (negative: takes away) to that practice's merit, and says it: an undo.
+    void changeCredit(const QString& practiceId, qint64 by);
+    // The last knock, of that practice, out of the record and the merit.
+    void takeBackKnock(const QString& practiceId);
     // Reads the merit again (a restored backup's).
     void reloadCredit();
     // Follows what the output says of its sound server.
@@ -74,6 +78,8 @@ signals:
     void creditChanged(qint64 credit);
     // Any practice's merit, the current one's included, as creditChanged says it.
     void practiceCreditChanged(const QString& practiceId, qint64 credit);
+    // A reset of that practice has been applied; before is the merit held just ahead of it.
+    void meritReset(const QString& practiceId, qint64 before);
     void soundOnChanged(bool on);
     void autoKnockOnChanged(bool on);
     void soundAvailableChanged(bool available);

@@ -19,6 +19,8 @@ public:
     virtual QFuture<qint64> loadCredit() = 0;
     virtual QFuture<void> addCredit() = 0;
     virtual QFuture<void> deleteCredit() = 0;
+    // Adds by (negative: takes away) to the stored merit, which stays between 0 and the largest count.
+    virtual QFuture<void> changeCredit(qint64 by) = 0;
     virtual QFuture<bool> loadSound() = 0;
     virtual QFuture<void> setSound(bool on) = 0;
 

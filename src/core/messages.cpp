@@ -57,6 +57,18 @@ constexpr std::array entries{
     Messages::Entry{Message::soundNotKept, QT_TRANSLATE_NOOP("klb", "无法保存它的副本（%1）")},
     Messages::Entry{Message::soundTaken, QT_TRANSLATE_NOOP("klb", "已选用%1：%2")},
     Messages::Entry{Message::soundKeptLost, QT_TRANSLATE_NOOP("klb", "无法再读取所选的%1，已改用默认声音。")},
+    Messages::Entry{Message::syncFolderProblem,
+                    QT_TRANSLATE_NOOP("klb", "同步文件夹暂时用不了（%1），计数照常保存在本机。")},
+    Messages::Entry{Message::syncFileSkipped, QT_TRANSLATE_NOOP("klb", "同步文件夹里的 %1 读不了（%2），已跳过。")},
+    Messages::Entry{Message::resetDone, QT_TRANSLATE_NOOP("klb", "已重置")},
+    Messages::Entry{Message::undoAction, QT_TRANSLATE_NOOP("klb", "撤销")},
+    Messages::Entry{Message::resetUndone, QT_TRANSLATE_NOOP("klb", "已撤销重置")},
+    Messages::Entry{Message::knockTakenBack, QT_TRANSLATE_NOOP("klb", "已撤销上一次叩击")},
+    Messages::Entry{Message::stillInTray, QT_TRANSLATE_NOOP("klb", "叩灵板仍在托盘中运行")},
+    Messages::Entry{Message::reminderTitle, QT_TRANSLATE_NOOP("klb", "今日功课")},
+    Messages::Entry{Message::reminderBody, QT_TRANSLATE_NOOP("klb", "今天还没有叩完，来叩几下吧。")},
+    Messages::Entry{Message::reminderKnock, QT_TRANSLATE_NOOP("klb", "叩一下")},
+    Messages::Entry{Message::reminderOpen, QT_TRANSLATE_NOOP("klb", "打开")},
 };
 
 constexpr std::array kindEntries{

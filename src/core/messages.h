@@ -54,6 +54,17 @@ enum class Message {
     soundNotKept,
     soundTaken,
     soundKeptLost,
+    syncFolderProblem,
+    syncFileSkipped,
+    resetDone,
+    undoAction,
+    resetUndone,
+    knockTakenBack,
+    stillInTray,
+    reminderTitle,
+    reminderBody,
+    reminderKnock,
+    reminderOpen,
 };
 
 struct Messages final {

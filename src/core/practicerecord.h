@@ -25,6 +25,10 @@ public:
     void addKnock() { addKnock(Practice::firstId); }
     // A knock of that practice; one of any practice but 功德 raises its merit too, in the same write.
     virtual void addKnock(const QString& practiceId) = 0;
+    // Takes the last knock (of whichever practice) back out of its day and hour, and out of the merit
+    // of any practice but 功德, once, unless the record was emptied, restored or changed by an import
+    // since; false when there is none to take back.
+    virtual bool takeBackKnock() { return false; }
     // What was read, plus every knock of this run: all practices together.
     virtual const RecordTally& tally() const = 0;
     // One practice's part of tally().
@@ -49,6 +53,12 @@ public:
         return 0;
     }
     virtual void resetMeritOf(const QString& practiceId) { Q_UNUSED(practiceId) }
+    // Adds by (negative: takes away) to the merit of a practice but 功德: a reset undone.
+    virtual void changeMeritOf(const QString& practiceId, qint64 by)
+    {
+        Q_UNUSED(practiceId)
+        Q_UNUSED(by)
+    }
     virtual QDate today() const = 0;
     // The local hour a knock made now lands in (0–23).
     virtual int currentHour() const = 0;

@@ -34,6 +34,11 @@ QFuture<void> PreferenceMeritStore::deleteCredit()
     return looked(CreditData::del(m_slot));
 }
 
+QFuture<void> PreferenceMeritStore::changeCredit(qint64 by)
+{
+    return looked(CreditData::change(m_slot, by));
+}
+
 QFuture<bool> PreferenceMeritStore::loadSound()
 {
     return looked(SoundData::load(m_slot));

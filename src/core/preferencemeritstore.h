@@ -20,6 +20,7 @@ public:
     QFuture<qint64> loadCredit() override;
     QFuture<void> addCredit() override;
     QFuture<void> deleteCredit() override;
+    QFuture<void> changeCredit(qint64 by) override;
     QFuture<bool> loadSound() override;
     QFuture<void> setSound(bool on) override;
 

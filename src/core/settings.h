@@ -83,7 +83,34 @@
     X(bool, rememberAutoKnock, RememberAutoKnock, "autoKnock/remember", (BoolSetting{false}),                          \
       "记住自动叩击: auto-knock is on at start if it was on at the last quit")                                          \
     X(bool, autoKnockWasOn, AutoKnockWasOn, "autoKnock/wasOn", (BoolSetting{false}),                                   \
-      "whether auto-knock was on when last switched or at quit; read only with 记住自动叩击 on")
+      "whether auto-knock was on when last switched or at quit; read only with 记住自动叩击 on") \
+    X(bool, startHidden, StartHidden, "desktop/startHidden", (BoolSetting{false}),                                     \
+      "启动时隐藏到托盘: started at login, the app shows no window: the tray icon, or 小木板 if it was open at the "    \
+      "last quit; without a tray host the window as always")                                                           \
+    X(bool, notifyWhenHidden, NotifyWhenHidden, "desktop/notifyWhenHidden", (BoolSetting{false}),                      \
+      "隐藏时通知: 圆满一轮 and 今日目标已圆满 as desktop notifications while the window is hidden, minimised or only "  \
+      "小木板 shows; each kind replaces its last one")                                                                 \
+    X(bool, miniWindowLastUsed, MiniWindowLastUsed, "desktop/miniWindowLastUsed", (BoolSetting{false}),                \
+      "whether 小木板 was showing at the last quit, for 启动时隐藏到托盘; not shown in 设置")                            \
+    X(bool, trayNoticeGiven, TrayNoticeGiven, "desktop/trayNoticeGiven", (BoolSetting{false}),                         \
+      "set once the first close to the tray has said \"叩灵板仍在托盘中运行\"; not shown in 设置")                     \
+    X(bool, reminder, Reminder, "reminder/enabled", (BoolSetting{false}),                                              \
+      "每日提醒: one notification a day at the time below, on the days below, while the current practice's goal "       \
+      "for today (with no goal: a knock of it) is not met")                                                                                             \
+    X(int, reminderTime, ReminderTime, "reminder/time", (IntSetting{1200, 0, 1439}),                                   \
+      "its time, in minutes after midnight, local time: 0–1439 (1200 = 20:00)")                                                \
+    X(int, reminderDays, ReminderDays, "reminder/days", (IntSetting{127, 1, 127}),                                     \
+      "its days of the week, one bit each from Monday (1) to Sunday (64); 127 = every day")                           \
+    X(QString, reminderShownOn, ReminderShownOn, "reminder/shownOn", (TextSetting{""}),                               \
+      "the day it last came (`yyyy-MM-dd`), so a restart never brings it twice; not shown in 设置") \
+    X(QString, syncFolder, SyncFolder, "sync/folder", (TextSetting{""}),                                               \
+      "同步文件夹: empty = off; else a folder a sync tool (Syncthing, Nextcloud, a network share) keeps on every "     \
+      "computer, where this one keeps `koulingban-<machine>.json` and reads the others'")                              \
+    X(QString, syncMachine, SyncMachine, "sync/machine", (TextSetting{""}),                                            \
+      "this computer's id in the sync folder, made at random when a folder is first set; a copy of this file on "      \
+      "another computer must not keep it")                                                                             \
+    X(QString, syncMachineName, SyncMachineName, "sync/machineName", (TextSetting{""}),                                \
+      "the name 设置 → 同步 shows for this computer, the host name when a folder is first set")
 // clang-format on
 
 namespace klb {

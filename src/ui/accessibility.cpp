@@ -131,7 +131,7 @@ QAccessibleInterface* createInterface(const QString& className, QObject* object)
     }
     if (className == u"klb::NoticeOverlay") {
         auto* notice = static_cast<NoticeOverlay*>(widget);
-        return new AccessibleControl(widget, QAccessible::Notification, [notice] { return notice->text(); });
+        return new AccessibleControl(widget, QAccessible::Notification, [notice] { return notice->spokenText(); });
     }
     if (className == u"klb::Announcer") {
         auto* announcer = static_cast<Announcer*>(widget);

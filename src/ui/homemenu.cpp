@@ -41,6 +41,9 @@ void HomeMenu::open(const QPoint& globalPos)
             for (const Entry& extra : m_entries)
                 if (extra.run && (!extra.shown || extra.shown()))
                     menu->addAction(extra.text, this, extra.run);
+        // Just above 退出, so that the entries above keep their places whether it shows or not.
+        if (run == &m_actions.quit && m_takeBack && m_takeBackOffered && m_takeBackOffered())
+            menu->addAction(tr("撤销上一次叩击"), this, [this] { m_takeBack(); });
         if (*run)
             menu->addAction(entry.first, this, [run] { (*run)(); });
         // After 功德记录: what the record shows is the practice's.

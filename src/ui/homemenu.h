@@ -42,6 +42,12 @@ public:
 
     void setMiniWindow(std::function<void()> open) { m_actions.miniWindow = std::move(open); }
     void addEntry(Entry entry) { m_entries.push_back(std::move(entry)); }
+    // An entry at the top while offered() says so.
+    void setTakeBack(std::function<void()> run, std::function<bool()> offered)
+    {
+        m_takeBack = std::move(run);
+        m_takeBackOffered = std::move(offered);
+    }
     // At pos, in global coordinates.
     void open(const QPoint& globalPos);
     // Under the focus, as the keyboard opens it.
@@ -52,6 +58,8 @@ private:
     Actions m_actions;
     PracticeBook* m_book;
     std::vector<Entry> m_entries;
+    std::function<void()> m_takeBack;
+    std::function<bool()> m_takeBackOffered;
 };
 
 } // namespace klb

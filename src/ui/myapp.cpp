@@ -10,6 +10,7 @@
 #include "soundfilessection.h"
 #include "statspage.h"
 #include "svgiconengine.h"
+#include "undocontrol.h"
 
 #include <QCoreApplication>
 
@@ -66,6 +67,10 @@ std::unique_ptr<Navigator> MyApp::build() const
             home->setMiniWindowOpener(services.openMiniWindow);
         if (services.sitting)
             home->followSitting(*services.sitting, services.endSitting, services.timers);
+        if (services.synced)
+            home->followSync(*services.synced);
+        if (services.undo)
+            new UndoControl(nav, *services.undo, home);
         return home;
     });
     navigator->addRoute(QStringLiteral("/about_page"), [services](Navigator& nav) -> QWidget* {
@@ -92,7 +97,8 @@ std::unique_ptr<Navigator> MyApp::build() const
             QWidget* ownSounds = services.soundFiles ? new SoundFilesSection(nav, *services.settings,
                                                                              *services.soundFiles, services.sounds)
                                                      : nullptr;
-            return new SettingsPage(nav, *services.settings, services.knockAnywhere, services.book, ownSounds);
+            return new SettingsPage(nav, *services.settings, services.knockAnywhere, services.book, ownSounds,
+                                    services.synced);
         });
     navigator->pushNamed(QStringLiteral("/"));
     if (services.backups) {

@@ -23,10 +23,13 @@ class PracticeRecord;
 class Settings;
 class SoundFiles;
 class Sitting;
+class SyncedCounts;
 class UrlOpener;
 class UserFiles;
 
 // The application root: its title, theme and routes.
+class KnockUndo;
+
 class MyApp final {
 public:
     static constexpr QRgb seedColour = 0xFF842029;
@@ -56,6 +59,10 @@ public:
         Sitting* sitting = nullptr;
         std::function<void()> endSitting{};
         PeriodicTimerFactory timers{};
+        // Where set, 设置 shows 同步.
+        SyncedCounts* synced = nullptr;
+        // Where set, Ctrl+Z and the notice after a reset undo through it.
+        KnockUndo* undo = nullptr;
     };
 
     explicit MyApp(Services services);

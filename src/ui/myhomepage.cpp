@@ -31,6 +31,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace klb {
 
 MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession& session, PracticeBook& book,
@@ -80,7 +82,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     topBar->setBottom(m_meritLabel, 20);
     if (settings) {
         // Hidden, and so taking no room, while neither rounds nor a goal are set.
-        m_progress = new ProgressLine(navigator, record, *settings, sounds);
+        m_progress = new ProgressLine(navigator, record, book, *settings, sounds);
         topBar->setBottom(m_progress, 20);
         m_progress->refresh();
     }
@@ -138,6 +140,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
         previous = next;
     }
 
+    connect(&m_session, &KnockSession::practiceKnocked, this, [this](const QString& id) { m_knockedPractice = id; });
     connect(&m_session, &KnockSession::knocked, this, &MyHomePage::knocked);
     connect(&m_session, &KnockSession::creditChanged, this, &MyHomePage::redraw);
     connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::redraw);
@@ -146,6 +149,8 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     connect(&m_session, &KnockSession::soundOnChanged, this, &MyHomePage::sayIfSilent);
     connect(&m_session, &KnockSession::silenced, m_sounds, &KnockSounds::stop);
     connect(&m_book, &PracticeBook::currentChanged, this, &MyHomePage::redraw);
+    // The kept choice arriving with the record's list (at start, a restore) is no switch to say.
+    connect(&m_record, &PracticeRecord::practicesRead, this, [this] { m_listRead = true; });
     connect(&m_book, &PracticeBook::listChanged, this, &MyHomePage::redraw);
 
     m_shownPractice = m_book.currentId();
@@ -180,7 +185,7 @@ void MyHomePage::knocked()
         redraw();
     // After the knock's sound, so a bell never goes ahead of it.
     if (m_progress)
-        m_progress->knocked(soundOn);
+        m_progress->knocked(m_knockedPractice, soundOn);
 }
 
 void MyHomePage::stop()
@@ -193,9 +198,19 @@ bool MyHomePage::mantraPlaying() const
     return m_sounds->mantraPlaying();
 }
 
+void MyHomePage::followSync(SyncedCounts& counts)
+{
+    m_storeBanner->followSync(counts);
+}
+
 void MyHomePage::setMiniWindowOpener(std::function<void()> open)
 {
     m_menu->setMiniWindow(std::move(open));
+}
+
+void MyHomePage::setTakeBack(std::function<void()> run, std::function<bool()> offered)
+{
+    m_menu->setTakeBack(std::move(run), std::move(offered));
 }
 
 void MyHomePage::toggleAutoKnock()
@@ -308,10 +323,12 @@ void MyHomePage::build()
     m_buildPending = false;
     ++m_buildCount;
     const QString merit = meritLine(credit());
+    const bool listRead = std::exchange(m_listRead, false);
     if (m_book.currentId() != m_shownPractice) {
         // A switch, asked for by the user: said at once, with the practice's merit.
         m_shownPractice = m_book.currentId();
-        m_meritAnnouncer->say(tr("已切换到“%1”，%2").arg(m_book.current().name, merit));
+        if (!listRead)
+            m_meritAnnouncer->say(tr("已切换到“%1”，%2").arg(m_book.current().name, merit));
     } else if (m_session.creditIsNews() && merit != m_meritLabel->text()) {
         // Said when a knock or a reset changes it, at most once a second under fast knocks.
         m_meritAnnouncer->post(merit);

@@ -3,6 +3,7 @@
 #include "knockinstruction.h"
 #include "knocksession.h"
 #include "meritstore.h"
+#include "practice.h"
 #include "soundplayer.h"
 
 #include <QWidget>
@@ -26,6 +27,7 @@ class ProgressLine;
 class Settings;
 class Sitting;
 class SittingLine;
+class SyncedCounts;
 class StoreBanner;
 class WoodblockView;
 
@@ -56,6 +58,10 @@ public:
     void openStats();
     // Where set, the context menu offers 小木板, the small woodblock.
     void setMiniWindowOpener(std::function<void()> open);
+    // The banner says what the sync folder could not do.
+    void followSync(SyncedCounts& counts);
+    // Where set, the context menu offers 撤销上一次叩击 while offered() says so.
+    void setTakeBack(std::function<void()> run, std::function<bool()> offered);
     void openSettings();
     // With settings: the sitting's line, 结束本次 and 重新开始本轮 in the menu, the dedication, and the
     // chant following 诵经. end is what 结束本次 does.
@@ -121,6 +127,8 @@ private:
     PracticeSwitcher* m_switcher;
     // The practice whose merit the line shows: a switch is said apart from a knock.
     QString m_shownPractice;
+    // The record's list was read since the last build: a change of practice then is not the user's.
+    bool m_listRead = false;
     StoreBanner* m_storeBanner;
     WoodblockView* m_woodblock;
     HomeButtons* m_buttons;
@@ -128,6 +136,8 @@ private:
     Announcer* m_meritAnnouncer;
     ProgressLine* m_progress = nullptr;
     SittingLine* m_sittingLine = nullptr;
+    // Which practice the knock being told counted towards (the session says it just before).
+    QString m_knockedPractice = Practice::firstId;
     // Made at the first knock that shows one.
     FloatingMerits* m_floating = nullptr;
 };

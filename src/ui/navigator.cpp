@@ -121,11 +121,16 @@ void Navigator::showDialog(DialogOverlay* dialog)
 
 void Navigator::showNotice(const QString& text)
 {
+    showNotice(text, {}, {}, NoticeOverlay::displayMs);
+}
+
+void Navigator::showNotice(const QString& text, const QString& action, std::function<void()> run, int ms)
+{
     if (!m_notice) {
         m_notice = new NoticeOverlay(scheme(), this);
         connect(this, &Navigator::schemeChanged, m_notice, [this] { m_notice->setScheme(scheme()); });
     }
-    m_notice->showText(text);
+    m_notice->showText(text, action, std::move(run), ms);
     layoutEntries();
     m_notice->raise();
 }

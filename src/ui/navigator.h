@@ -58,6 +58,8 @@ public:
     // Takes ownership; the dialog is on the stack until it closes.
     void showDialog(DialogOverlay* dialog);
     void showNotice(const QString& text);
+    // With a button that runs run, for ms.
+    void showNotice(const QString& text, const QString& action, std::function<void()> run, int ms);
 
     QWidget* currentScreen() const;
     DialogOverlay* currentDialog() const;

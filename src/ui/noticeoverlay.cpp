@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPushButton>
 #include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace klb {
 
@@ -51,6 +53,36 @@ NoticeOverlay::~NoticeOverlay() = default;
 
 void NoticeOverlay::showText(const QString& text)
 {
+    showText(text, {}, {}, displayMs);
+}
+
+void NoticeOverlay::showText(const QString& text, const QString& action, std::function<void()> run, int ms)
+{
+    m_run = std::move(run);
+    const bool acts = !action.isEmpty();
+    if (acts && !m_action) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("noticeAction"));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        QPalette colours = button->palette();
+        colours.setColor(QPalette::ButtonText, QColor(m_scheme.inversePrimary));
+        button->setPalette(colours);
+        connect(button, &QPushButton::clicked, this, [this] {
+            const std::function<void()> run = std::exchange(m_run, {});
+            hide();
+            if (run)
+                run();
+        });
+        m_action = button;
+    }
+    if (m_action) {
+        m_action->setText(action);
+        m_action->setVisible(acts);
+    }
+    // Clicks go through to what is below unless there is a button to take them.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !acts);
+    m_hideTimer.setInterval(ms);
     m_text = text;
     if (parentWidget())
         place(parentWidget()->rect());
@@ -67,6 +99,11 @@ void NoticeOverlay::showText(const QString& text)
 void NoticeOverlay::setScheme(const ColorScheme& scheme)
 {
     m_scheme = scheme;
+    if (m_action) {
+        QPalette colours = m_action->palette();
+        colours.setColor(QPalette::ButtonText, QColor(m_scheme.inversePrimary));
+        m_action->setPalette(colours);
+    }
     update();
 }
 
@@ -74,9 +111,10 @@ void NoticeOverlay::place(const QRect& area)
 {
     const int most = std::max(0, area.width() - 24);
     const int textWidth = QFontMetrics(font()).horizontalAdvance(m_text);
-    const int width = std::min(textWidth + 2 * paddingX, most);
+    const int actionWidth = actionShown() ? m_action->sizeHint().width() + paddingX : 0;
+    const int width = std::min(textWidth + actionWidth + 2 * paddingX, most);
     // Wrapped inside the window, a long one grows upwards from where a short one sits.
-    m_lines = layOut(std::max(1, width - 2 * paddingX));
+    m_lines = layOut(std::max(1, width - actionWidth - 2 * paddingX));
     const int height = std::max(noticeHeight, int(std::ceil(m_lines->boundingRect().height())) + 2 * paddingY);
     QRect box(area.x() + (area.width() - width) / 2, area.bottom() - bottomMargin - height, width, height);
     QWidget* parent = parentWidget();
@@ -95,6 +133,21 @@ void NoticeOverlay::place(const QRect& area)
             box.moveTop(at.bottom() + gap + 1);
     }
     setGeometry(box);
+    if (actionShown()) {
+        const QSize button = m_action->sizeHint();
+        m_action->setGeometry(box.width() - paddingX / 2 - button.width(), (box.height() - button.height()) / 2,
+                              button.width(), button.height());
+    }
+}
+
+QString NoticeOverlay::spokenText() const
+{
+    return actionShown() ? m_text + QStringLiteral(" · ") + m_action->text() : m_text;
+}
+
+bool NoticeOverlay::actionShown() const
+{
+    return m_action && !m_action->isHidden();
 }
 
 std::unique_ptr<QTextLayout> NoticeOverlay::layOut(int width) const

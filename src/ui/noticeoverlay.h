@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -28,7 +29,13 @@ public:
 
     void showText(const QString& text);
     void setScheme(const ColorScheme& scheme);
+    // With a button after the text (reached by Tab) that runs run and closes the notice; shown for ms.
+    void showText(const QString& text, const QString& action, std::function<void()> run, int ms);
     QString text() const { return m_text; }
+    // The text and, where there is one, its action: what the screen reader hears.
+    QString spokenText() const;
+    // Null, or hidden, while the notice has no action.
+    QAbstractButton* actionButton() const { return m_action; }
     // Positions the notice inside the given area of its parent.
     void place(const QRect& area);
 
@@ -38,6 +45,7 @@ protected:
 
 private:
     std::unique_ptr<QTextLayout> layOut(int width) const;
+    bool actionShown() const;
 
     ColorScheme m_scheme;
     // The text's lines, as place() fitted them.
@@ -46,6 +54,8 @@ private:
     QTimer m_hideTimer;
     // The last control a click went to in the window: a button without keyboard focus too.
     QPointer<QAbstractButton> m_pressed;
+    QAbstractButton* m_action = nullptr;
+    std::function<void()> m_run;
 };
 
 } // namespace klb

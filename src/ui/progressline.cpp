@@ -4,23 +4,26 @@
 #include "fonts.h"
 #include "messages.h"
 #include "navigator.h"
+#include "practicebook.h"
 #include "practicerecord.h"
+#include "practicetargets.h"
 #include "rounds.h"
 #include "settings.h"
-#include "soundfiles.h"
 #include "sitting.h"
+#include "soundfiles.h"
 
 #include <algorithm>
 
 namespace klb {
 
-ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Settings& settings, SoundPlayerFactory sounds,
-                           QWidget* parent)
+ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, PracticeBook& book, Settings& settings,
+                           SoundPlayerFactory sounds, QWidget* parent)
     : QLabel(parent)
     , m_navigator(navigator)
     , m_record(record)
     , m_settings(settings)
     , m_sounds(std::move(sounds))
+    , m_book(book)
 {
     setObjectName(QStringLiteral("progressLine"));
     setTextFormat(Qt::PlainText);
@@ -36,6 +39,9 @@ ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Setting
         if (m_bell)
             m_bell->setSource(SoundFiles::sourceOf(m_settings, SoundUse::bell));
     });
+    // A practice's own round size or goal, or another practice made current.
+    connect(&m_book, &PracticeBook::listChanged, this, &ProgressLine::roundsChanged);
+    connect(&m_book, &PracticeBook::currentChanged, this, &ProgressLine::practiceSwitched);
     // A record read at start, cleared, or past midnight.
     connect(&m_record, &PracticeRecord::changed, this, &ProgressLine::recordChanged);
     // An unreadable record will not say more: this run's knocks are all there is.
@@ -46,9 +52,32 @@ ProgressLine::ProgressLine(Navigator& navigator, PracticeRecord& record, Setting
 
 ProgressLine::~ProgressLine() = default;
 
+int ProgressLine::roundSize() const
+{
+    return PracticeTargets::roundSize(m_book.current(), m_settings);
+}
+
+int ProgressLine::dailyGoal() const
+{
+    return PracticeTargets::dailyGoal(m_book.current(), m_settings);
+}
+
+qint64 ProgressLine::todaysKnocks() const
+{
+    return m_record.tallyOf(m_book.currentId()).on(m_record.today());
+}
+
 bool ProgressLine::bellWanted() const
 {
-    return m_settings.roundSize() > 0 && m_settings.roundBell();
+    return roundSize() > 0 && m_settings.roundBell();
+}
+
+void ProgressLine::practiceSwitched()
+{
+    // Knocks held for the read, and where the round was started again, were the last practice's.
+    m_early = 0;
+    m_roundBase = 0;
+    roundsChanged();
 }
 
 void ProgressLine::roundsChanged()
@@ -110,7 +139,7 @@ qint64 ProgressLine::roundKnocks(qint64 today) const
 void ProgressLine::restartRound()
 {
     m_roundBase = 0;
-    m_roundBase = roundKnocks(m_record.tally().on(m_record.today()));
+    m_roundBase = roundKnocks(todaysKnocks());
     refresh();
 }
 
@@ -122,7 +151,7 @@ bool ProgressLine::todayKnown() const
 void ProgressLine::recordChanged()
 {
     if (m_early > 0 && todayKnown()) {
-        const qint64 knocks = m_record.tally().on(m_record.today());
+        const qint64 knocks = todaysKnocks();
         // The early knocks are in the figure read; a clear since start can leave fewer.
         const qint64 before = std::max<qint64>(0, knocks - m_early);
         m_early = 0;
@@ -131,48 +160,55 @@ void ProgressLine::recordChanged()
     refresh();
 }
 
-void ProgressLine::knocked(bool soundOn)
+void ProgressLine::knocked(const QString& practiceId, bool soundOn)
 {
+    if (practiceId != m_book.currentId())
+        return;
     if (!todayKnown()) {
         ++m_early;
         m_earlySound = soundOn;
         refresh();
         return;
     }
-    const qint64 knocks = m_record.tally().on(m_record.today());
+    const qint64 knocks = todaysKnocks();
     tell(knocks - 1, knocks, soundOn);
 }
 
 void ProgressLine::tell(qint64 before, qint64 after, bool soundOn)
 {
     const QDate today = m_record.today();
-    const int size = m_settings.roundSize();
-    const int goal = m_settings.dailyGoal();
+    const int size = roundSize();
+    const int goal = dailyGoal();
+    QDate& goalMetOn = m_goalMetOn[m_book.currentId()];
     // The knocks told are the last of what rounds count, today's or the sitting's.
     const qint64 roundAfter = roundKnocks(after);
     const qint64 roundBefore = std::max<qint64>(0, roundAfter - (after - before));
     const bool round = Rounds::completed(roundBefore, roundAfter, size);
-    const bool goalMet = goal > 0 && before < goal && goal <= after && m_goalMetOn != today;
+    const bool goalMet = goal > 0 && before < goal && goal <= after && goalMetOn != today;
     if (round && soundOn && m_bell)
         m_bell->play();
     if (goalMet) {
-        m_goalMetOn = today;
+        goalMetOn = today;
         // One notice at a time: the goal is the greater news when both come with one knock.
         m_navigator.showNotice(Messages::text(Message::goalMet));
     } else if (round) {
         m_navigator.showNotice(Messages::text(Message::roundDone));
     }
     refresh();
+    if (round)
+        emit roundCompleted();
+    if (goalMet)
+        emit goalReached();
 }
 
 void ProgressLine::refresh()
 {
-    const int size = m_settings.roundSize();
-    const int goal = m_settings.dailyGoal();
+    const int size = roundSize();
+    const int goal = dailyGoal();
     setVisible(size > 0 || goal > 0);
     if (size == 0 && goal == 0)
         return;
-    const qint64 knocks = m_record.tally().on(m_record.today());
+    const qint64 knocks = todaysKnocks();
     QStringList parts;
     if (size > 0) {
         const Rounds::Position at = Rounds::at(roundKnocks(knocks), size);

@@ -8,11 +8,14 @@
 #include "languagesection.h"
 #include "messages.h"
 #include "navigator.h"
+#include "notifysection.h"
 #include "practicesection.h"
+#include "remindersection.h"
 #include "scrolledbody.h"
 #include "settings.h"
 #include "shortcutedit.h"
 #include "sittingsection.h"
+#include "syncsection.h"
 #include "topbar.h"
 
 #include <QCheckBox>
@@ -55,7 +58,7 @@ int choiceOf(int roundSize)
 } // namespace
 
 SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status,
-                           PracticeBook* book, QWidget* soundFiles, QWidget* parent)
+                           PracticeBook* book, QWidget* soundFiles, SyncedCounts* synced, QWidget* parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_settings(settings)
@@ -106,7 +109,11 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     addCheck(tr("任意处叩击"), Settings::knockAnywhereKey, &Settings::knockAnywhere, &Settings::setKnockAnywhere);
     addShortcut();
     addCheck(tr("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
+    m_column->addWidget(new NotifySection(m_settings));
+    m_column->addWidget(new ReminderSection(m_settings));
     m_column->addWidget(new SittingSection(settings));
+    if (synced)
+        m_column->addWidget(new SyncSection(settings, *synced));
     m_column->addStretch(1);
     FocusOutline::ringControlsIn(*m_body, QColor(scheme.primary));
     connect(&navigator, &Navigator::schemeChanged, m_body,

@@ -19,6 +19,7 @@ class KnockAnywhereStatus;
 class Navigator;
 class PracticeBook;
 class Settings;
+class SyncedCounts;
 
 // The settings screen: sound, counting, display and desktop, each control
 // bound to its key in Settings. A change is kept and applied at once, and a
@@ -31,9 +32,11 @@ public:
     static constexpr int presetRounds[] = {27, 54, 108};
 
     // status, where given, says what the desktop made of the knock from anywhere's combination; book,
-    // where given, brings 功课; soundFiles, where given, goes under 声音 (SoundFilesSection).
+    // where given, brings 功课; soundFiles, where given, goes under 声音 (SoundFilesSection); synced, where given,
+    // 同步.
     SettingsPage(Navigator& navigator, Settings& settings, const KnockAnywhereStatus* status = nullptr,
-                 PracticeBook* book = nullptr, QWidget* soundFiles = nullptr, QWidget* parent = nullptr);
+                 PracticeBook* book = nullptr, QWidget* soundFiles = nullptr, SyncedCounts* synced = nullptr,
+                 QWidget* parent = nullptr);
 
     QSlider* knockVolume() const { return m_knockVolume; }
     QSlider* chantVolume() const { return m_chantVolume; }

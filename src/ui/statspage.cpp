@@ -23,6 +23,7 @@
 #include "urlopener.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -210,7 +211,17 @@ void StatsPage::setPractices(PracticeBook& book, MeritOf meritOf)
     m_book = &book;
     m_meritOf = std::move(meritOf);
     m_choice = new PracticeChoice(book);
-    static_cast<QVBoxLayout*>(m_body->layout())->insertWidget(0, m_choice, 0, Qt::AlignLeft);
+    // Its name for a screen reader, which reads a combo box's own name as its current item.
+    auto* label = new QLabel(tr("功课"), m_body);
+    label->setBuddy(m_choice);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(m_choice);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(m_body->layout())->insertLayout(0, row);
+    const auto labelShown = [label, &book] { label->setVisible(!book.isSingle()); };
+    connect(&book, &PracticeBook::listChanged, label, labelShown);
+    labelShown();
     connect(m_choice, &PracticeChoice::chosen, this, &StatsPage::refresh);
     m_transfer->setPractices(book, [choice = m_choice] { return choice->chosenId(); });
     // A new name, goal or practice shows at once.

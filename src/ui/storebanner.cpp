@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "messages.h"
+#include "syncedcounts.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -84,6 +85,30 @@ void StoreBanner::setRecordNotSaving(bool notSaving)
     follow();
 }
 
+void StoreBanner::setSyncProblem(const QString& text)
+{
+    if (text == m_syncProblem)
+        return;
+    m_syncProblem = text;
+    m_dismissed = false;
+    follow();
+}
+
+void StoreBanner::followSync(SyncedCounts& counts)
+{
+    const auto said = [this, &counts] {
+        const ErrorKind kind = counts.problem();
+        if (kind == ErrorKind::none)
+            setSyncProblem({});
+        else if (counts.problemFile().isEmpty())
+            setSyncProblem(Messages::text(Message::syncFolderProblem).arg(Messages::of(kind)));
+        else
+            setSyncProblem(Messages::text(Message::syncFileSkipped).arg(counts.problemFile(), Messages::of(kind)));
+    };
+    connect(&counts, &SyncedCounts::problemChanged, this, said);
+    said();
+}
+
 void StoreBanner::follow()
 {
     const StoreHealth health = m_store.health();
@@ -93,9 +118,13 @@ void StoreBanner::follow()
         m_message->setText(Messages::text(Message::meritNotSaving));
     else if (unreadable && m_message->text() != Messages::text(Message::meritSetAsideFailed))
         m_message->setText(Messages::text(Message::meritUnreadable));
+    // The stores' own trouble comes first; the sync folder's is said while they are well.
+    const bool syncOnly = !notSaving && !unreadable && !m_syncProblem.isEmpty();
+    if (syncOnly)
+        m_message->setText(m_syncProblem);
     m_startAfresh->setVisible(unreadable);
-    m_dismiss->setVisible(unreadable);
-    const bool shown = (health != StoreHealth::ok || m_recordNotSaving) && !m_dismissed;
+    m_dismiss->setVisible(unreadable || syncOnly);
+    const bool shown = (health != StoreHealth::ok || m_recordNotSaving || syncOnly) && !m_dismissed;
     if (shown && m_background == 0)
         applyScheme();
     setVisible(shown);

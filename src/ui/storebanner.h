@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace klb {
 
+class SyncedCounts;
+
 // Says in the window what the console says about the store: that the saved
 // merit could not be read, or that knocks are not being kept. Hidden while
 // all is well, so the screen looks as it always does.
@@ -30,6 +32,9 @@ public:
     void setRecordNotSaving(bool notSaving);
     // The scheme changed: asked for again where the banner has been shown.
     void refreshScheme();
+    // What the sync folder could not do, once each time it changes; "" when all is well there.
+    void setSyncProblem(const QString& text);
+    void followSync(SyncedCounts& counts);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +53,7 @@ private:
     QPushButton* m_dismiss;
     bool m_dismissed = false;
     bool m_recordNotSaving = false;
+    QString m_syncProblem;
 };
 
 } // namespace klb

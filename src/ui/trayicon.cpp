@@ -148,6 +148,12 @@ void TrayIcon::addEndSitting(const std::function<void()>& end, const std::functi
     m_menu->insertAction(m_showHide, entry);
 }
 
+void TrayIcon::say(const QString& text)
+{
+    m_said = text;
+    m_tray.showMessage(QCoreApplication::translate("klb", "叩灵板"), text);
+}
+
 QString TrayIcon::toolTipFor(qint64 credit, const QString& practice)
 {
     if (practice.isEmpty())
@@ -192,6 +198,7 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Close && event->spontaneous() && m_settings.closeToTray() && hostPresent()) {
         event->ignore();
         m_window.hide();
+        emit closedToTray();
         return true;
     }
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide)

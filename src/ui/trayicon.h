@@ -56,9 +56,17 @@ public:
     // How long after a tray comes back it is asked whether it holds the icon (tests make it short).
     void setLookAgainAfter(std::chrono::milliseconds wait) { m_lookAgainAfter = wait; }
 
+    // A line from the tray itself, for a desktop without a notification server.
+    void say(const QString& text);
+    QString lastSaid() const { return m_said; }
+
     QMenu* menu() const { return m_menu.get(); }
     QString toolTip() const { return m_tray.toolTip(); }
     bool isShown() const { return m_tray.isVisible(); }
+
+signals:
+    // The desktop's close button has just hidden the window in the tray.
+    void closedToTray();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +98,7 @@ private:
     QAction* m_stats;
     QAction* m_quit;
     QAction* m_mini = nullptr;
+    QString m_said;
     QAction* m_autoKnock;
     QAction* m_sound;
     QAction* m_showHide;

@@ -7,6 +7,8 @@
 #include "e2etest.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -31,6 +33,7 @@ private slots:
     void fastClicksAllCount();
     void heldKeyKnocksOnce();
     void sigtermEndsItWithTheMiniWindowOpen();
+    void startHiddenWithNoTrayShowsTheWindow();
 };
 
 void TestE2e::knocksSurviveARestart()
@@ -145,6 +148,24 @@ void TestE2e::heldKeyKnocksOnce()
     QVERIFY(m_desk.waitForCount(window, 1));
     quit(app);
     QCOMPARE(m_desk.storedCredit(), 1);
+}
+
+// Started at login to stay in the tray, on a desktop with no tray: the window shows as always, for
+// nothing else could bring it.
+void TestE2e::startHiddenWithNoTrayShowsTheWindow()
+{
+    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
+    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[desktop]\nautostart=true\nstartHidden=true\n");
+    settings.close();
+    QProcess* app = m_desk.launch({}, {QStringLiteral("--autostart")});
+    QPoint block;
+    const WId window = openWindow(app, &block);
+    QVERIFY2(window, "no window with its woodblock appeared");
+    m_desk.click(block, 1, 0);
+    QVERIFY(m_desk.waitForCount(window, 1));
+    quit(app);
 }
 
 // 小木板 goes back to the window when closed; a logout's SIGTERM still ends the app, with the knocks

@@ -76,6 +76,7 @@ private slots:
     void hostClicks();
     void menuOfTheKnockScreen();
     void quitWithTheMiniWindowOpen();
+    void startsInTheTrayAtLogin();
     void trayGoesAndComesBack();
     void hostCrashesWhileItsWatcherStays();
     void busGoesAway();
@@ -395,6 +396,40 @@ void TestTray::quitWithTheMiniWindowOpen()
     QCOMPARE(app->exitStatus(), QProcess::NormalExit);
     QCOMPARE(app->exitCode(), 0);
     QCOMPARE(m_desk.storedCredit(), 1);
+}
+
+// Started by the login entry with 启动时隐藏到托盘 set: the icon and no window; the icon knocks, and
+// its click brings the window.
+void TestTray::startsInTheTrayAtLogin()
+{
+    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
+    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[desktop]\nautostart=true\nstartHidden=true\n");
+    settings.close();
+    QProcess* app = m_desk.launch({}, {QStringLiteral("--autostart")});
+    QStringList items;
+    QTRY_VERIFY_WITH_TIMEOUT(!(items = itemProperty(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                                    QStringLiteral("RegisteredStatusNotifierItems"))
+                                           .toStringList())
+                                  .isEmpty(),
+                             10000);
+    const QString entry = items.constFirst();
+    const qsizetype slash = entry.indexOf(QLatin1Char('/'));
+    const QString service = slash < 0 ? entry : entry.left(slash);
+    const QString path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
+    // Busy and answering: the knock from the icon is counted.
+    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("SecondaryActivate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(m_desk.storedCredit(), 1);
+    QCOMPARE(app->state(), QProcess::Running);
+    const QByteArray shown = m_desk.xdotool(
+        {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(app->processId()), QStringLiteral("--name"), QStringLiteral("^叩灵板$")});
+    QVERIFY2(shown.trimmed().isEmpty(), shown.constData());
+    QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("Activate"), {0, 0}).type(),
+             QDBusMessage::ReplyMessage);
+    QVERIFY(m_desk.waitForWindow(app));
 }
 
 // The tray crashes with the window hidden in it: the window comes back, for nothing else could bring

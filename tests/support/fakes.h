@@ -5,6 +5,7 @@
 #include "backupshelf.h"
 #include "clock.h"
 #include "desktopcolorscheme.h"
+#include "desktopnotifier.h"
 #include "globalshortcut.h"
 #include "meritstore.h"
 #include "periodictimer.h"
@@ -13,6 +14,7 @@
 #include "soundfiles.h"
 #include "soundoutput.h"
 #include "soundplayer.h"
+#include "syncedcounts.h"
 #include "trayhost.h"
 #include "urlopener.h"
 #include "userfiles.h"
@@ -105,6 +107,14 @@ public:
         entries.remove(QStringLiteral("credit"));
         return QtFuture::makeReadyFuture();
     }
+    QFuture<void> changeCredit(qint64 by) override
+    {
+        const std::optional<qint64> credit = storedCredit();
+        if (!credit)
+            return failed<void>();
+        entries.insert(QStringLiteral("credit"), std::max<qint64>(0, *credit + by));
+        return QtFuture::makeReadyFuture();
+    }
     QFuture<bool> loadSound() override
     {
         const QJsonValue sound = entries.value(QStringLiteral("sound"));
@@ -171,6 +181,13 @@ struct TimerBoard {
     {
         return int(std::count_if(timers.begin(), timers.end(), [](const auto& t) { return t->alive; }));
     }
+    // The timers of that period only.
+    void tick(std::chrono::milliseconds period)
+    {
+        for (const auto& t : std::vector(timers))
+            if (t->alive && t->period == period)
+                t->tick();
+    }
     void tickAll()
     {
         for (const auto& t : std::vector(timers))
@@ -219,6 +236,7 @@ public:
     StoreHealth state = StoreHealth::ok;
     ErrorKind reason = ErrorKind::none;
     int setAsides = 0;
+    int takenBack = 0;
     std::map<QDate, qint64> imported; // the last import asked for
     QString importedInto;
     bool loaded = true;
@@ -277,6 +295,22 @@ public:
         return it == merit.end() ? 0 : it->second;
     }
     void resetMeritOf(const QString& practiceId) override { merit[practiceId] = 0; }
+    void changeMeritOf(const QString& practiceId, qint64 by) override { merit[practiceId] += by; }
+    bool takeBackKnock() override
+    {
+        if (knocks == 0)
+            return false;
+        --knocks;
+        ++takenBack;
+        if (lastKnocked == Practice::firstId) {
+            kept.add(day, hour, -1);
+        } else {
+            others[lastKnocked].add(day, hour, -1);
+            --merit[lastKnocked];
+        }
+        emit changed();
+        return true;
+    }
     // As a read of the record that holds list and merit says it.
     void readPractices() { emit practicesRead(); }
     const RecordTally& tally() const override
@@ -540,6 +574,90 @@ public:
     {
         opened << url;
         return true;
+    }
+};
+
+// The sync folder's counts as a test sets them; what it was told is kept.
+class FakeSyncedCounts final : public SyncedCounts {
+public:
+    std::optional<qint64> merit;
+    RecordTally others;
+    std::vector<Computer> seen;
+    ErrorKind kind = ErrorKind::none;
+    QString file;
+    int knocks = 0;
+    QStringList resets;
+
+    std::optional<qint64> meritOf(const QString&) const override { return merit; }
+    const RecordTally& elsewhere() const override { return others; }
+    void knocked(const QString&, QDate, int) override
+    {
+        ++knocks;
+        if (merit)
+            ++*merit;
+    }
+    void reset(const QString& practiceId) override
+    {
+        resets << practiceId;
+        if (merit)
+            merit = 0;
+    }
+    std::vector<Seen> folder;
+    std::map<QString, QString> standsFor; // id → the older id that stands for it
+    std::map<QString, RecordTally> othersBy;
+    QStringList renames;
+    QStringList removes;
+    std::vector<Seen> practices() const override { return folder; }
+    QString standing(const QString& id) const override
+    {
+        const auto it = standsFor.find(id);
+        return it == standsFor.end() ? id : it->second;
+    }
+    RecordTally elsewhereOf(const QString& id) const override
+    {
+        const auto it = othersBy.find(standing(id));
+        return it == othersBy.end() ? RecordTally{} : it->second;
+    }
+    void rename(const QString& id, const QString& name) override { renames << id + '=' + name; }
+    void remove(const QString& id) override
+    {
+        removes << id;
+        for (Seen& p : folder)
+            p.deleted = p.deleted || p.id == id;
+    }
+    std::vector<Computer> computers() const override { return seen; }
+    ErrorKind problem() const override { return kind; }
+    QString problemFile() const override { return file; }
+    void announce() { emit changed(); }
+    void announceProblem() { emit problemChanged(); }
+};
+
+// Notifications the test reads back: the one showing under each key, and how many were asked;
+// with serverThere false, none shows.
+class FakeNotifier final : public DesktopNotifier {
+public:
+    struct Shown {
+        QString summary;
+        QString body;
+        QList<Action> actions;
+    };
+    std::map<QString, Shown> showing;
+    int asked = 0;
+    bool serverThere = true;
+
+    QFuture<bool> show(const QString& key, const QString& summary, const QString& body,
+                       const QList<Action>& actions = {}) override
+    {
+        ++asked;
+        if (serverThere)
+            showing[key] = Shown{summary, body, actions};
+        return QtFuture::makeReadyFuture(serverThere);
+    }
+    void invoke(const QString& key, const QString& action) { emit actionInvoked(key, action); }
+    void dismiss(const QString& key)
+    {
+        showing.erase(key);
+        emit closed(key);
     }
 };
 

@@ -37,7 +37,7 @@ inline std::unique_ptr<Navigator> knockScreenNavigator(MeritStore& store, Practi
         auto* book = practiceBookOf(nav);
         auto* session = nav.findChild<KnockSession*>(QString(), Qt::FindDirectChildrenOnly);
         if (!session)
-            session = new KnockSession(store, record, timers, &nav);
+            session = new KnockSession(store, record, *book, timers, &nav);
         return new MyHomePage(
             QStringLiteral("叩灵板"), nav, *session, *book, store,
             [sounds] { return std::make_unique<FakeSoundPlayer>(sounds); }, record, settings);

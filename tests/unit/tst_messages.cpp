@@ -48,7 +48,7 @@ private slots:
             QCOMPARE(Messages::text(entry.message), text);
         }
         // Every message named in code has its entry.
-        for (int m = 0; m <= int(Message::soundKeptLost); ++m)
+        for (int m = 0; m <= int(Message::reminderOpen); ++m)
             QVERIFY2(seen.contains(m), qPrintable(QString::number(m)));
     }
 

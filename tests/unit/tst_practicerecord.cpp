@@ -67,6 +67,8 @@ private slots:
     void knocksBeforeOpeningAreKept();
     void turnsToTheNewDayAtMidnight();
     void clearEmptiesTheFile();
+    void lastKnockTakenBack_data();
+    void lastKnockTakenBack();
     void unreadableFileIsLeftAsItIs_data();
     void unreadableFileIsLeftAsItIs();
     void unwritableKnocksWaitInMemory_data();
@@ -235,6 +237,86 @@ void TestPracticeRecord::clearEmptiesTheFile()
     auto record = open();
     QTRY_VERIFY(record->isLoaded());
     QCOMPARE(daysOf(record->tally()), QStringLiteral("2026-12-16=1"));
+}
+
+// Each letter a step: k knock at 9:00, l knock at 10:00, n a knock of 念佛 at 9:00, b take back (ok), B take back
+// (refused), c clear, f wait until written. What the file holds afterwards, read by a new record.
+void TestPracticeRecord::lastKnockTakenBack_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("hours");
+    // 念佛's knocks, which are its merit too.
+    QTest::addColumn<qint64>("nianfo");
+    QTest::newRow("waiting to be written") << "kklb"
+                                           << "9=2" << qint64(0);
+    QTest::newRow("already written") << "kklfb"
+                                     << "9=2" << qint64(0);
+    QTest::newRow("the one knock of its hour") << "kflfbf"
+                                               << "9=1" << qint64(0);
+    QTest::newRow("once only") << "kkbB"
+                               << "9=1" << qint64(0);
+    QTest::newRow("not after a clear") << "kkcB"
+                                       << "" << qint64(0);
+    QTest::newRow("a knock after a clear") << "kkclfb"
+                                           << "" << qint64(0);
+    QTest::newRow("念佛's knock, out of its merit too") << "knnb"
+                                                        << "9=2" << qint64(1);
+    QTest::newRow("念佛's, written") << "knfb"
+                                     << "9=1" << qint64(0);
+    QTest::newRow("功德's after 念佛's") << "nkb"
+                                         << "9=1" << qint64(1);
+}
+
+void TestPracticeRecord::lastKnockTakenBack()
+{
+    QFETCH(QString, script);
+    const QString nianfo = QStringLiteral("nianfo");
+    {
+        auto record = open();
+        // Its merit is kept in the list's row.
+        record->setPractices({{Practice::firstId, Practice::firstName}, {nianfo, QStringLiteral("念佛")}});
+        for (const QChar step : script) {
+            switch (step.toLatin1()) {
+            case 'k':
+                m_clock.at.setTime(QTime(9, 0));
+                record->addKnock();
+                break;
+            case 'l':
+                m_clock.at.setTime(QTime(10, 0));
+                record->addKnock();
+                break;
+            case 'n':
+                m_clock.at.setTime(QTime(9, 0));
+                record->addKnock(nianfo);
+                break;
+            case 'b':
+                QVERIFY(record->takeBackKnock());
+                break;
+            case 'B':
+                QVERIFY(!record->takeBackKnock());
+                break;
+            case 'c':
+                record->clear();
+                break;
+            case 'f':
+                record->flush();
+                break;
+            default:
+                QFAIL("unknown step");
+            }
+        }
+        QTEST(hoursOf(record->tally()), "hours");
+        QTEST(record->tallyOf(nianfo).total(), "nianfo");
+        QTEST(record->meritOf(nianfo), "nianfo");
+        record->flush();
+        QCOMPARE(record->health(), StoreHealth::ok);
+    }
+    auto record = open();
+    QTRY_VERIFY(record->isLoaded());
+    QTEST(hoursOf(record->tally()), "hours");
+    QTEST(record->tallyOf(nianfo).total(), "nianfo");
+    QTEST(record->meritOf(nianfo), "nianfo");
+    QCOMPARE(record->tally().total(), record->tally().on(m_clock.at.date()));
 }
 
 void TestPracticeRecord::unreadableFileIsLeftAsItIs_data()

@@ -24,15 +24,15 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("execLine");
         QTest::newRow("plain") << "/usr/bin/koulingban"
-                               << "Exec=/usr/bin/koulingban";
+                               << "Exec=/usr/bin/koulingban --autostart";
         QTest::newRow("space") << "/opt/my apps/koulingban"
-                               << "Exec=\"/opt/my apps/koulingban\"";
+                               << "Exec=\"/opt/my apps/koulingban\" --autostart";
         QTest::newRow("shell characters") << "/opt/$HOME`x`/a\"b"
-                                          << "Exec=\"/opt/\\\\$HOME\\\\`x\\\\`/a\\\\\"b\"";
+                                          << "Exec=\"/opt/\\\\$HOME\\\\`x\\\\`/a\\\\\"b\" --autostart";
         QTest::newRow("percent") << "/opt/100%/koulingban"
-                                 << "Exec=/opt/100%%/koulingban";
+                                 << "Exec=/opt/100%%/koulingban --autostart";
         QTest::newRow("backslash") << "/opt/a\\b"
-                                   << "Exec=\"/opt/a\\\\\\\\b\"";
+                                   << "Exec=\"/opt/a\\\\\\\\b\" --autostart";
     }
     void writesAndRemoves()
     {

@@ -29,6 +29,7 @@ private slots:
     void cleanup();
     void onePracticeLooksAsBefore();
     void switcherMenuSwitches();
+    void keptChoiceIsNotSaidAsASwitch();
     void ctrlDigitsSwitch_data();
     void ctrlDigitsSwitch();
     void resetNamesThePractice();
@@ -107,6 +108,27 @@ void TestPracticeScreens::onePracticeLooksAsBefore()
     MiniWoodblock mini(*m_desk.nav, *m_desk.session, book(), *m_desk.actions, *m_desk.settings);
     QCOMPARE(mini.meritLabel()->text(), QStringLiteral("当前功德: 1"));
     QVERIFY(mini.practiceLabel()->isHidden());
+}
+
+// The list and the kept choice read with the record (at start) show at once, but are no switch
+// to say; a switch after it is said.
+void TestPracticeScreens::keptChoiceIsNotSaidAsASwitch()
+{
+    MyHomePage* home = m_desk.home;
+    const Practice nianfo{.id = QStringLiteral("nianfo-id"), .name = QStringLiteral("念佛")};
+    // As the app's keeper does on the record's read.
+    connect(&m_desk.record, &PracticeRecord::practicesRead, &book(), [this, nianfo] {
+        book().replaceAll({Practice{.id = Practice::firstId, .name = Practice::firstName}, nianfo}, nianfo.id);
+    });
+    m_desk.record.merit[nianfo.id] = 5;
+    m_desk.record.readPractices();
+    QTRY_COMPARE(home->meritLabel()->text(), QStringLiteral("当前功德: 5"));
+    QCOMPARE(home->switcher()->text(), QStringLiteral("念佛"));
+    auto* announcer = home->findChild<Announcer*>();
+    QVERIFY(announcer);
+    QCOMPARE(announcer->text(), QString());
+    QVERIFY(book().setCurrent(Practice::firstId));
+    QTRY_COMPARE(announcer->text(), QStringLiteral("已切换到“功德”，当前功德: 0"));
 }
 
 // A click on the name opens the practices; a choice switches, shows its merit and is said.

@@ -32,6 +32,15 @@ private slots:
 
 private:
     StatsPage* page() const { return qobject_cast<StatsPage*>(m_nav->currentScreen()); }
+    // The label whose buddy is the choice, or null.
+    QLabel* choiceLabel() const
+    {
+        for (QLabel* label : page()->findChildren<QLabel*>()) {
+            if (label->buddy() == page()->practiceChoice())
+                return label;
+        }
+        return nullptr;
+    }
     QString figure(const QString& caption) const { return page()->figures()->figure(caption)->text(); }
     void openStats();
 
@@ -85,6 +94,7 @@ void TestPracticeStats::onePracticeShowsNoChoice()
     openStats();
     QVERIFY(page()->practiceChoice());
     QVERIFY(page()->practiceChoice()->isHidden());
+    QVERIFY(choiceLabel() && choiceLabel()->isHidden());
     QCOMPARE(figure(QStringLiteral("累计")), QStringLiteral("105"));
     QTRY_COMPARE(figure(QStringLiteral("当前功德")), QStringLiteral("7"));
 }
@@ -119,6 +129,9 @@ void TestPracticeStats::figuresOfTheChoice()
     PracticeChoice* chooser = page()->practiceChoice();
     QVERIFY(chooser->isVisible());
     QCOMPARE(chooser->accessibleName(), QStringLiteral("统计哪项功课"));
+    // A screen reader names a combo box by its label, reading its own name as the item chosen.
+    QVERIFY(choiceLabel() && choiceLabel()->isVisible());
+    QCOMPARE(choiceLabel()->text(), QStringLiteral("功课"));
     QStringList items;
     for (int i = 0; i < chooser->count(); ++i)
         items << chooser->itemText(i);

@@ -116,30 +116,17 @@ void TestSettingsPage::everyControlByTab()
         QTest::keyClick(focus, Qt::Key_Tab);
     }
     // The dedication's text is greyed while 回向 is off.
-    const QStringList expected = {QStringLiteral("返回"),
-                                  QStringLiteral("叩击音量"),
-                                  QStringLiteral("诵经音量"),
-                                  QStringLiteral("每轮圆满时鸣磬"),
-                                  QStringLiteral("每轮次数"),
-                                  QStringLiteral("自定义每轮次数"),
-                                  QStringLiteral("每日目标"),
-                                  QStringLiteral("外观"),
-                                  QStringLiteral("叩击时显示“功德 +1”"),
-                                  QStringLiteral("显示自动叩灵板状态"),
-                                  QStringLiteral("界面语言"),
-                                  QStringLiteral("托盘图标"),
-                                  QStringLiteral("关闭窗口时留在托盘"),
-                                  QStringLiteral("任意处叩击"),
-                                  QStringLiteral("任意处叩击组合键"),
-                                  QStringLiteral("录制组合键"),
-                                  QStringLiteral("登录时启动"),
-                                  QStringLiteral("一次功课的间隔"),
-                                  QStringLiteral("显示本次"),
-                                  QStringLiteral("回向"),
-                                  QStringLiteral("诵经"),
-                                  QStringLiteral("自动叩击节奏"),
-                                  QStringLiteral("自动叩击停止于"),
-                                  QStringLiteral("记住自动叩击")};
+    const QStringList expected = {
+        QStringLiteral("返回"), QStringLiteral("叩击音量"), QStringLiteral("诵经音量"),
+        QStringLiteral("每轮圆满时鸣磬"), QStringLiteral("每轮次数"), QStringLiteral("自定义每轮次数"),
+        QStringLiteral("每日目标"), QStringLiteral("外观"), QStringLiteral("叩击时显示“功德 +1”"),
+        QStringLiteral("显示自动叩灵板状态"), QStringLiteral("界面语言"), QStringLiteral("托盘图标"),
+        QStringLiteral("关闭窗口时留在托盘"), QStringLiteral("任意处叩击"), QStringLiteral("任意处叩击组合键"),
+        QStringLiteral("录制组合键"), QStringLiteral("登录时启动"),
+        // 启动时隐藏到托盘 is greyed while 登录时启动 is off, the reminder's time and days while it is.
+        QStringLiteral("隐藏时通知"), QStringLiteral("每日提醒"), QStringLiteral("一次功课的间隔"),
+        QStringLiteral("显示本次"), QStringLiteral("回向"), QStringLiteral("诵经"), QStringLiteral("自动叩击节奏"),
+        QStringLiteral("自动叩击停止于"), QStringLiteral("记住自动叩击")};
     QCOMPARE(names, expected);
 }
 

@@ -136,6 +136,40 @@ private slots:
         QTRY_VERIFY(!banner->isVisible());
     }
 
+    // The sync folder's trouble is said once each time it changes, can be dismissed, and goes when mended; the
+    // stores' own trouble comes first.
+    void syncProblemShowsTheBanner()
+    {
+        m_fake = std::make_unique<FakeMeritStore>();
+        open(*m_fake);
+        FakeSyncedCounts counts;
+        m_page->followSync(counts);
+        StoreBanner* banner = m_page->storeBanner();
+        QVERIFY(!banner->isVisible());
+        counts.kind = ErrorKind::damaged;
+        counts.file = QStringLiteral("koulingban-b2.json");
+        counts.announceProblem();
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->message(), QStringLiteral("同步文件夹里的 koulingban-b2.json 读不了（文件已损坏），已跳过。"));
+        QTest::mouseClick(button("dismissBannerButton"), Qt::LeftButton);
+        QTRY_VERIFY(!banner->isVisible());
+        counts.announceProblem(); // the same again: not said again
+        QVERIFY(!banner->isVisible());
+        counts.kind = ErrorKind::folderNotFound;
+        counts.file.clear();
+        counts.announceProblem();
+        QTRY_VERIFY(banner->isVisible());
+        QVERIFY(banner->message().startsWith(QStringLiteral("同步文件夹暂时用不了")));
+        m_record.state = StoreHealth::cannotWrite;
+        emit m_record.healthChanged();
+        QTRY_COMPARE(banner->message(), QStringLiteral("功德照常计数，但暂时无法保存。"));
+        m_record.state = StoreHealth::ok;
+        emit m_record.healthChanged();
+        counts.kind = ErrorKind::none;
+        counts.announceProblem();
+        QTRY_VERIFY(!banner->isVisible());
+    }
+
     // Tab reaches the banner's buttons, each shows a ring when focused,
     // and Return or Space presses it.
     void keyboardReachesTheButtons_data()

@@ -58,7 +58,7 @@ QByteArray XdgAutostart::entryText(const QString& appId, const QString& executab
                                         "Name=叩灵板\n"
                                         "Name[zh_TW]=叩靈板\n"
                                         "Name[zh_HK]=叩靈板\n"
-                                        "Exec=%1\n"
+                                        "Exec=%1 --autostart\n"
                                         "Icon=%2\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")

@@ -4,12 +4,12 @@
 
 namespace klb {
 
-RecordBatch RecordBatch::knock(const QString& practiceId, QDate day, int hour)
+RecordBatch RecordBatch::knock(const QString& practiceId, QDate day, int hour, qint64 count)
 {
     RecordBatch batch;
-    batch.knocks[{practiceId, day, hour}] = 1;
+    batch.knocks[{practiceId, day, hour}] = count;
     if (practiceId != Practice::firstId)
-        batch.merits[practiceId] = {false, 1};
+        batch.merits[practiceId] = {false, count};
     return batch;
 }
 

@@ -39,8 +39,8 @@ struct RecordBatch final {
     // Every practice's knocks go (not the list, not the merits).
     bool clear = false;
 
-    // One knock of the practice: its merit raised too, but 功德's.
-    static RecordBatch knock(const QString& practiceId, QDate day, int hour);
+    // One knock of the practice (count -1: taken back): its merit changed too, but 功德's.
+    static RecordBatch knock(const QString& practiceId, QDate day, int hour, qint64 count = 1);
 
     bool isEmpty() const;
     // What came after this, on top of it: a later clear or removal drops what it removes.

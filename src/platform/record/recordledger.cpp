@@ -17,14 +17,14 @@ qint64 RecordLedger::meritOf(const QString& practiceId) const
     return it == m_merits.end() ? 0 : it->second;
 }
 
-void RecordLedger::knock(const QString& practiceId, QDate day, int hour)
+void RecordLedger::knock(const QString& practiceId, QDate day, int hour, qint64 count)
 {
-    m_all.add(day, hour, 1);
-    m_tallies[practiceId].add(day, hour, 1);
+    m_all.add(day, hour, count);
+    m_tallies[practiceId].add(day, hour, count);
     if (m_restoring)
-        m_sinceRestore[practiceId].add(day, hour, 1);
+        m_sinceRestore[practiceId].add(day, hour, count);
     if (practiceId != Practice::firstId)
-        changeMerit(practiceId, {false, 1});
+        changeMerit(practiceId, {false, count});
 }
 
 void RecordLedger::changeMerit(const QString& practiceId, RecordBatch::Merit change)

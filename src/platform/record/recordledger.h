@@ -23,7 +23,8 @@ public:
         m_loaded = loaded;
         m_restoring = restoring;
     }
-    void knock(const QString& practiceId, QDate day, int hour);
+    // count -1: a knock taken back.
+    void knock(const QString& practiceId, QDate day, int hour, qint64 count = 1);
     void changeMerit(const QString& practiceId, RecordBatch::Merit change);
     void setPractices(const std::vector<Practice>& practices);
     void remove(const QString& practiceId);

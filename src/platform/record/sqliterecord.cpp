@@ -142,6 +142,7 @@ void SqliteRecord::addKnock(const QString& practiceId)
     m_ledger.knock(practiceId, day, hour);
     m_day = day;
     m_writer->add(RecordBatch::knock(practiceId, day, hour));
+    m_lastKnock = {practiceId, day, hour};
     if (m_backups && day != m_backupAsked && m_writer->isStarted())
         backUp(day);
     emit changed();
@@ -158,6 +159,8 @@ void SqliteRecord::setPractices(const std::vector<Practice>& practices)
 void SqliteRecord::removePractice(const QString& practiceId)
 {
     m_ledger.remove(practiceId);
+    if (m_lastKnock && std::get<0>(*m_lastKnock) == practiceId)
+        m_lastKnock.reset();
     // Its rows are in the day's backup before they go.
     if (m_backups && m_writer->isStarted())
         m_writer->backUp(today());
@@ -175,6 +178,29 @@ void SqliteRecord::resetMeritOf(const QString& practiceId)
     m_writer->add(std::move(batch));
 }
 
+void SqliteRecord::changeMeritOf(const QString& practiceId, qint64 by)
+{
+    if (practiceId == Practice::firstId || by == 0)
+        return;
+    RecordBatch batch;
+    batch.merits[practiceId] = {false, by};
+    m_ledger.changeMerit(practiceId, {false, by});
+    m_writer->add(std::move(batch));
+    emit changed();
+}
+
+bool SqliteRecord::takeBackKnock()
+{
+    if (!m_lastKnock || m_restoring)
+        return false;
+    const auto [practiceId, day, hour] = *std::exchange(m_lastKnock, std::nullopt);
+    // Its row holds that knock, written or waiting: the count never goes below zero.
+    m_ledger.knock(practiceId, day, hour, -1);
+    m_writer->add(RecordBatch::knock(practiceId, day, hour, -1));
+    emit changed();
+    return true;
+}
+
 qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QString& practiceId)
 {
     // The larger of two counts needs this record's own, all of it.
@@ -183,6 +209,7 @@ qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QStri
     RecordBatch batch;
     const qint64 total = m_ledger.importDays(days, practiceId, &batch);
     if (!batch.knocks.empty()) {
+        m_lastKnock.reset();
         m_writer->add(std::move(batch));
         emit changed();
     }
@@ -192,6 +219,7 @@ qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QStri
 void SqliteRecord::clear()
 {
     m_ledger.clear();
+    m_lastKnock.reset();
     m_cleared = true;
     m_writer->clear();
     emit changed();
@@ -199,6 +227,7 @@ void SqliteRecord::clear()
 
 void SqliteRecord::setAsideAndStartNew()
 {
+    m_lastKnock.reset();
     if (m_health == StoreHealth::cannotRead)
         m_writer->setAsideAndStartNew();
 }
@@ -219,6 +248,7 @@ void SqliteRecord::restoreFrom(const QString& path)
     }
     m_restoring = true;
     m_ledger.setState(m_loaded, m_restoring);
+    m_lastKnock.reset();
     // An unreadable file has none of this run's knocks: the restored one gets them.
     m_ledger.beginRestore(m_health == StoreHealth::cannotRead);
     m_writer->restore(path);

@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace klb {
 
@@ -49,6 +52,8 @@ public:
     void removePractice(const QString& practiceId) override;
     qint64 meritOf(const QString& practiceId) const override { return m_ledger.meritOf(practiceId); }
     void resetMeritOf(const QString& practiceId) override;
+    void changeMeritOf(const QString& practiceId, qint64 by) override;
+    bool takeBackKnock() override;
     QDate today() const override;
     int currentHour() const override { return m_clock.now().time().hour(); }
     StoreHealth health() const override { return m_health; }
@@ -95,6 +100,8 @@ private:
     bool m_backupFailing = false;
     bool m_restoring = false;
     QDate m_day;
+    // The day and hour of the last knock while it can still be taken back.
+    std::optional<std::tuple<QString, QDate, int>> m_lastKnock;
     QTimer m_midnight;
     Mailbox* m_mailbox;
     std::shared_ptr<RecordWriter> m_writer;

@@ -1,0 +1,180 @@
+#include "syncedrecord.h"
+
+#include "practice.h"
+#include "syncedcounts.h"
+
+#include <algorithm>
+
+namespace klb {
+
+namespace {
+
+bool sameList(const std::vector<Practice>& a, const std::vector<Practice>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Practice& x, const Practice& y) { return x.id == y.id && x.name == y.name; });
+}
+
+} // namespace
+
+SyncedRecord::SyncedRecord(PracticeRecord& local, SyncedCounts& synced, QObject* parent)
+    : PracticeRecord(parent)
+    , m_local(local)
+    , m_synced(synced)
+{
+    connect(&m_local, &PracticeRecord::changed, this, [this] {
+        // A knock adds one to the sum already made; anything else (a read, an import, a restore) makes it again.
+        if (!m_knocking)
+            m_stale = true;
+        m_tallies.clear();
+        emit changed();
+    });
+    connect(&m_local, &PracticeRecord::healthChanged, this, &PracticeRecord::healthChanged);
+    connect(&m_local, &PracticeRecord::practicesRead, this, [this] {
+        m_said = practices();
+        emit practicesRead();
+    });
+    connect(&m_synced, &SyncedCounts::changed, this, [this] {
+        m_stale = true;
+        m_tallies.clear();
+        emit changed();
+        foldersPractices();
+    });
+}
+
+void SyncedRecord::foldersPractices()
+{
+    // Only once the local list is read: before that the book waits for it.
+    if (!m_local.isLoaded() || m_local.practices().empty())
+        return;
+    // Practices made here that the folder has not seen yet go to it with their names.
+    const std::vector<SyncedCounts::Seen> seen = m_synced.practices();
+    if (!seen.empty()) {
+        for (const Practice& p : m_local.practices()) {
+            const QString id = m_synced.standing(p.id);
+            if (std::none_of(seen.begin(), seen.end(), [&id](const auto& s) { return s.id == id; }))
+                m_synced.rename(p.id, p.name);
+        }
+    }
+    std::vector<Practice> now = practices();
+    if (sameList(now, m_said))
+        return;
+    m_said = std::move(now);
+    emit practicesRead();
+}
+
+void SyncedRecord::addKnock(const QString& practiceId)
+{
+    const QDate day = m_local.today();
+    const int hour = m_local.currentHour();
+    m_synced.knocked(practiceId, day, hour);
+    if (!m_stale)
+        m_tally.add(day, hour, 1);
+    m_tallies.erase(practiceId);
+    m_knocking = true;
+    m_local.addKnock(practiceId);
+    m_knocking = false;
+}
+
+const RecordTally& SyncedRecord::tally() const
+{
+    if (m_stale) {
+        m_tally = m_local.tally();
+        m_tally.add(m_synced.elsewhere());
+        m_stale = false;
+    }
+    return m_tally;
+}
+
+const RecordTally& SyncedRecord::tallyOf(const QString& practiceId) const
+{
+    auto it = m_tallies.find(practiceId);
+    if (it == m_tallies.end()) {
+        // This computer's rows of every id the practice stands for, and what the others knocked of it.
+        RecordTally sum = m_synced.elsewhereOf(practiceId);
+        for (const QString& id : m_synced.membersOf(m_synced.standing(practiceId)))
+            sum.add(m_local.tallyOf(id));
+        it = m_tallies.emplace(practiceId, std::move(sum)).first;
+    }
+    return it->second;
+}
+
+std::vector<Practice> SyncedRecord::practices() const
+{
+    std::vector<Practice> list = m_local.practices();
+    const std::vector<SyncedCounts::Seen> seen = m_synced.practices();
+    if (list.empty() || seen.empty())
+        return list;
+    std::map<QString, const SyncedCounts::Seen*> byId;
+    for (const SyncedCounts::Seen& s : seen)
+        byId.emplace(s.id, &s);
+    std::vector<Practice> out;
+    auto has = [&out](const QString& id) {
+        return std::any_of(out.begin(), out.end(), [&id](const Practice& p) { return p.id == id; });
+    };
+    for (Practice p : list) {
+        p.id = m_synced.standing(p.id);
+        const auto it = byId.find(p.id);
+        if (it != byId.end()) {
+            if (it->second->deleted && p.id != Practice::firstId)
+                continue;
+            if (!it->second->name.isEmpty())
+                p.name = it->second->name;
+        }
+        if (!has(p.id))
+            out.push_back(p);
+    }
+    for (const SyncedCounts::Seen& s : seen) {
+        if (!s.deleted && !s.name.isEmpty() && !has(s.id) && int(out.size()) < Practice::maxCount)
+            out.push_back(Practice{s.id, s.name});
+    }
+    return out;
+}
+
+void SyncedRecord::setPractices(const std::vector<Practice>& practices)
+{
+    // Renames and removes made here go to the folder; what came from it is already there.
+    const std::vector<Practice> before = this->practices();
+    const std::vector<SyncedCounts::Seen> seen = m_synced.practices();
+    auto seenAs = [&seen](const QString& id) -> const SyncedCounts::Seen* {
+        const auto it = std::find_if(seen.begin(), seen.end(), [&id](const auto& s) { return s.id == id; });
+        return it == seen.end() ? nullptr : &*it;
+    };
+    for (const Practice& old : before) {
+        const auto it =
+            std::find_if(practices.begin(), practices.end(), [&old](const Practice& p) { return p.id == old.id; });
+        const SyncedCounts::Seen* s = seenAs(old.id);
+        if (it == practices.end()) {
+            if (s == nullptr || !s->deleted)
+                m_synced.remove(old.id);
+        } else if (it->name != old.name && (s == nullptr || s->name != it->name)) {
+            m_synced.rename(old.id, it->name);
+        }
+    }
+    for (const Practice& p : practices) {
+        if (seenAs(m_synced.standing(p.id)) == nullptr &&
+            std::none_of(before.begin(), before.end(), [&p](const Practice& b) { return b.id == p.id; }))
+            m_synced.rename(p.id, p.name);
+    }
+    m_said = practices;
+    m_local.setPractices(practices);
+}
+
+void SyncedRecord::removePractice(const QString& practiceId)
+{
+    m_synced.remove(practiceId);
+    m_local.removePractice(practiceId);
+}
+
+qint64 SyncedRecord::meritOf(const QString& practiceId) const
+{
+    return m_synced.meritOf(practiceId).value_or(m_local.meritOf(practiceId));
+}
+
+void SyncedRecord::resetMeritOf(const QString& practiceId)
+{
+    m_synced.reset(practiceId);
+    m_local.resetMeritOf(practiceId);
+}
+
+} // namespace klb
