@@ -76,7 +76,10 @@ bool PwConnection::open()
     m_loop = pw_thread_loop_new("klb-sound", nullptr);
     if (!m_loop)
         return false;
-    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
+    // client-rt.conf loads module-rt, which asks for real-time priority for the data thread (itself, or rtkit);
+    // client.conf, the default, does not, and leaves the process callback to the ordinary scheduler.
+    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop),
+                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (!m_context || pw_thread_loop_start(m_loop) < 0) {
         close();
         return false;
