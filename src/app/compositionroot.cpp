@@ -140,9 +140,12 @@ void CompositionRoot::perform(const QString& action)
 void CompositionRoot::showWindow(bool atLogin)
 {
     m_audio = std::make_unique<DeferredSound>([this]() -> std::unique_ptr<SoundOutput> {
-        // On PipeWire its own module, which loads no part of libpulse; on PulseAudio the libpulse one.
+        // Asked for, and on PipeWire, the native module, which loads no part of libpulse; else the libpulse one.
+        // Opt-in while a data thread without real-time priority can still lose a cycle of the chant.
         using MakeNative = SoundOutput* (*)(const char*);
-        if (const SoundServerProbe::Found server = SoundServerProbe::probe(); server.pipeWire) {
+        const bool native = qEnvironmentVariable("KOULINGBAN_PIPEWIRE_NATIVE") == u"1";
+        if (const SoundServerProbe::Found server = native ? SoundServerProbe::probe() : SoundServerProbe::Found{};
+            server.pipeWire) {
             if (auto make = reinterpret_cast<MakeNative>(m_pipeWireModule.resolve("klb_pipewire_output")))
                 return std::unique_ptr<SoundOutput>(make(server.remote.toUtf8().constData()));
         }
