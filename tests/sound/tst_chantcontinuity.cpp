@@ -156,15 +156,23 @@ void TestChantContinuity::chantStaysWhole()
     SoundServer server(SoundServer::Kind::pipeWire);
     QVERIFY(server.start());
     qputenv("PULSE_SERVER", server.address().toUtf8());
-    SinkRecorder recorder(server.address());
+    // In 50 ms pieces: the graph at the size the app asks for, as on a desktop where nothing else plays.
+    SinkRecorder recorder(server.address(), QStringLiteral("nullsink.monitor"), 50);
     QVERIFY2(recorder.ok(), qPrintable(recorder.error()));
     QVERIFY(recorder.waitForSound());
 
     std::unique_ptr<SoundOutput> output;
-    if (native)
-        output = std::make_unique<PwEngine>(server.pipeWireSocket());
-    else
+    PwEngine* engine = nullptr;
+    if (native) {
+        auto made = std::make_unique<PwEngine>(server.pipeWireSocket());
+        engine = made.get();
+        output = std::move(made);
+    } else {
         output = std::make_unique<AudioEngine>();
+    }
+    // The native stream runs the graph large while nobody knocks, small for a few seconds after a knock:
+    // the chant goes on across each change of size.
+    const auto graphIs = [engine](quint32 frames) { return !engine || engine->cycleFrames() == frames; };
     auto chant = output->createPlayer();
     chant->setLooping(true);
     chant->setSource(Mantra);
@@ -180,7 +188,9 @@ void TestChantContinuity::chantStaysWhole()
         return QTest::qWaitFor([&recorder, frame] { return recorder.frames() >= frame; }, 60000);
     };
     QVERIFY(until(10.5));
+    QVERIFY(graphIs(1024));
     knock->play();
+    QTRY_VERIFY(graphIs(256));
     QVERIFY(until(12.5));
     for (int i = 0; i < 20; ++i) {
         QVERIFY(until(12.5 + i * 0.1));
@@ -191,6 +201,7 @@ void TestChantContinuity::chantStaysWhole()
         knock->play();
     }
     QVERIFY(until(28.0));
+    QVERIFY(graphIs(1024));
     recorder.finish();
     chant->stop();
 

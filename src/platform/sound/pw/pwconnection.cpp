@@ -17,6 +17,8 @@ namespace klb {
 namespace {
 
 constexpr std::uint32_t BytesPerFrame = 4;
+constexpr const char* LargeGraph = "1024/48000";
+constexpr const char* SmallGraph = "256/48000";
 
 void onProcess(void* data)
 {
@@ -91,13 +93,12 @@ bool PwConnection::open()
     m_core = pw_context_connect(m_context, remote, 0);
     if (m_core) {
         pw_core_add_listener(m_core, &m_coreHook, &CoreEvents, this);
-        // A graph of 512 frames (10.7 ms) while the app plays: small enough for a knock to answer at once.
         // The app's name in the desktop's mixer, in the app's language, as on the libpulse path.
         const QByteArray appName = QCoreApplication::translate("klb", "叩灵板").toUtf8();
         pw_properties* props = pw_properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music", PW_KEY_NODE_NAME,
             "koulingban", PW_KEY_APP_NAME, appName.constData(), PW_KEY_APP_ID, buildconfig::appId, PW_KEY_APP_ICON_NAME,
-            buildconfig::appId, PW_KEY_NODE_LATENCY, "512/48000", nullptr);
+            buildconfig::appId, PW_KEY_NODE_LATENCY, LargeGraph, nullptr);
         m_stream = pw_stream_new(m_core, "koulingban", props);
     }
     if (m_stream) {
@@ -157,6 +158,18 @@ void PwConnection::setActive(bool active)
     m_active = active;
 }
 
+void PwConnection::setSmallGraph(bool small)
+{
+    if (!m_stream || small == m_small)
+        return;
+    const spa_dict_item item{PW_KEY_NODE_LATENCY, small ? SmallGraph : LargeGraph};
+    const spa_dict dict = SPA_DICT_INIT(&item, 1);
+    pw_thread_loop_lock(m_loop);
+    pw_stream_update_properties(m_stream, &dict);
+    pw_thread_loop_unlock(m_loop);
+    m_small = small;
+}
+
 void PwConnection::process()
 {
     pw_buffer* b = pw_stream_dequeue_buffer(m_stream);
@@ -171,6 +184,11 @@ void PwConnection::process()
     // Exactly what this cycle asks for: nothing ahead that a shrinking graph could drop.
     if (b->requested > 0)
         frames = std::min(frames, std::uint32_t(b->requested));
+    // The graph shrank: of the buffer handed over at its old size it played only this cycle's share.
+    if (b->requested > 0 && m_lastFrames > frames)
+        m_mixer.takeBack(m_lastFrames - frames);
+    m_lastFrames = frames;
+    m_cycleFrames.store(frames, std::memory_order_relaxed);
     m_mixer.mix(static_cast<std::int16_t*>(d.data), frames);
     d.chunk->offset = 0;
     d.chunk->stride = BytesPerFrame;

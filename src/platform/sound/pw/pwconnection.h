@@ -36,6 +36,12 @@ public:
     // A running stream costs the graph a cycle every quantum: it runs only while something sounds.
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // The graph's size the stream asks for: large (1024 frames, 21 ms) leaves a late cycle time to catch up
+    // and costs the graph a quarter of the small one (256 frames, 5.3 ms), which a knock by hand wants to be
+    // heard at once.
+    void setSmallGraph(bool small);
+    // Any thread: the frames the last cycle asked for.
+    std::uint32_t cycleFrames() const { return m_cycleFrames.load(std::memory_order_relaxed); }
 
     // Real-time thread.
     void process();
@@ -55,6 +61,9 @@ private:
     spa_hook m_coreHook{};
     spa_hook m_streamHook{};
     bool m_active = false;
+    bool m_small = false;
+    std::uint32_t m_lastFrames = 0; // real-time thread
+    std::atomic<std::uint32_t> m_cycleFrames{0};
     std::atomic<bool> m_lost{false};
 };
 

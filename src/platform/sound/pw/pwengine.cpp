@@ -19,6 +19,8 @@ namespace {
 
 // Seconds of quiet before the stream pauses: a knock a little later finds it running.
 constexpr int QuietTicks = 3;
+// How long after the last knock the graph stays small: knocks by hand come in bursts.
+constexpr int KnockingMs = 3000;
 
 std::shared_ptr<DecodedSound> decodeWhole(const QString& assetName, QString* why)
 {
@@ -59,6 +61,9 @@ PwEngine::PwEngine(const QString& remote, QObject* parent)
     connect(&m_quiet, &QTimer::timeout, this, &PwEngine::checkQuiet);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &PwEngine::retry);
+    m_knocking.setSingleShot(true);
+    m_knocking.setInterval(KnockingMs);
+    connect(&m_knocking, &QTimer::timeout, this, [this] { m_connection->setSmallGraph(false); });
 }
 
 std::unique_ptr<PwConnection> PwEngine::makeConnection()
@@ -137,6 +142,11 @@ void PwEngine::reachable(bool available)
 bool PwEngine::isIdle() const
 {
     return !m_connection->isActive() && m_mixer->silent() && m_decoding.isEmpty();
+}
+
+quint32 PwEngine::cycleFrames() const
+{
+    return m_connection->cycleFrames();
 }
 
 quint64 PwEngine::framesWritten() const
@@ -223,6 +233,8 @@ void PwEngine::playOnce(const QString& assetName)
     if (!m_available)
         return;
     sounding();
+    m_connection->setSmallGraph(true);
+    m_knocking.start();
     if (!m_mixer->playOnce(once) && !m_saidFull) {
         m_saidFull = true;
         Console::line(QStringLiteral("sound: too many knocks at once; some are not heard"));

@@ -39,6 +39,8 @@ public:
     // Frames written to the stream in all, and of them the loops' (for tests and the bench).
     quint64 framesWritten() const;
     quint64 loopFramesWritten() const;
+    // The frames the graph's last cycle asked of the stream: small for a few seconds after a knock. For tests.
+    quint32 cycleFrames() const;
 
 private:
     friend class PwSoundPlayer;
@@ -73,6 +75,7 @@ private:
     QHash<const void*, QString> m_loopsWaiting;
     QTimer m_quiet;
     QTimer m_retry;
+    QTimer m_knocking;
     int m_retryMs = 0;
     bool m_saidFull = false;
     int m_quietTicks = 0;

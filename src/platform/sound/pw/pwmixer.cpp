@@ -115,6 +115,23 @@ void PwMixer::addLoops(std::int32_t* sum, std::uint32_t frames, float gain)
     }
 }
 
+void PwMixer::takeBack(std::uint32_t frames)
+{
+    for (Voice& voice : m_voices) {
+        if (voice.sound)
+            voice.at -= std::min<std::size_t>(voice.at, frames);
+    }
+    for (Loop& loop : m_loops) {
+        // A fade in or out is short: one taken back whole would only sound twice.
+        if (!loop.sound || loop.fadeOut >= 0 || loop.age < FadeFrames + std::int64_t(frames))
+            continue;
+        const std::size_t n = loop.sound->frames();
+        loop.at = (loop.at + n - frames % n) % n;
+        loop.age -= frames;
+        m_loopWritten.fetch_sub(frames, std::memory_order_relaxed);
+    }
+}
+
 void PwMixer::mix(std::int16_t* out, std::uint32_t frames)
 {
     while (auto command = m_commands.pop())

@@ -27,6 +27,9 @@ public:
 
     // Real-time thread: interleaved stereo, frames of it.
     void mix(std::int16_t* out, std::uint32_t frames);
+    // Real-time thread: the last frames mixed were never heard (a graph that shrank plays only the head of
+    // the buffer written at its old size); what plays steps back so that they come again.
+    void takeBack(std::uint32_t frames);
 
     // Any thread: what has been written, and how much of it came from a loop (for tests and the bench).
     std::uint64_t framesWritten() const { return m_written.load(std::memory_order_relaxed); }
