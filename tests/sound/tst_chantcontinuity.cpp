@@ -156,8 +156,10 @@ void TestChantContinuity::chantStaysWhole()
     SoundServer server(SoundServer::Kind::pipeWire);
     QVERIFY(server.start());
     qputenv("PULSE_SERVER", server.address().toUtf8());
-    // In 50 ms pieces: the graph at the size the app asks for, as on a desktop where nothing else plays.
-    SinkRecorder recorder(server.address(), QStringLiteral("nullsink.monitor"), 50);
+    // The native row records in 50 ms pieces: the graph at the size the app asks for, as on a desktop where
+    // nothing else plays. The libpulse row in 5 ms pieces, which hold the graph at 256 frames: let it follow
+    // the app, and a knock's shrink from 2048 drops 1792 frames of pipewire-pulse's chant stream.
+    SinkRecorder recorder(server.address(), QStringLiteral("nullsink.monitor"), native ? 50 : 5);
     QVERIFY2(recorder.ok(), qPrintable(recorder.error()));
     QVERIFY(recorder.waitForSound());
 
