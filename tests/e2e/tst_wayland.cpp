@@ -43,6 +43,7 @@ private slots:
 private:
     bool startWeston(const QStringList& backend) { return m_weston.start(m_desk, backend); }
     QProcess* launchOnWayland();
+    bool pointerShownAt(WId output, QPoint at);
     // After the app, before the run directory goes.
     void finishRun() override { m_weston.stop(); }
 
@@ -60,6 +61,15 @@ QProcess* TestWayland::launchOnWayland()
 {
     Weston::useFor(m_desk.environment());
     return m_desk.launch();
+}
+
+bool TestWayland::pointerShownAt(WId output, QPoint at)
+{
+    const QPoint inside = at - m_desk.windowOrigin(output);
+    const QRect around(inside - QPoint(12, 12), QSize(24, 24));
+    const QImage before = m_desk.grab(output).copy(around);
+    m_desk.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    return QTest::qWaitFor([&] { return m_desk.grab(output).copy(around) != before; }, 10000);
 }
 
 void TestWayland::threeKnocksCountAndAreKept()
@@ -92,6 +102,9 @@ void TestWayland::threeKnocksCountAndAreKept()
     QVERIFY(m_desk.waitForCount(output, 0));
     const QPoint block = m_desk.woodblockCentre(output);
     QVERIFY(!block.isNull());
+    // A click counts only once weston has seen the pointer over the window and told the app; weston's own
+    // pointer drawn there says it has.
+    QVERIFY2(pointerShownAt(output, block), "weston never drew its pointer over the woodblock");
     m_desk.click(block, 3, 300);
     QVERIFY(m_desk.waitForCount(output, 3));
     QTRY_COMPARE(m_desk.storedCredit(), 3);
