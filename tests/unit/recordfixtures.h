@@ -59,6 +59,37 @@ inline bool putFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The third schema's tables as the release before the sittings made them, with 功德 its one practice;
+// rows and "PRAGMA user_version = 3;" to follow.
+inline QByteArray schema3Tables()
+{
+    return "CREATE TABLE knocks (practice TEXT NOT NULL, day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN"
+           " 0 AND 23), count INTEGER NOT NULL, PRIMARY KEY (practice, day, hour)) WITHOUT ROWID;"
+           "CREATE TABLE days (practice TEXT NOT NULL, day TEXT NOT NULL, count INTEGER NOT NULL,"
+           " PRIMARY KEY (practice, day)) WITHOUT ROWID;"
+           "CREATE TABLE practices (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, position INTEGER NOT NULL,"
+           " round_size INTEGER NOT NULL DEFAULT -1, goal INTEGER NOT NULL DEFAULT -1, merit INTEGER);"
+           "INSERT INTO practices (id, name, position) VALUES ('gongde', '功德', 0);";
+}
+
+// Ten years of every hour, 1 to 7 knocks each, from 2016-12-17, into knocks of the first two schemas
+// (practice "") or the third ('gongde').
+inline QByteArray tenYearsOfKnocks(const QByteArray& practice = {})
+{
+    return "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 3652),"
+           " h(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM h WHERE x < 23)"
+           " INSERT INTO knocks SELECT " +
+           (practice.isEmpty() ? QByteArray() : "'" + practice + "', ") +
+           "date('2016-12-17', '+' || n || ' days'), x, 1 + (n + x) % 7 FROM d, h;";
+}
+
+// sittings.json as the release before left it beside the record: two sittings, newest first.
+inline QByteArray earlierSittingsFile()
+{
+    return R"([{"start":"2026-12-16T06:30:00+08:00","seconds":754,"knocks":108,"practice":"gongde"},)"
+           R"({"start":"2026-12-15T21:00:00+08:00","seconds":60,"knocks":27,"practice":"gongde"}])";
+}
+
 // A test function's own data directory, with the record, the preference file and backups/ named in
 // it (none made), and what the console says meanwhile.
 struct RecordPlace {

@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "homefixture.h"
 #include "knocksounds.h"
+#include "knockundo.h"
 #include "miniwoodblock.h"
 #include "myhomepage.h"
 #include "navigator.h"
@@ -15,7 +16,9 @@
 #include "sittinglist.h"
 #include "statspage.h"
 #include "trayicon.h"
+#include "undocontrol.h"
 #include "windowactions.h"
+#include "woodblockview.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -43,6 +46,7 @@ private slots:
     void roundsOfTheSitting();
     void statisticsListTheLastSittings();
     void trayAndMiniWindow();
+    void knockTakenBack();
 
 private:
     MyHomePage* open();
@@ -362,6 +366,9 @@ void TestSittingViews::statisticsListTheLastSittings()
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(list->lines()->text(), QStringLiteral("12月16日 07:33 · 00:20 · 3 次 · 功德\n"
                                                    "12月16日 06:30 · 03:34 · 108 次 · 功德"));
+    // Headed 最近几次 (功课 names a practice), and named so for a screen reader.
+    QCOMPARE(list->findChild<QLabel*>()->text(), QStringLiteral("最近几次"));
+    QCOMPARE(list->lines()->accessibleName(), QStringLiteral("最近几次"));
     // Wrapped in the screen's width, never cut.
     QVERIFY(list->lines()->wordWrap());
     // A sitting ended while it shows comes first.
@@ -398,6 +405,39 @@ void TestSittingViews::trayAndMiniWindow()
     QCOMPARE(merit->text(), QStringLiteral("当前功德: 3"));
     emit tray.menu()->aboutToShow();
     QVERIFY(!end->isVisible());
+}
+
+// Ctrl+Z's 撤销上一次叩击 takes the knock out of the sitting too: its line and 小木板 drop with the merit;
+// a sitting's only knock taken back leaves no sitting to end or keep.
+void TestSittingViews::knockTakenBack()
+{
+    m_settings->setShowSitting(true);
+    QVERIFY(open());
+    KnockUndo undo(*m_session, m_timers->factory());
+    auto control = std::make_unique<UndoControl>(*m_nav, undo, m_home);
+    WindowActions actions(*m_nav, *m_session);
+    MiniWoodblock mini(*m_nav, *m_session, *m_book, actions, *m_settings);
+    mini.followSitting(*m_sitting);
+    auto* merit = mini.findChild<QLabel*>(QStringLiteral("miniMerit"));
+    QVERIFY(merit);
+    SittingLine* line = m_home->sittingLine();
+    knocks(3);
+    QTRY_COMPARE(merit->text(), QStringLiteral("当前功德: 3\n本次 3 次"));
+    QTest::keyClick(m_home->woodblock(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(m_home->credit(), 2);
+    QCOMPARE(m_sitting->count(), 2);
+    QCOMPARE(line->text(), QStringLiteral("本次 2 次 · 00:02"));
+    QTRY_COMPARE(merit->text(), QStringLiteral("当前功德: 2\n本次 2 次"));
+    m_sitting->end();
+    QCOMPARE(m_sitting->past().first().knocks, 2);
+    knocks(1);
+    QVERIFY(undo.takeBackKnock());
+    QVERIFY(!m_sitting->running());
+    QVERIFY(!line->isVisible());
+    QTRY_COMPARE(merit->text(), QStringLiteral("当前功德: 2"));
+    m_sitting->end();
+    m_sitting->close();
+    QCOMPARE(m_sitting->past().size(), 1);
 }
 
 QTEST_MAIN(TestSittingViews)
