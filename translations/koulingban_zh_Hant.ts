@@ -1110,10 +1110,6 @@
 <context>
     <name>klb::SittingList</name>
     <message>
-        <source>最近的功课</source>
-        <translation>最近的功課</translation>
-    </message>
-    <message>
         <source>%1 · %2 · %3 次 · %4</source>
         <translation>%1 · %2 · %3 次 · %4</translation>
     </message>
@@ -1122,8 +1118,12 @@
         <translation>M月d日 HH:mm</translation>
     </message>
     <message>
-        <source>还没有结束的功课</source>
-        <translation>還沒有結束的功課</translation>
+        <source>最近几次</source>
+        <translation>最近幾次</translation>
+    </message>
+    <message>
+        <source>还没有结束过一次</source>
+        <translation>還沒有結束過一次</translation>
     </message>
 </context>
 <context>
