@@ -34,6 +34,8 @@ SittingList::SittingList(Sitting& sitting, Settings& settings, const PracticeBoo
     column->addWidget(m_lines);
     connect(&m_sitting, &Sitting::pastChanged, this, &SittingList::refresh);
     connect(&m_settings, &Settings::showSittingChanged, this, &SittingList::refresh);
+    if (m_book)
+        connect(m_book, &PracticeBook::listChanged, this, &SittingList::refresh);
     refresh();
 }
 
@@ -50,7 +52,10 @@ void SittingList::refresh()
     setVisible(m_settings.showSitting());
     QStringList lines;
     for (const SittingSummary& summary : m_sitting.past()) {
+        // A practice deleted since: its sittings went with its rows.
         const Practice* practice = m_book ? m_book->find(summary.practiceId) : nullptr;
+        if (m_book && !practice)
+            continue;
         lines << line(summary, practice ? practice->name : Practice::firstName);
     }
     m_lines->setText(lines.isEmpty() ? tr("还没有结束过一次") : lines.join(u'\n'));

@@ -17,7 +17,8 @@ class SittingList final : public QWidget {
     Q_OBJECT
 
 public:
-    // Each sitting's practice is named from book; without one, every sitting is 功德's.
+    // Each sitting's practice is named from book, and one the book no longer has is left out; without
+    // a book, every sitting is 功德's.
     SittingList(Sitting& sitting, Settings& settings, const PracticeBook* book = nullptr, QWidget* parent = nullptr);
 
     static QString line(const SittingSummary& summary, const QString& practice);

@@ -45,6 +45,7 @@ private slots:
     void chantFollowsItsSetting();
     void roundsOfTheSitting();
     void statisticsListTheLastSittings();
+    void listNamesThePractice();
     void trayAndMiniWindow();
     void knockTakenBack();
 
@@ -375,6 +376,26 @@ void TestSittingViews::statisticsListTheLastSittings()
     knocks(1);
     m_sitting->end();
     QCOMPARE(list->lines()->text().count(u'\n'), 2);
+}
+
+// Each sitting under its practice's name; one deleted takes its sittings out of the list, as out of the record.
+void TestSittingViews::listNamesThePractice()
+{
+    QVERIFY(open());
+    m_settings->setShowSitting(true);
+    QString nianfo;
+    QCOMPARE(m_book->add(QStringLiteral("念佛"), &nianfo), PracticeNameProblem::none);
+    m_sitting->setPracticeOf([this] { return m_book->currentId(); });
+    SittingList list(*m_sitting, *m_settings, m_book);
+    knocks(2);
+    m_sitting->end();
+    QVERIFY(m_book->setCurrent(nianfo));
+    knocks(3);
+    m_sitting->end();
+    QVERIFY(list.lines()->text().endsWith(QStringLiteral("3 次 · 念佛\n") +
+                                          SittingList::line(m_sitting->past().last(), QStringLiteral("功德"))));
+    QVERIFY(m_book->remove(nianfo));
+    QCOMPARE(list.lines()->text(), SittingList::line(m_sitting->past().last(), QStringLiteral("功德")));
 }
 
 // 结束本次 in the tray's menu while a sitting shows; 小木板 the sitting's count under the merit.
