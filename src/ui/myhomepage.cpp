@@ -137,11 +137,6 @@ qint64 MyHomePage::credit() const
     return m_session.creditOf(m_book.currentId());
 }
 
-void MyHomePage::add()
-{
-    m_session.knock();
-}
-
 // Whoever knocked (a click, a tick, the tray, a key from anywhere): the bob and the sound, at once.
 void MyHomePage::knocked()
 {
@@ -186,11 +181,6 @@ void MyHomePage::setTakeBack(std::function<void()> run, std::function<bool()> of
     m_commands->menu().setTakeBack(std::move(run), std::move(offered));
 }
 
-void MyHomePage::toggleAutoKnock()
-{
-    m_session.toggleAutoKnock();
-}
-
 // Switched here or from outside the window: the notice says it either way. No redraw: the
 // button redraws itself where it shows its state.
 void MyHomePage::autoKnockSwitched(bool on)
@@ -213,20 +203,10 @@ void MyHomePage::sayIfSilent()
     m_navigator.showNotice(Messages::text(Message::soundUnavailable));
 }
 
-void MyHomePage::toggleSound()
-{
-    m_session.toggleSound();
-}
-
 void MyHomePage::resetMerit()
 {
     m_session.resetMerit();
     m_commands->closeResetDialog();
-}
-
-void MyHomePage::reloadCredit()
-{
-    m_session.reloadCredit();
 }
 
 void MyHomePage::followSitting(Sitting& sitting, std::function<void()> end, const PeriodicTimerFactory& timers)

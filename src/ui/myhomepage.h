@@ -46,13 +46,13 @@ public:
                QWidget* parent = nullptr);
     ~MyHomePage() override;
 
-    void add();
+    void add() { m_session.knock(); }
     void stop();
-    void toggleAutoKnock();
-    void toggleSound();
+    void toggleAutoKnock() { m_session.toggleAutoKnock(); }
+    void toggleSound() { m_session.toggleSound(); }
     void resetMerit();
     // Reads the merit again (a restored backup's).
-    void reloadCredit();
+    void reloadCredit() { m_session.reloadCredit(); }
     void openResetDialog() { m_commands->openResetDialog(); }
     void openAbout() { m_commands->openAbout(); }
     void openStats() { m_commands->openStats(); }
