@@ -71,10 +71,7 @@ void TestDesktopAppearance::finishRun()
 
 void TestDesktopAppearance::writeSettings(const QByteArray& display)
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile file(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[display]\n" + display);
+    QVERIFY(m_desk.writeSettings("[display]\n" + display));
 }
 
 void TestDesktopAppearance::followsTheDesktop_data()

@@ -83,10 +83,7 @@ void TestPortalShortcut::finishRun()
 
 void TestPortalShortcut::writeSettings(const QByteArray& desktop)
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile file(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[desktop]\n" + desktop);
+    QVERIFY(m_desk.writeSettings("[desktop]\n" + desktop));
 }
 
 bool TestPortalShortcut::startPortal(const QString& backend, bool portalFile, bool frontend)
