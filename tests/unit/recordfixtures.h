@@ -17,12 +17,11 @@ namespace klb::test {
 
 // The first integer of a query on a file opened read-only, or -1. A closed file is opened immutable (no log
 // or lock files made beside it); a live one reads its log too.
-inline qint64 queryFile(const QString& path, const char* sql, bool live = false)
+// The first column of sql's first row through db, opened or not (opened says), which it closes; -1 for none.
+inline qint64 firstValue(sqlite3* db, bool opened, const char* sql)
 {
-    sqlite3* db = nullptr;
-    const QByteArray uri = "file:" + QFile::encodeName(path) + (live ? "" : "?immutable=1");
     qint64 value = -1;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    if (opened) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
             value = sqlite3_column_int64(stmt, 0);
@@ -30,6 +29,24 @@ inline qint64 queryFile(const QString& path, const char* sql, bool live = false)
     }
     sqlite3_close(db);
     return value;
+}
+
+inline qint64 queryFile(const QString& path, const char* sql, bool live = false)
+{
+    sqlite3* db = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(path) + (live ? "" : "?immutable=1");
+    const bool opened =
+        sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    return firstValue(db, opened, sql);
+}
+
+// A query through a connection that may write: a transaction a killed process left is rolled
+// back first, as the next opener does.
+inline qint64 queryAfterRecovery(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const bool opened = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    return firstValue(db, opened, sql);
 }
 
 inline bool makeDatabaseFile(const QString& path, const QByteArray& sql)

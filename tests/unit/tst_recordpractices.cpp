@@ -35,22 +35,6 @@ QByteArray tenYearsIn(int version)
            tenYearsOfKnocks() + "INSERT INTO days VALUES ('2010-01-01', 5);PRAGMA user_version = 2;";
 }
 
-// A query through a connection that may write: a transaction a killed process left is rolled
-// back first, as the next opener does.
-qint64 queryAfterRecovery(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    qint64 value = -1;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            value = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
 } // namespace
 
 class TestRecordPractices final : public QObject {
