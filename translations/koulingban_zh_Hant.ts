@@ -1105,6 +1105,10 @@
         <source>圆满</source>
         <translation>圓滿</translation>
     </message>
+    <message>
+        <source>愿以此功德，庄严佛净土。上报四重恩，下济三途苦。若有见闻者，悉发菩提心。尽此一报身，同生极乐国。</source>
+        <translation>願以此功德，莊嚴佛淨土。上報四重恩，下濟三途苦。若有見聞者，悉發菩提心。盡此一報身，同生極樂國。</translation>
+    </message>
 </context>
 <context>
     <name>klb::SittingLine</name>

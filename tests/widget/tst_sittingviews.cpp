@@ -1,5 +1,6 @@
 // The sitting on the knock screen: its line, 结束本次 and 重新开始本轮 in the menu, the dedication,
 // and the chant following 诵经, over fakes, a clock and timers the test moves.
+#include "apptranslations.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "homefixture.h"
@@ -14,6 +15,7 @@
 #include "sitting.h"
 #include "sittingline.h"
 #include "sittinglist.h"
+#include "sittingsection.h"
 #include "statspage.h"
 #include "trayicon.h"
 #include "undocontrol.h"
@@ -22,6 +24,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace klb;
@@ -41,6 +44,8 @@ private slots:
     void menuOffersWhatIsOn();
     void dedicationAtTheEnd_data();
     void dedicationAtTheEnd();
+    void dedicationInTraditional_data();
+    void dedicationInTraditional();
     void chantFollowsItsSetting_data();
     void chantFollowsItsSetting();
     void roundsOfTheSitting();
@@ -276,6 +281,41 @@ void TestSittingViews::dedicationAtTheEnd()
     QVERIFY(done);
     done->click();
     QTRY_VERIFY(!m_nav->currentDialog());
+}
+
+void TestSittingViews::dedicationInTraditional_data()
+{
+    QTest::addColumn<QString>("text"); // as set; empty: the default
+    QTest::addColumn<QString>("shown");
+    // The default is the app's own text, shown in the script of the others; the user's own is theirs.
+    QTest::newRow("default text") << QString()
+                                  << QStringLiteral("願以此功德，莊嚴佛淨土。上報四重恩，下濟三途苦。若有見聞者，"
+                                                    "悉發菩提心。盡此一報身，同生極樂國。");
+    QTest::newRow("own text") << QStringLiteral("愿以此功德，普及于一切。")
+                              << QStringLiteral("愿以此功德，普及于一切。");
+}
+
+void TestSittingViews::dedicationInTraditional()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QVERIFY(AppTranslations::install(Language::traditional));
+    const auto simplified = qScopeGuard([] { AppTranslations::remove(); });
+    m_settings->setDedication(true);
+    if (!text.isEmpty())
+        m_settings->setDedicationText(text);
+    SittingSection section(*m_settings);
+    auto* field = section.findChild<QPlainTextEdit*>(QStringLiteral("dedicationText"));
+    QVERIFY(field);
+    QCOMPARE(field->toPlainText(), shown);
+    QVERIFY(open());
+    knocks(3, 2s);
+    m_sitting->end();
+    DialogOverlay* dialog = m_nav->currentDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->message(), shown + QStringLiteral("\n\n本次 3 次 · 00:04"));
+    // Shown, the default is not written back as the user's own.
+    QCOMPARE(m_file.entries.contains(Settings::dedicationTextKey), !text.isEmpty());
 }
 
 void TestSittingViews::chantFollowsItsSetting_data()
