@@ -1,4 +1,5 @@
 #include "accessibility.h"
+#include "dialogoverlay.h"
 #include "homefixture.h"
 #include "knockundo.h"
 #include "noticeoverlay.h"
@@ -8,6 +9,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace klb;
@@ -24,6 +27,7 @@ private slots:
     void resetUndone_data();
     void resetUndone();
     void noticeGoesWithItsWindow();
+    void noticeClearOfTheClosingDialog();
     void menuTakesBackTheLastKnock();
 
 private:
@@ -99,6 +103,37 @@ void TestUndoControl::resetUndone()
     QTRY_COMPARE(notice->text(), QStringLiteral("已撤销重置"));
     QVERIFY(notice->actionButton()->isHidden());
     QCOMPARE(m_undo->offered(), KnockUndo::Kind::none);
+}
+
+// A notice raised by a dialog's button as the dialog closes (as 重置's 确定 does for another practice than 功德)
+// sits where it would with no dialog: it gave way to the button going away with the dialog, up over the lines
+// under the merit in the smallest window.
+void TestUndoControl::noticeClearOfTheClosingDialog()
+{
+    m_nav->resize(360, 320);
+    QTRY_COMPARE(m_home->size(), QSize(360, 320));
+    // A notice has been shown before (as the app's first ones are), so it sees where the user pressed.
+    m_nav->showNotice(QStringLiteral("已静音"));
+    m_nav->notice()->hide();
+    auto* dialog =
+        new DialogOverlay(m_nav->scheme(), QStringLiteral("重置"), QStringLiteral("您确定要重置“念佛”的功德吗?"));
+    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
+    QPushButton* confirm = dialog->addButton(QStringLiteral("确定"), [this, dialog] {
+        m_nav->showNotice(
+            QStringLiteral("已重置"), QStringLiteral("撤销"), [] {}, 10000);
+        dialog->dismiss();
+    });
+    m_nav->showDialog(dialog);
+    QTRY_VERIFY(confirm->isVisible());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(!m_nav->currentDialog());
+    NoticeOverlay* notice = m_nav->notice();
+    QVERIFY(notice->isVisible());
+    // Once the click is over: where a notice with no dialog goes.
+    QCoreApplication::processEvents();
+    const QRect shown = notice->geometry();
+    notice->place(m_nav->rect());
+    QCOMPARE(shown, notice->geometry());
 }
 
 void TestUndoControl::noticeGoesWithItsWindow()
