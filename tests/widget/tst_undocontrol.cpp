@@ -28,6 +28,7 @@ private slots:
     void resetUndone();
     void noticeGoesWithItsWindow();
     void noticeClearOfTheClosingDialog();
+    void noticeClearOfALaterDialogsButton();
     void menuTakesBackTheLastKnock();
 
 private:
@@ -134,6 +135,31 @@ void TestUndoControl::noticeClearOfTheClosingDialog()
     const QRect shown = notice->geometry();
     notice->place(m_nav->rect());
     QCOMPARE(shown, notice->geometry());
+}
+
+// 已重置 · 撤销 still up when a dialog opens (结束本次's 回向, in the smallest window): the notice, kept above it,
+// leaves the dialog's focused button to be seen and clicked.
+void TestUndoControl::noticeClearOfALaterDialogsButton()
+{
+    m_nav->resize(360, 320);
+    QTRY_COMPARE(m_home->size(), QSize(360, 320));
+    m_home->add();
+    QTRY_COMPARE(m_home->credit(), 41);
+    m_home->resetMerit();
+    QTRY_VERIFY(m_nav->notice() && m_nav->notice()->isVisible());
+    auto* dialog = new DialogOverlay(m_nav->scheme(), QStringLiteral("回向"), QString(120, QChar(u'愿')));
+    QPushButton* done = dialog->addButton(QStringLiteral("圆满"), [dialog] { dialog->dismiss(); });
+    m_nav->showDialog(dialog);
+    QTRY_VERIFY(done->isVisible());
+    QCOMPARE(QApplication::focusWidget(), done);
+    NoticeOverlay* notice = m_nav->notice();
+    QVERIFY(notice->isVisible());
+    const QRect button(done->mapTo(m_nav.get(), QPoint()), done->size());
+    QVERIFY2(!notice->geometry().intersects(button), qPrintable(QStringLiteral("%1,%2 over %3,%4")
+                                                                    .arg(notice->geometry().top())
+                                                                    .arg(notice->geometry().bottom())
+                                                                    .arg(button.top())
+                                                                    .arg(button.bottom())));
 }
 
 void TestUndoControl::noticeGoesWithItsWindow()
