@@ -2,6 +2,7 @@
 // its read off the UI thread with the longest UI-thread stall meanwhile, the statistics of all and
 // of each practice, and knocks on one practice at 20/s for SECONDS, all of them stored.
 #include "benchclock.h"
+#include "recorddatabase.h"
 #include "recordrows.h"
 #include "recordstats.h"
 #include "sqliterecord.h"
@@ -32,7 +33,8 @@ bool makeFile(const QString& path)
            " h(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM h WHERE x < 23)"
            " INSERT INTO knocks SELECT id, date('2016-12-17', '+' || n || ' days'), x, 1 + (n + x) % 7"
            " FROM practices, d, h;"
-           "PRAGMA user_version = 3; COMMIT;";
+           "PRAGMA user_version = " +
+           QByteArray::number(RecordDatabase::schemaVersion) + "; COMMIT;";
     const bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
                     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok)

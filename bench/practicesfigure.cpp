@@ -2,6 +2,7 @@
 
 #include "benchclock.h"
 #include "launch.h"
+#include "recorddatabase.h"
 #include "recordrows.h"
 
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int Practices = 20;
 
-// A schema 3 record with 功德 and others - 1 more, each with today's knocks and a month before.
+// A record of the latest schema with 功德 and others - 1 more, each with today's knocks and a month before.
 bool makeRecord(const std::filesystem::path& path, int others)
 {
     std::filesystem::remove(path);
@@ -28,7 +29,8 @@ bool makeRecord(const std::filesystem::path& path, int others)
            ";"
            "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 30)"
            " INSERT INTO knocks SELECT id, date('now', 'localtime', '-' || n || ' days'), 9, 12 FROM practices, d;"
-           "PRAGMA user_version = 3; COMMIT;";
+           "PRAGMA user_version = " +
+           QByteArray::number(RecordDatabase::schemaVersion) + "; COMMIT;";
     sqlite3* db = nullptr;
     const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
                     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -65,7 +65,7 @@ int make(const QString& file)
     const std::string sql = "WITH RECURSIVE d(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM d WHERE i < " +
                             std::to_string(years * 365) +
                             "), h(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM h WHERE j < 23)"
-                            " INSERT INTO knocks SELECT date('now', 'localtime', '-' || i || ' days'), j, " +
+                            " INSERT INTO knocks SELECT 'gongde', date('now', 'localtime', '-' || i || ' days'), j, " +
                             std::to_string(perDay / 24) + " + (j < " + std::to_string(perDay % 24) + ") FROM d, h;";
     const bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK &&
                     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

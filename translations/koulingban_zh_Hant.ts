@@ -307,6 +307,14 @@
         <source>同步文件夹里的 %1 读不了（%2），已跳过。</source>
         <translation>同步資料夾裡的 %1 讀不了（%2），已跳過。</translation>
     </message>
+    <message>
+        <source>功课最多 %1 项</source>
+        <translation>功課最多 %1 項</translation>
+    </message>
+    <message>
+        <source>功课名称“%1”不可用</source>
+        <translation>功課名稱「%1」不可用</translation>
+    </message>
 </context>
 <context>
     <name>klb::AboutPage</name>
@@ -521,14 +529,6 @@
         <translation>匯入 CSV</translation>
     </message>
     <message>
-        <source>功课名称“%1”不可用</source>
-        <translation>功課名稱「%1」不可用</translation>
-    </message>
-    <message>
-        <source>功课最多 %1 项</source>
-        <translation>功課最多 %1 項</translation>
-    </message>
-    <message>
         <source>导入功课</source>
         <translation>匯入功課</translation>
     </message>
@@ -627,6 +627,41 @@
     </message>
 </context>
 <context>
+    <name>klb::HomeCommands</name>
+    <message>
+        <source>您确定要重置功德吗?</source>
+        <translation>您確定要重置功德嗎?</translation>
+    </message>
+    <message>
+        <source>您确定要重置“%1”的功德吗?</source>
+        <translation>您確定要重置「%1」的功德嗎?</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>查看功德记录</source>
+        <translation>檢視功德記錄</translation>
+    </message>
+    <message>
+        <source>结束本次</source>
+        <translation>結束本次</translation>
+    </message>
+    <message>
+        <source>重新开始本轮</source>
+        <translation>重新開始本輪</translation>
+    </message>
+</context>
+<context>
     <name>klb::HomeMenu</name>
     <message>
         <source>功德记录</source>
@@ -679,16 +714,16 @@
 <context>
     <name>klb::LanguageSection</name>
     <message>
-        <source>语言</source>
-        <translation>語言</translation>
-    </message>
-    <message>
         <source>界面语言</source>
         <translation>介面語言</translation>
     </message>
     <message>
         <source>跟随系统</source>
         <translation>跟隨系統</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>語言</translation>
     </message>
 </context>
 <context>
@@ -717,40 +752,8 @@
 <context>
     <name>klb::MyHomePage</name>
     <message>
-        <source>查看功德记录</source>
-        <translation>檢視功德記錄</translation>
-    </message>
-    <message>
-        <source>重置</source>
-        <translation>重置</translation>
-    </message>
-    <message>
-        <source>您确定要重置功德吗?</source>
-        <translation>您確定要重置功德嗎?</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>確定</translation>
-    </message>
-    <message>
-        <source>您确定要重置“%1”的功德吗?</source>
-        <translation>您確定要重置「%1」的功德嗎?</translation>
-    </message>
-    <message>
         <source>已切换到“%1”，%2</source>
         <translation>已切換到「%1」，%2</translation>
-    </message>
-    <message>
-        <source>结束本次</source>
-        <translation>結束本次</translation>
-    </message>
-    <message>
-        <source>重新开始本轮</source>
-        <translation>重新開始本輪</translation>
     </message>
 </context>
 <context>
@@ -1061,22 +1064,6 @@
         <source>不设</source>
         <translation>不設</translation>
     </message>
-    <message>
-        <source>任意处叩击组合键</source>
-        <translation>任意處叩擊組合鍵</translation>
-    </message>
-    <message>
-        <source>录制</source>
-        <translation>錄製</translation>
-    </message>
-    <message>
-        <source>录制组合键</source>
-        <translation>錄製組合鍵</translation>
-    </message>
-    <message>
-        <source>组合键</source>
-        <translation>組合鍵</translation>
-    </message>
 </context>
 <context>
     <name>klb::ShortcutEdit</name>
@@ -1090,6 +1077,25 @@
     </message>
 </context>
 <context>
+    <name>klb::ShortcutRow</name>
+    <message>
+        <source>录制</source>
+        <translation>錄製</translation>
+    </message>
+    <message>
+        <source>任意处叩击组合键</source>
+        <translation>任意處叩擊組合鍵</translation>
+    </message>
+    <message>
+        <source>录制组合键</source>
+        <translation>錄製組合鍵</translation>
+    </message>
+    <message>
+        <source>组合键</source>
+        <translation>組合鍵</translation>
+    </message>
+</context>
+<context>
     <name>klb::SittingDedication</name>
     <message>
         <source>回向</source>
@@ -1098,6 +1104,10 @@
     <message>
         <source>圆满</source>
         <translation>圓滿</translation>
+    </message>
+    <message>
+        <source>愿以此功德，庄严佛净土。上报四重恩，下济三途苦。若有见闻者，悉发菩提心。尽此一报身，同生极乐国。</source>
+        <translation>願以此功德，莊嚴佛淨土。上報四重恩，下濟三途苦。若有見聞者，悉發菩提心。盡此一報身，同生極樂國。</translation>
     </message>
 </context>
 <context>
@@ -1110,10 +1120,6 @@
 <context>
     <name>klb::SittingList</name>
     <message>
-        <source>最近的功课</source>
-        <translation>最近的功課</translation>
-    </message>
-    <message>
         <source>%1 · %2 · %3 次 · %4</source>
         <translation>%1 · %2 · %3 次 · %4</translation>
     </message>
@@ -1122,8 +1128,12 @@
         <translation>M月d日 HH:mm</translation>
     </message>
     <message>
-        <source>还没有结束的功课</source>
-        <translation>還沒有結束的功課</translation>
+        <source>最近几次</source>
+        <translation>最近幾次</translation>
+    </message>
+    <message>
+        <source>还没有结束过一次</source>
+        <translation>還沒有結束過一次</translation>
     </message>
 </context>
 <context>

@@ -168,9 +168,9 @@ void CompositionRoot::showWindow(bool atLogin)
     m_session = std::make_unique<KnockSession>(m_sync->store(), m_sync->record(), m_book, EventLoopTimer::factory());
     m_sync->follow(*m_session);
     m_session->followSound(*m_audio);
-    m_sittingFile = std::make_unique<SittingFile>(SittingFile::defaultFilePath(SqliteRecord::defaultFilePath()));
+    m_keptSittings = std::make_unique<RecordSittings>(*m_record);
     m_sittings = std::make_unique<SittingWiring>(*m_session, *m_record, m_settings, m_clock, EventLoopTimer::factory(),
-                                                 m_sittingFile.get());
+                                                 m_keptSittings.get());
     m_sittings->sitting().setPracticeOf([this] { return m_book.currentId(); });
     m_undo = std::make_unique<KnockUndo>(*m_session, EventLoopTimer::factory());
     DeferredSound* audio = m_audio.get();

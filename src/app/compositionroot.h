@@ -22,9 +22,9 @@
 #include "preferenceslot.h"
 #include "quitsignals.h"
 #include "recordbackupshelf.h"
+#include "recordsittings.h"
 #include "settings.h"
 #include "singleinstance.h"
-#include "sittingfile.h"
 #include "sittingwiring.h"
 #include "sqliterecord.h"
 #include "syncwiring.h"
@@ -111,8 +111,8 @@ private:
     PracticeBook m_book;
     std::unique_ptr<PracticeKeeper> m_practiceKeeper;
     std::unique_ptr<KnockSession> m_session;
-    // The last sittings' file; outlives the sitting, whose last end it writes.
-    std::unique_ptr<SittingFile> m_sittingFile;
+    // The last sittings, in the record; outlives the sitting, whose last end it hands the record.
+    std::unique_ptr<RecordSittings> m_keptSittings;
     // The sitting and auto-knock's rules over the session; outlive the views of them.
     std::unique_ptr<SittingWiring> m_sittings;
     std::unique_ptr<KnockUndo> m_undo;

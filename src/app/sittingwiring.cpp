@@ -34,9 +34,15 @@ SittingWiring::SittingWiring(KnockSession& session, PracticeRecord& record, Sett
 
 void SittingWiring::keepIn(SittingStore& store)
 {
-    // The store puts them ahead of the earlier runs', read or not by then.
-    QObject::connect(&m_sitting, &Sitting::ended, &m_sitting, [this, &store] { store.keep(m_sitting.endedThisRun()); });
-    store.load([this](const QList<SittingSummary>& kept) { m_sitting.setKept(kept); });
+    // The store puts each ahead of the earlier runs', read or not by then.
+    QObject::connect(&m_sitting, &Sitting::ended, &m_sitting,
+                     [&store](const SittingSummary& summary) { store.keep(summary); });
+    store.load([this](const QList<SittingSummary>& kept, bool replaced) {
+        if (replaced)
+            m_sitting.replaceKept(kept);
+        else
+            m_sitting.setKept(kept);
+    });
 }
 
 std::function<void()> SittingWiring::ender(std::function<void()> showWindow)

@@ -150,6 +150,8 @@ void KnockSession::changeCredit(const QString& practiceId, qint64 by)
 
 void KnockSession::takeBackKnock(const QString& practiceId)
 {
+    // First, so that a count made of knocks (the sitting's) has dropped when the merit and record say theirs.
+    emit knockTakenBack(practiceId);
     // The merit loses the knock even where the record cannot give it back (emptied since); the
     // record's take-back lowers the merit of any practice but 功德 itself.
     if (m_record.takeBackKnock() && practiceId != Practice::firstId) {

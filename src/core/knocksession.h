@@ -87,6 +87,8 @@ signals:
     void knocked();
     // Just before knocked(): which practice it counted towards (not always the current one).
     void practiceKnocked(const QString& practiceId);
+    // The last knock, of that practice, is being taken back: said before its merit and record change.
+    void knockTakenBack(const QString& practiceId);
     // The sound switched off or auto-knock ended: whatever sounds stops now.
     void silenced();
 

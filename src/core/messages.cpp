@@ -38,6 +38,8 @@ constexpr std::array entries{
     Messages::Entry{Message::csvShapeNamed, QT_TRANSLATE_NOOP("klb", "应为“日期,功课,次数”，如 2026-12-17,念佛,108")},
     Messages::Entry{Message::csvPracticeName, QT_TRANSLATE_NOOP("klb", "功课名称应为 1 到 20 个字，不含控制字符")},
     Messages::Entry{Message::csvTooManyPractices, QT_TRANSLATE_NOOP("klb", "导入后功课将超过 %1 个，未导入任何记录")},
+    Messages::Entry{Message::practicesAtMost, QT_TRANSLATE_NOOP("klb", "功课最多 %1 项")},
+    Messages::Entry{Message::practiceNameUnusable, QT_TRANSLATE_NOOP("klb", "功课名称“%1”不可用")},
     Messages::Entry{Message::autoKnockOn, QT_TRANSLATE_NOOP("klb", "已开启自动叩灵板")},
     Messages::Entry{Message::autoKnockOff, QT_TRANSLATE_NOOP("klb", "已关闭自动叩灵板")},
     Messages::Entry{Message::goalMet, QT_TRANSLATE_NOOP("klb", "今日目标已圆满")},

@@ -35,6 +35,8 @@ enum class Message {
     csvShapeNamed,
     csvPracticeName,
     csvTooManyPractices,
+    practicesAtMost,
+    practiceNameUnusable,
     autoKnockOn,
     autoKnockOff,
     goalMet,

@@ -5,6 +5,8 @@
 #include "practicerecord.h"
 #include "saturating.h"
 
+#include <QSet>
+
 namespace klb {
 
 namespace {
@@ -17,6 +19,26 @@ QByteArray field(const QString& text)
         return bytes;
     bytes.replace('"', "\"\"");
     return '"' + bytes + '"';
+}
+
+// The names the book lacks, each made once however it is spelt; checked whole before anything changes.
+PracticeCsv::Plan planFor(const QStringList& names, const PracticeBook& book)
+{
+    PracticeCsv::Plan plan;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        const PracticeNameProblem problem = book.checkName(name);
+        if (problem == PracticeNameProblem::duplicate)
+            continue;
+        if (problem != PracticeNameProblem::none)
+            return {{}, Messages::text(Message::practiceNameUnusable).arg(name)};
+        if (!seen.contains(PracticeBook::comparable(name)))
+            plan.created << name;
+        seen.insert(PracticeBook::comparable(name));
+    }
+    if (book.count() + plan.created.size() > Practice::maxCount)
+        return {{}, Messages::text(Message::practicesAtMost).arg(Practice::maxCount)};
+    return plan;
 }
 
 } // namespace
@@ -48,20 +70,17 @@ qint64 PracticeCsv::importInto(PracticeRecord& record, const std::map<QDate, qin
 
 PracticeCsv::Plan PracticeCsv::plan(const CsvImport::Result& read, const PracticeBook& book)
 {
-    Plan plan;
-    if (!read.error.isEmpty()) {
-        plan.error = read.error;
-        return plan;
-    }
-    for (const QString& name : read.names) {
-        if (!book.findByName(name))
-            plan.created << name;
-    }
-    if (book.count() + plan.created.size() > Practice::maxCount) {
-        plan.error = Messages::text(Message::csvTooManyPractices).arg(Practice::maxCount);
-        plan.created.clear();
-    }
-    return plan;
+    if (!read.error.isEmpty())
+        return {{}, read.error};
+    return planFor(read.names, book);
+}
+
+PracticeCsv::Plan PracticeCsv::plan(const Named& named, const PracticeBook& book)
+{
+    QStringList names;
+    for (const auto& [name, days] : named)
+        names << name;
+    return planFor(names, book);
 }
 
 qint64 PracticeCsv::import(const CsvImport::Result& read, PracticeBook& book, PracticeRecord& record,

@@ -30,12 +30,14 @@ struct PracticeCsv final {
     static qint64 importInto(PracticeRecord& record, const std::map<QDate, qint64>& days, const QString& practiceId);
 
     // What an import would do: the practices a three-column file names that the book lacks (in
-    // the file's order), which it creates; or why it cannot be imported at all.
+    // the file's order), which it creates; or why it cannot be imported at all (said after 导入失败：).
     struct Plan {
         QStringList created;
         QString error;
     };
     static Plan plan(const CsvImport::Result& read, const PracticeBook& book);
+    // The same for days by name (in the map's order): a name the book could not take refuses them all.
+    static Plan plan(const Named& named, const PracticeBook& book);
     // Imports it: a two-column file into practiceId, a three-column one into the practices by
     // name, those missing created first. The knocks added; -1 when nothing can be imported (the
     // record not read yet, a plan with an error, an unknown practiceId), and then nothing changed.

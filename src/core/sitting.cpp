@@ -15,6 +15,7 @@ Sitting::Sitting(KnockSession& session, const Clock& clock, PeriodicTimerFactory
     , m_timers(std::move(timers))
 {
     connect(&m_session, &KnockSession::knocked, this, &Sitting::knocked);
+    connect(&m_session, &KnockSession::knockTakenBack, this, &Sitting::takeBack);
 }
 
 // The timer goes first: a tick never finds the sitting half gone.
@@ -56,6 +57,12 @@ void Sitting::setKept(const QList<SittingSummary>& kept)
     emit pastChanged();
 }
 
+void Sitting::replaceKept(const QList<SittingSummary>& kept)
+{
+    m_past = kept.mid(0, keptSittings);
+    emit pastChanged();
+}
+
 void Sitting::end()
 {
     if (m_running)
@@ -83,6 +90,18 @@ void Sitting::knocked()
     emit counted(m_count);
 }
 
+// The knock taken back is the last one, the running sitting's: a sitting ended since keeps its count.
+void Sitting::takeBack()
+{
+    if (!m_running || m_count <= 0)
+        return;
+    if (--m_count == 0) {
+        m_idle.reset();
+        m_running = false;
+    }
+    emit takenBack(m_count);
+}
+
 void Sitting::idle()
 {
     if (m_running)
@@ -105,7 +124,6 @@ void Sitting::finish(const QDateTime& at, bool byUser)
                                  m_practiceId};
     m_count = 0;
     m_past.prepend(summary);
-    m_endedHere = std::min<qsizetype>(m_endedHere + 1, keptSittings);
     while (m_past.size() > keptSittings)
         m_past.removeLast();
     emit ended(summary, byUser);

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,10 +53,11 @@ public:
     std::chrono::seconds length() const;
     // The ended sittings, newest first, at most keptSittings.
     const QList<SittingSummary>& past() const { return m_past; }
-    // Those of them ended in this run.
-    QList<SittingSummary> endedThisRun() const { return m_past.mid(0, std::min(m_endedHere, m_past.size())); }
     // Earlier runs' sittings, newest first, from where they are kept; this run's stay ahead of them.
     void setKept(const QList<SittingSummary>& kept);
+    // What is kept has been replaced as a whole (a restored backup): the past is its, this run's
+    // sittings ended before it not among them.
+    void replaceKept(const QList<SittingSummary>& kept);
 
     // 结束本次: the running sitting, if any, ends now.
     void end();
@@ -68,12 +68,16 @@ signals:
     void started();
     // After each knock of the running sitting.
     void counted(qint64 count);
+    // The running sitting's last knock has been taken back; at 0 it was its only one, and the sitting is
+    // gone as if it had never started (not kept, nothing ended).
+    void takenBack(qint64 count);
     // byUser: by 结束本次 rather than by the idle gap.
     void ended(const klb::SittingSummary& summary, bool byUser);
     void pastChanged();
 
 private:
     void knocked();
+    void takeBack();
     void idle();
     void finish(const QDateTime& at, bool byUser);
     void armIdle();
@@ -90,7 +94,6 @@ private:
     QDateTime m_last;
     QString m_practiceId;
     QList<SittingSummary> m_past;
-    qsizetype m_endedHere = 0;
 };
 
 } // namespace klb

@@ -2,7 +2,6 @@
 
 #include "sitting.h"
 
-#include <QByteArray>
 #include <QList>
 
 #include <functional>
@@ -13,20 +12,17 @@ namespace klb {
 // console, and the sittings of this run stay on screen either way.
 class SittingStore {
 public:
-    using Loaded = std::function<void(const QList<SittingSummary>& sittings)>;
+    // replaced: what is kept has been replaced as a whole (a restored backup's), without this run's
+    // sittings ended before it.
+    using Loaded = std::function<void(const QList<SittingSummary>& sittings, bool replaced)>;
 
     virtual ~SittingStore() = default;
-    // The kept sittings, newest first, handed to done on the caller's thread: none when there are none
-    // or they cannot be read.
+    // The kept sittings, newest first, handed to done on the caller's thread once they are read (none
+    // when there are none), and again each time they are replaced.
     virtual void load(Loaded done) = 0;
-    // This run's ended sittings, newest first, kept ahead of the earlier runs' (also where the kept ones
-    // have not been read yet), the oldest beyond Sitting::keptSittings let go.
-    virtual void keep(const QList<SittingSummary>& endedThisRun) = 0;
-
-    // The kept form: a JSON array of {start, seconds, knocks, practice}, newest first.
-    static QByteArray encode(const QList<SittingSummary>& sittings);
-    // Entries that cannot be read are left out; at most Sitting::keptSittings are read.
-    static QList<SittingSummary> decode(const QByteArray& bytes, bool* readable = nullptr);
+    // A sitting that has just ended, kept ahead of every one before it (also where those have not been
+    // read yet), the oldest beyond Sitting::keptSittings let go.
+    virtual void keep(const SittingSummary& ended) = 0;
 };
 
 } // namespace klb

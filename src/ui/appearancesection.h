@@ -7,6 +7,7 @@ class QComboBox;
 namespace klb {
 
 class Settings;
+class SettingChoice;
 
 // 设置 → 显示 → 外观: 浅色, 深色 or 跟随系统, kept in Settings and applied at once.
 class AppearanceSection final : public QWidget {
@@ -15,13 +16,10 @@ class AppearanceSection final : public QWidget {
 public:
     explicit AppearanceSection(Settings& settings, QWidget* parent = nullptr);
 
-    QComboBox* choice() const { return m_choice; }
+    QComboBox* choice() const;
 
 private:
-    void refresh();
-
-    Settings& m_settings;
-    QComboBox* m_choice;
+    SettingChoice* m_row = nullptr;
 };
 
 } // namespace klb

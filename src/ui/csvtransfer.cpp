@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSet>
 #include <QStandardPaths>
 
 namespace klb {
@@ -164,30 +163,17 @@ void CsvTransfer::takeNamed(const PracticeCsv::Named& named)
 {
     if (!m_book)
         return;
-    // Checked whole before anything changes: one name that will not do refuses the file.
     if (!m_record.isLoaded()) {
         m_navigator.showNotice(Messages::text(Message::importFailed).arg(Messages::of(ErrorKind::notReadYet)));
         return;
     }
-    QStringList missing;
-    QSet<QString> seen;
-    for (const auto& [name, days] : named) {
-        const PracticeNameProblem problem = m_book->checkName(name);
-        if (problem == PracticeNameProblem::duplicate)
-            continue;
-        if (problem != PracticeNameProblem::none) {
-            m_navigator.showNotice(Messages::text(Message::importFailed).arg(tr("功课名称“%1”不可用").arg(name)));
-            return;
-        }
-        // Two spellings of one new name make one practice.
-        if (!seen.contains(PracticeBook::comparable(name)))
-            missing << name;
-        seen.insert(PracticeBook::comparable(name));
-    }
-    if (m_book->count() + missing.size() > Practice::maxCount) {
-        m_navigator.showNotice(Messages::text(Message::importFailed).arg(tr("功课最多 %1 项").arg(Practice::maxCount)));
+    // Checked whole before anything changes: one name that will not do refuses the file.
+    const PracticeCsv::Plan planned = PracticeCsv::plan(named, *m_book);
+    if (!planned.error.isEmpty()) {
+        m_navigator.showNotice(Messages::text(Message::importFailed).arg(planned.error));
         return;
     }
+    const QStringList missing = planned.created;
     if (missing.isEmpty()) {
         importNamed(named);
         return;
@@ -211,7 +197,7 @@ void CsvTransfer::importNamed(const PracticeCsv::Named& named)
     qint64 grown = 0;
     qint64 added = 0;
     for (const auto& [name, days] : named) {
-        const Practice* practice = m_book->findByNameOrId(name);
+        const Practice* practice = m_book->findByName(name);
         const qint64 more = practice ? importInto(days, practice->id, &grown) : -1;
         if (more < 0) {
             m_navigator.showNotice(Messages::text(Message::importFailed).arg(Messages::of(ErrorKind::notReadYet)));

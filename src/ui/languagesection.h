@@ -7,6 +7,7 @@ class QComboBox;
 namespace klb {
 
 class Settings;
+class SettingChoice;
 
 // 设置's 语言: 简体中文, 繁體中文 or 跟随系统, bound to display/language; a change is applied at
 // once.
@@ -16,13 +17,10 @@ class LanguageSection final : public QWidget {
 public:
     explicit LanguageSection(Settings& settings, QWidget* parent = nullptr);
 
-    QComboBox* choice() const { return m_choice; }
+    QComboBox* choice() const;
 
 private:
-    void refresh();
-
-    Settings& m_settings;
-    QComboBox* m_choice;
+    SettingChoice* m_row = nullptr;
 };
 
 } // namespace klb

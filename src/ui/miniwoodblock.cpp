@@ -113,6 +113,7 @@ void MiniWoodblock::followSitting(Sitting& sitting)
 {
     m_sitting = &sitting;
     connect(&sitting, &Sitting::counted, this, &MiniWoodblock::showCredit);
+    connect(&sitting, &Sitting::takenBack, this, &MiniWoodblock::showCredit);
     connect(&sitting, &Sitting::ended, this, &MiniWoodblock::showCredit);
     connect(&m_settings, &Settings::showSittingChanged, this, &MiniWoodblock::showCredit);
     showCredit();

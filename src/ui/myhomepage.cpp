@@ -1,11 +1,10 @@
 #include "myhomepage.h"
 
 #include "announcer.h"
-#include "dialogoverlay.h"
 #include "facepalette.h"
 #include "floatingmerits.h"
-#include "fonts.h"
 #include "homebuttons.h"
+#include "homecommands.h"
 #include "homemenu.h"
 #include "knocksounds.h"
 #include "meritline.h"
@@ -26,9 +25,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -51,21 +48,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
     , m_storeBanner(new StoreBanner([&navigator]() -> const ColorScheme& { return navigator.scheme(); }, store, this))
     , m_woodblock(new WoodblockView)
     , m_buttons(new HomeButtons(this))
-    , m_menu(new HomeMenu(
-          *this,
-          {
-              .stats = [this] { openStats(); },
-              .settings = settings ? std::function<void()>([this] { openSettings(); }) : std::function<void()>(),
-              .about = [this] { openAbout(); },
-              .miniWindow = {},
-              .quit = [this] { window()->close(); },
-              .dress =
-                  [this](QWidget& menu) {
-                      if (m_navigator.isDark())
-                          FacePalette::paintControls(menu, m_navigator.scheme());
-                  },
-          },
-          &book))
+    , m_commands(new HomeCommands(*this, navigator, book, settings, [this] { resetMerit(); }))
     , m_meritAnnouncer(new Announcer(this))
 {
     setObjectName(QStringLiteral("homePage"));
@@ -74,9 +57,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
 
     auto* topBar = new TopBar(title, this);
     m_meritLabel->setObjectName(QStringLiteral("merit"));
-    m_meritLabel->setTextFormat(Qt::PlainText);
-    m_meritLabel->setFont(Fonts::ui(16, QFont::Bold));
-    m_meritLabel->setContentsMargins(16, 0, 16, 0);
+    styleAsMeritLine(*m_meritLabel);
     // Above the merit line, taking no room while hidden (one practice).
     topBar->setBottom(m_switcher, 24);
     topBar->setBottom(m_meritLabel, 20);
@@ -87,15 +68,7 @@ MyHomePage::MyHomePage(const QString& title, Navigator& navigator, KnockSession&
         m_progress->refresh();
     }
     // The merit line leads to the record.
-    m_meritLabel->setCursor(Qt::PointingHandCursor);
-    m_meritLabel->setToolTip(tr("查看功德记录"));
-    m_meritLabel->installEventFilter(this);
-    auto* history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
-    history->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(history, &QShortcut::activated, this, &MyHomePage::openStats);
-    auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    preferences->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(preferences, &QShortcut::activated, this, &MyHomePage::openSettings);
+    m_commands->leadToStats(*m_meritLabel);
     m_switcher->addKeysTo(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -164,11 +137,6 @@ qint64 MyHomePage::credit() const
     return m_session.creditOf(m_book.currentId());
 }
 
-void MyHomePage::add()
-{
-    m_session.knock();
-}
-
 // Whoever knocked (a click, a tick, the tray, a key from anywhere): the bob and the sound, at once.
 void MyHomePage::knocked()
 {
@@ -205,17 +173,12 @@ void MyHomePage::followSync(SyncedCounts& counts)
 
 void MyHomePage::setMiniWindowOpener(std::function<void()> open)
 {
-    m_menu->setMiniWindow(std::move(open));
+    m_commands->menu().setMiniWindow(std::move(open));
 }
 
 void MyHomePage::setTakeBack(std::function<void()> run, std::function<bool()> offered)
 {
-    m_menu->setTakeBack(std::move(run), std::move(offered));
-}
-
-void MyHomePage::toggleAutoKnock()
-{
-    m_session.toggleAutoKnock();
+    m_commands->menu().setTakeBack(std::move(run), std::move(offered));
 }
 
 // Switched here or from outside the window: the notice says it either way. No redraw: the
@@ -240,49 +203,10 @@ void MyHomePage::sayIfSilent()
     m_navigator.showNotice(Messages::text(Message::soundUnavailable));
 }
 
-void MyHomePage::toggleSound()
-{
-    m_session.toggleSound();
-}
-
 void MyHomePage::resetMerit()
 {
     m_session.resetMerit();
-    if (DialogOverlay* dialog = m_navigator.currentDialog(); dialog && dialog->objectName() == u"resetDialog")
-        dialog->dismiss();
-}
-
-void MyHomePage::reloadCredit()
-{
-    m_session.reloadCredit();
-}
-
-void MyHomePage::openResetDialog()
-{
-    // One practice: the question as it has always been.
-    const QString question =
-        m_book.isSingle() ? tr("您确定要重置功德吗?") : tr("您确定要重置“%1”的功德吗?").arg(m_book.current().name);
-    auto* dialog = new DialogOverlay(m_navigator.scheme(), tr("重置"), question);
-    dialog->setObjectName(QStringLiteral("resetDialog"));
-    dialog->addButton(tr("取消"), [dialog] { dialog->dismiss(); });
-    dialog->addButton(tr("确定"), [this] { resetMerit(); });
-    m_navigator.showDialog(dialog);
-}
-
-void MyHomePage::openAbout()
-{
-    m_navigator.pushNamed(QStringLiteral("/about_page"));
-}
-
-void MyHomePage::openStats()
-{
-    m_navigator.pushNamed(QStringLiteral("/stats_page"));
-}
-
-void MyHomePage::openSettings()
-{
-    if (m_settings)
-        m_navigator.pushNamed(QStringLiteral("/settings_page"));
+    m_commands->closeResetDialog();
 }
 
 void MyHomePage::followSitting(Sitting& sitting, std::function<void()> end, const PeriodicTimerFactory& timers)
@@ -298,12 +222,7 @@ void MyHomePage::followSitting(Sitting& sitting, std::function<void()> end, cons
     m_sittingLine->refresh();
     m_progress->followSitting(sitting);
     new SittingDedication(m_navigator, sitting, settings, this);
-    // Offered only where a sitting shows, so that the menu is as it was until then.
-    m_menu->addEntry({tr("结束本次"), std::move(end), [&settings, &sitting] {
-                          return sitting.running() && (settings.showSitting() || settings.dedication());
-                      }});
-    m_menu->addEntry(
-        {tr("重新开始本轮"), [this] { m_progress->restartRound(); }, [&settings] { return settings.roundSize() > 0; }});
+    m_commands->addSittingEntries(sitting, std::move(end), *m_progress);
     connect(&sitting, &Sitting::ended, m_sounds, [this, &settings](const SittingSummary&, bool byUser) {
         if (settings.chantMode() == KnockSounds::chantUntilSittingEnds || (byUser && settings.dedication()))
             m_sounds->stopChant();
@@ -360,18 +279,7 @@ void MyHomePage::contextMenuEvent(QContextMenuEvent* event)
 
 void MyHomePage::openMenu(const QPoint& globalPos)
 {
-    m_menu->open(globalPos);
-}
-
-bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_meritLabel && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        m_meritLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        openStats();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    m_commands->menu().open(globalPos);
 }
 
 } // namespace klb

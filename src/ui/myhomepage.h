@@ -1,5 +1,6 @@
 #pragma once
 
+#include "homecommands.h"
 #include "knockinstruction.h"
 #include "knocksession.h"
 #include "meritstore.h"
@@ -17,7 +18,6 @@ namespace klb {
 class Announcer;
 class FloatingMerits;
 class HomeButtons;
-class HomeMenu;
 class KnockSounds;
 class Navigator;
 class PracticeBook;
@@ -46,23 +46,23 @@ public:
                QWidget* parent = nullptr);
     ~MyHomePage() override;
 
-    void add();
+    void add() { m_session.knock(); }
     void stop();
-    void toggleAutoKnock();
-    void toggleSound();
+    void toggleAutoKnock() { m_session.toggleAutoKnock(); }
+    void toggleSound() { m_session.toggleSound(); }
     void resetMerit();
     // Reads the merit again (a restored backup's).
-    void reloadCredit();
-    void openResetDialog();
-    void openAbout();
-    void openStats();
+    void reloadCredit() { m_session.reloadCredit(); }
+    void openResetDialog() { m_commands->openResetDialog(); }
+    void openAbout() { m_commands->openAbout(); }
+    void openStats() { m_commands->openStats(); }
     // Where set, the context menu offers 小木板, the small woodblock.
     void setMiniWindowOpener(std::function<void()> open);
     // The banner says what the sync folder could not do.
     void followSync(SyncedCounts& counts);
     // Where set, the context menu offers 撤销上一次叩击 while offered() says so.
     void setTakeBack(std::function<void()> run, std::function<bool()> offered);
-    void openSettings();
+    void openSettings() { m_commands->openSettings(); }
     // With settings: the sitting's line, 结束本次 and 重新开始本轮 in the menu, the dedication, and the
     // chant following 诵经. end is what 结束本次 does.
     void followSitting(Sitting& sitting, std::function<void()> end, const PeriodicTimerFactory& timers);
@@ -99,7 +99,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void knocked();
@@ -132,7 +131,7 @@ private:
     StoreBanner* m_storeBanner;
     WoodblockView* m_woodblock;
     HomeButtons* m_buttons;
-    HomeMenu* m_menu;
+    HomeCommands* m_commands;
     Announcer* m_meritAnnouncer;
     ProgressLine* m_progress = nullptr;
     SittingLine* m_sittingLine = nullptr;

@@ -114,9 +114,12 @@ void Navigator::showDialog(DialogOverlay* dialog)
     layoutEntries();
     dialog->show();
     dialog->raise();
-    if (m_notice)
-        m_notice->raise();
     dialog->setFocus(Qt::OtherFocusReason);
+    // A notice still up stays above, placed again clear of the dialog's focused button.
+    if (m_notice) {
+        m_notice->place(rect());
+        m_notice->raise();
+    }
 }
 
 void Navigator::showNotice(const QString& text)

@@ -86,6 +86,12 @@ void NoticeOverlay::showText(const QString& text, const QString& action, std::fu
     m_text = text;
     if (parentWidget())
         place(parentWidget()->rect());
+    // The button that raised it may go with what it is in (重置's 确定, its dialog closing in the same click):
+    // placed again once the click is over, clear only of what is still there.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && parentWidget())
+            place(parentWidget()->rect());
+    });
     // Showing announces it; a notice that replaces another says so itself.
     if (isVisible())
         Announcer::announce(this);

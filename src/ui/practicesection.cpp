@@ -1,5 +1,6 @@
 #include "practicesection.h"
 
+#include "announcer.h"
 #include "dialogoverlay.h"
 #include "fonts.h"
 #include "navigator.h"
@@ -243,7 +244,11 @@ void PracticeSection::openNameDialog(const QString& title, const QString& name,
     problem->hide();
     dialog->addField(field);
     dialog->addField(problem);
-    const auto confirm = [dialog, field, problem, take = std::move(take)] {
+    // The focus stays in the field, so nothing else would make a screen reader say why; hidden until then, or
+    // the dialog's opening would be said with an empty notification.
+    auto* said = new Announcer(dialog);
+    said->hide();
+    const auto confirm = [dialog, field, problem, said, take = std::move(take)] {
         const QString why = reason(take(field->text()));
         if (why.isEmpty()) {
             dialog->dismiss();
@@ -254,6 +259,8 @@ void PracticeSection::openNameDialog(const QString& title, const QString& name,
         problem->show();
         field->setAccessibleDescription(why);
         field->setFocus(Qt::OtherFocusReason);
+        said->show();
+        said->say(why);
     };
     dialog->addButton(tr("取消"), [dialog] { dialog->dismiss(); });
     dialog->addButton(tr("确定"), confirm);

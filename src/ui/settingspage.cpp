@@ -4,16 +4,14 @@
 #include "backbutton.h"
 #include "focusoutline.h"
 #include "fonts.h"
-#include "knockanywherestatus.h"
 #include "languagesection.h"
-#include "messages.h"
 #include "navigator.h"
 #include "notifysection.h"
 #include "practicesection.h"
 #include "remindersection.h"
 #include "scrolledbody.h"
 #include "settings.h"
-#include "shortcutedit.h"
+#include "shortcutrow.h"
 #include "sittingsection.h"
 #include "syncsection.h"
 #include "topbar.h"
@@ -21,12 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
@@ -62,7 +57,6 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     : QWidget(parent)
     , m_navigator(navigator)
     , m_settings(settings)
-    , m_status(status)
     , m_body(new QWidget)
     , m_column(new QVBoxLayout(m_body))
 {
@@ -107,7 +101,7 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     // Without the icon there is no tray to stay in: greyed and unticked, the choice kept for when it is back.
     m_closeToTray = addCheck(tr("关闭窗口时留在托盘"), Settings::closeToTrayKey, nullptr, &Settings::setCloseToTray);
     addCheck(tr("任意处叩击"), Settings::knockAnywhereKey, &Settings::knockAnywhere, &Settings::setKnockAnywhere);
-    addShortcut();
+    m_shortcut = new ShortcutRow(navigator, m_settings, status, *m_column, this);
     addCheck(tr("登录时启动"), Settings::autostartKey, &Settings::autostart, &Settings::setAutostart);
     m_column->addWidget(new NotifySection(m_settings));
     m_column->addWidget(new ReminderSection(m_settings));
@@ -125,6 +119,21 @@ SettingsPage::SettingsPage(Navigator& navigator, Settings& settings, const Knock
     KLB_SETTINGS(KLB_FOLLOW)
 #undef KLB_FOLLOW
     refresh();
+}
+
+QLineEdit* SettingsPage::shortcutEdit() const
+{
+    return m_shortcut->edit();
+}
+
+QPushButton* SettingsPage::recordShortcut() const
+{
+    return m_shortcut->record();
+}
+
+QLabel* SettingsPage::shortcutStatus() const
+{
+    return m_shortcut->status();
 }
 
 void SettingsPage::addHeading(const QString& text)
@@ -242,55 +251,6 @@ void SettingsPage::addDailyGoal()
     m_column->addLayout(row);
 }
 
-void SettingsPage::addShortcut()
-{
-    // Typed as text ("Ctrl+Alt+K"), or recorded after 录制; Tab always moves on.
-    auto* edit = new ShortcutEdit;
-    m_shortcut = edit;
-    m_shortcut->setObjectName(QStringLiteral("knockAnywhereShortcut"));
-    m_shortcut->setAccessibleName(tr("任意处叩击组合键"));
-    m_shortcut->setPlaceholderText(QStringLiteral("Ctrl+Alt+K"));
-    connect(m_shortcut, &QLineEdit::editingFinished, this, [this, edit] {
-        if (!edit->recording())
-            shortcutEdited();
-    });
-    connect(edit, &ShortcutEdit::recorded, this, &SettingsPage::shortcutEdited);
-    m_record = new QPushButton(tr("录制"));
-    m_record->setObjectName(QStringLiteral("recordShortcut"));
-    m_record->setAccessibleName(tr("录制组合键"));
-    connect(m_record, &QPushButton::clicked, edit, &ShortcutEdit::record);
-    connect(edit, &ShortcutEdit::recordingChanged, m_record, [this](bool on) { m_record->setDisabled(on); });
-    auto* row = new QHBoxLayout;
-    row->addSpacing(24);
-    row->addWidget(rowLabel(tr("组合键"), m_shortcut));
-    row->addWidget(m_shortcut, 1);
-    row->addWidget(m_record);
-    m_column->addLayout(row);
-    // What the desktop made of it, beside the field.
-    m_shortcutStatus = new QLabel;
-    m_shortcutStatus->setObjectName(QStringLiteral("knockAnywhereStatus"));
-    m_shortcutStatus->setTextFormat(Qt::PlainText);
-    m_shortcutStatus->setWordWrap(true);
-    m_shortcutStatus->setContentsMargins(24, 0, 0, 0);
-    m_shortcutStatus->hide();
-    m_column->addWidget(m_shortcutStatus);
-    if (m_status)
-        connect(m_status, &KnockAnywhereStatus::changed, this, &SettingsPage::refresh);
-}
-
-void SettingsPage::shortcutEdited()
-{
-    const QKeySequence keys = QKeySequence::fromString(m_shortcut->text().trimmed(), QKeySequence::PortableText);
-    // One combination with a modifier: a bare key would knock whenever it is typed anywhere.
-    const bool usable = keys.count() == 1 && (keys[0].keyboardModifiers() & ~Qt::KeypadModifier) != 0 &&
-                        keys[0].key() != Qt::Key_unknown;
-    if (!usable)
-        m_navigator.showNotice(Messages::text(Message::shortcutInvalid));
-    else
-        m_settings.setKnockAnywhereShortcut(keys.toString(QKeySequence::PortableText));
-    m_shortcut->setText(m_settings.knockAnywhereShortcut());
-}
-
 void SettingsPage::refresh()
 {
     for (const auto& [check, flag] : std::as_const(m_checks)) {
@@ -322,15 +282,6 @@ void SettingsPage::refresh()
         const QSignalBlocker quiet(m_dailyGoal);
         m_dailyGoal->setValue(m_settings.dailyGoal());
     }
-    if (!m_shortcut->hasFocus())
-        m_shortcut->setText(m_settings.knockAnywhereShortcut());
-    m_shortcut->setEnabled(m_settings.knockAnywhere());
-    m_record->setEnabled(m_settings.knockAnywhere() && !static_cast<ShortcutEdit*>(m_shortcut)->recording());
-    const QString refused = m_status && m_settings.knockAnywhere() ? m_status->text() : QString();
-    m_shortcutStatus->setText(refused);
-    m_shortcutStatus->setVisible(!refused.isEmpty());
-    // Heard with the field, where a screen reader is.
-    m_shortcut->setAccessibleDescription(refused);
 }
 
 void SettingsPage::paintEvent(QPaintEvent*)

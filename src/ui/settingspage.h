@@ -19,6 +19,7 @@ class KnockAnywhereStatus;
 class Navigator;
 class PracticeBook;
 class Settings;
+class ShortcutRow;
 class SyncedCounts;
 
 // The settings screen: sound, counting, display and desktop, each control
@@ -43,9 +44,9 @@ public:
     QComboBox* roundChoice() const { return m_roundChoice; }
     QSpinBox* customRound() const { return m_customRound; }
     QSpinBox* dailyGoal() const { return m_dailyGoal; }
-    QLineEdit* shortcutEdit() const { return m_shortcut; }
-    QPushButton* recordShortcut() const { return m_record; }
-    QLabel* shortcutStatus() const { return m_shortcutStatus; }
+    QLineEdit* shortcutEdit() const;
+    QPushButton* recordShortcut() const;
+    QLabel* shortcutStatus() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,15 +63,12 @@ private:
     QSlider* addVolume(const QString& text, const QString& key, Level level, SetLevel setLevel);
     void addRoundSize();
     void addDailyGoal();
-    void addShortcut();
     void roundChosen(int index);
-    void shortcutEdited();
     void customRoundTaken(int size);
     void refresh();
 
     Navigator& m_navigator;
     Settings& m_settings;
-    const KnockAnywhereStatus* m_status;
     QWidget* m_body;
     QVBoxLayout* m_column;
     QSlider* m_knockVolume = nullptr;
@@ -78,9 +76,7 @@ private:
     QComboBox* m_roundChoice = nullptr;
     QSpinBox* m_customRound = nullptr;
     QSpinBox* m_dailyGoal = nullptr;
-    QLineEdit* m_shortcut = nullptr;
-    QPushButton* m_record = nullptr;
-    QLabel* m_shortcutStatus = nullptr;
+    ShortcutRow* m_shortcut = nullptr;
     QCheckBox* m_closeToTray = nullptr;
     QList<std::pair<QCheckBox*, Flag>> m_checks;
     QList<std::tuple<QSlider*, QLabel*, Level>> m_volumes;

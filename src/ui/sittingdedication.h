@@ -19,6 +19,8 @@ public:
 
     // The dialog's message: the dedication, then the sitting's figures.
     static QString message(const QString& dedication, const SittingSummary& summary);
+    // The dedication as it is shown: the default in the language of the texts, the user's own as written.
+    static QString text(const Settings& settings);
 
 private:
     void ended(const SittingSummary& summary, bool byUser);

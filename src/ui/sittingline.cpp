@@ -17,6 +17,7 @@ SittingLine::SittingLine(Sitting& sitting, Settings& settings, PeriodicTimerFact
     connect(&m_settings, &Settings::showSittingChanged, this, &SittingLine::refresh);
     connect(&m_sitting, &Sitting::started, this, &SittingLine::refresh);
     connect(&m_sitting, &Sitting::counted, this, &SittingLine::refresh);
+    connect(&m_sitting, &Sitting::takenBack, this, &SittingLine::refresh);
     connect(&m_sitting, &Sitting::ended, this, &SittingLine::refresh);
 }
 

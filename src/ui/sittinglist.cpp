@@ -1,7 +1,7 @@
 #include "sittinglist.h"
 
 #include "fonts.h"
-#include "practice.h"
+#include "practicebook.h"
 #include "settings.h"
 #include "sitting.h"
 #include "sittingline.h"
@@ -11,27 +11,31 @@
 
 namespace klb {
 
-SittingList::SittingList(Sitting& sitting, Settings& settings, PracticeName names, QWidget* parent)
+SittingList::SittingList(Sitting& sitting, Settings& settings, const PracticeBook* book, QWidget* parent)
     : QWidget(parent)
     , m_sitting(sitting)
     , m_settings(settings)
-    , m_names(std::move(names))
+    , m_book(book)
     , m_lines(new QLabel)
 {
     setObjectName(QStringLiteral("sittingList"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 0);
-    auto* heading = new QLabel(tr("最近的功课"));
+    auto* heading = new QLabel(tr("最近几次"));
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(Fonts::ui(14, QFont::Bold));
     column->addWidget(heading);
     m_lines->setObjectName(QStringLiteral("sittingLines"));
     m_lines->setTextFormat(Qt::PlainText);
+    // A screen reader names the lines by their heading.
+    m_lines->setAccessibleName(heading->text());
     m_lines->setWordWrap(true);
     m_lines->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     column->addWidget(m_lines);
     connect(&m_sitting, &Sitting::pastChanged, this, &SittingList::refresh);
     connect(&m_settings, &Settings::showSittingChanged, this, &SittingList::refresh);
+    if (m_book)
+        connect(m_book, &PracticeBook::listChanged, this, &SittingList::refresh);
     refresh();
 }
 
@@ -48,10 +52,13 @@ void SittingList::refresh()
     setVisible(m_settings.showSitting());
     QStringList lines;
     for (const SittingSummary& summary : m_sitting.past()) {
-        const QString name = m_names ? m_names(summary.practiceId) : QString();
-        lines << line(summary, name.isEmpty() ? Practice::firstName : name);
+        // A practice deleted since: its sittings went with its rows.
+        const Practice* practice = m_book ? m_book->find(summary.practiceId) : nullptr;
+        if (m_book && !practice)
+            continue;
+        lines << line(summary, practice ? practice->name : Practice::firstName);
     }
-    m_lines->setText(lines.isEmpty() ? tr("还没有结束的功课") : lines.join(u'\n'));
+    m_lines->setText(lines.isEmpty() ? tr("还没有结束过一次") : lines.join(u'\n'));
 }
 
 } // namespace klb

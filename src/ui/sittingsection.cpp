@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "settings.h"
+#include "sittingdedication.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,9 +137,10 @@ void SittingSection::refresh()
     m_pace->setValue(m_settings.autoKnockPace() / 1000.0);
     m_dedicationText->setEnabled(m_settings.dedication());
     // Not under the user's typing: an emptied text reads as the default, which would come back at once.
-    if (!m_dedicationText->hasFocus() && m_dedicationText->toPlainText() != m_settings.dedicationText()) {
+    if (const QString shown = SittingDedication::text(m_settings);
+        !m_dedicationText->hasFocus() && m_dedicationText->toPlainText() != shown) {
         const QSignalBlocker text(m_dedicationText);
-        m_dedicationText->setPlainText(m_settings.dedicationText());
+        m_dedicationText->setPlainText(shown);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "sittinglist.h"
 #include "statsfigures.h"
 #include "tonalbutton.h"
+#include "tonelabel.h"
 #include "topbar.h"
 #include "urlopener.h"
 
@@ -31,31 +32,6 @@
 #include <QVBoxLayout>
 
 namespace klb {
-
-namespace {
-
-QString css(QRgb colour)
-{
-    return QColor(colour).name();
-}
-
-QLabel* textLabel(Navigator& navigator, const QString& text, int size, QRgb ColorScheme::*colour,
-                  const QString& name = {})
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Fonts::ui(size));
-    navigator.applyScheme(label, [label, colour](const ColorScheme& scheme) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor(scheme.*colour));
-        label->setPalette(palette);
-    });
-    return label;
-}
-
-} // namespace
 
 StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, UserFiles& files, Settings* settings,
                      QWidget* parent)
@@ -91,11 +67,11 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
     for (QWidget* chart : std::initializer_list<QWidget*>{m_heatmap, m_lastDays, m_hours})
         connect(&navigator, &Navigator::schemeChanged, chart, qOverload<>(&QWidget::update));
     addSection(tr("近一年"), m_heatmap,
-               textLabel(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "heatmapCaption"));
+               ToneLabel::make(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "heatmapCaption"));
     addSection(tr("近 30 天"), m_lastDays,
-               textLabel(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "lastDaysCaption"));
+               ToneLabel::make(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "lastDaysCaption"));
     addSection(tr("24 小时分布"), m_hours,
-               textLabel(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "hoursCaption"));
+               ToneLabel::make(m_navigator, {}, 12, &ColorScheme::onSurfaceVariant, "hoursCaption"));
     addButtons(column);
     column->addStretch(1);
     connect(m_transfer, &CsvTransfer::imported, this, &StatsPage::refresh);
@@ -121,7 +97,7 @@ StatsPage::StatsPage(Navigator& navigator, PracticeRecord& record, Merit merit, 
 
 void StatsPage::addProblem(QVBoxLayout* column)
 {
-    m_problem = textLabel(m_navigator, {}, 13, &ColorScheme::onErrorContainer, QStringLiteral("recordProblem"));
+    m_problem = ToneLabel::make(m_navigator, {}, 13, &ColorScheme::onErrorContainer, QStringLiteral("recordProblem"));
     m_problem->setAutoFillBackground(true);
     m_navigator.applyScheme(m_problem, [this](const ColorScheme& scheme) {
         QPalette problemPalette = m_problem->palette();
@@ -138,7 +114,7 @@ void StatsPage::addProblem(QVBoxLayout* column)
 
 void StatsPage::addGoal(QVBoxLayout* column)
 {
-    m_goalLine = textLabel(m_navigator, {}, 14, &ColorScheme::onBackground, QStringLiteral("goalLine"));
+    m_goalLine = ToneLabel::make(m_navigator, {}, 14, &ColorScheme::onBackground, QStringLiteral("goalLine"));
     m_goalLine->setFont(Fonts::ui(14, QFont::Bold));
     m_goalBar = new QProgressBar;
     m_goalBar->setObjectName(QStringLiteral("goalBar"));
@@ -148,7 +124,7 @@ void StatsPage::addGoal(QVBoxLayout* column)
     m_navigator.applyScheme(m_goalBar, [this](const ColorScheme& scheme) {
         m_goalBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
                                                 " QProgressBar::chunk { background: %2; border-radius: 4px; }")
-                                     .arg(css(scheme.surfaceVariant), css(scheme.primary)));
+                                     .arg(QColor(scheme.surfaceVariant).name(), QColor(scheme.primary).name()));
     });
     column->addWidget(m_goalLine);
     column->addWidget(m_goalBar);
@@ -195,7 +171,7 @@ void StatsPage::addButtons(QVBoxLayout* column)
 void StatsPage::addSection(const QString& title, QWidget* chart, QLabel* caption)
 {
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
-    QLabel* heading = textLabel(m_navigator, title, 14, &ColorScheme::onBackground);
+    QLabel* heading = ToneLabel::make(m_navigator, title, 14, &ColorScheme::onBackground);
     heading->setFont(Fonts::ui(14, QFont::Bold));
     column->addSpacing(6);
     column->addWidget(heading);
@@ -309,13 +285,7 @@ void StatsPage::setSittings(Sitting& sitting)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     // Ahead of the buttons' rows and what follows them.
-    SittingList::PracticeName names;
-    if (const PracticeBook* book = m_book)
-        names = [book](const QString& id) {
-            const Practice* practice = book->find(id);
-            return practice ? practice->name : QString();
-        };
-    column->insertWidget(column->indexOf(m_figures) + 1, new SittingList(sitting, *m_settings, names));
+    column->insertWidget(column->indexOf(m_figures) + 1, new SittingList(sitting, *m_settings, m_book));
 }
 
 void StatsPage::paintEvent(QPaintEvent*)

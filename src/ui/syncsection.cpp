@@ -63,9 +63,13 @@ SyncSection::SyncSection(Settings& settings, SyncedCounts& counts, Chooser choos
         control->setFocusPolicy(Qt::StrongFocus);
     row->addWidget(label);
     row->addWidget(m_folder, 1);
-    row->addWidget(m_choose);
-    row->addWidget(m_clear);
     column->addLayout(row);
+    // The buttons on a line of their own: beside them the field had no room for its text in a narrow window.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_choose);
+    buttons->addWidget(m_clear);
+    column->addLayout(buttons);
     m_computers->setObjectName(QStringLiteral("syncComputers"));
     m_problem->setObjectName(QStringLiteral("syncProblem"));
     column->addWidget(m_computers);

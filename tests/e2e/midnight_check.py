@@ -7,18 +7,14 @@ reads it.
 
 Usage: midnight_check.py APP   (run inside dbus-run-session; exits 77 when a tool is missing)
 """
-import glob
 import os
-import shutil
 import sqlite3
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_check import (APP, app_environment, application_of, check, click, failures, find, fresh, pyatspi,  # noqa: E402
-                         start_xvfb, states, stop, wait_for, xdotool)
+from atspi_check import application_of, check, click, find, fresh, pyatspi, states, wait_for, xdotool  # noqa: E402
+from shifted_clock import run_shifted  # noqa: E402
 
 # The clock starts here when the app does, and runs on at the real pace.
 START = "2026-12-16 23:59:35"
@@ -35,73 +31,57 @@ def knocks_in(path):
 
 
 def main():
-    for tool in ("Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            print(f"SKIP: {tool} is not installed")
-            return 77
-    # Preloaded straight into the app, as the faketime command does, so that its pid is the app's.
-    library = sorted(glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1"))
-    if not library:
-        print("SKIP: libfaketime is not installed")
-        return 77
-    root = tempfile.mkdtemp(prefix="klb-midnight-")
-    log = open(os.path.join(root, "log"), "w")
-    server, display = start_xvfb(log)
-    app = None
-    try:
-        env = app_environment(root, display)
-        # Both clocks start shifted and run at the real pace.
-        env.update(TZ="UTC", LD_PRELOAD=library[0], FAKETIME="@" + START)
-        backups = os.path.join(root, "data", "koulingban", "koulingban", "backups")
+    return run_shifted("klb-midnight-", (), across_midnight)
 
-        desktop = pyatspi.Registry.getDesktop(0)
-        started = time.monotonic()
-        app = subprocess.Popen([APP], env=env, stdout=log, stderr=log)
 
-        def application():
-            return application_of(desktop, app.pid)
+def across_midnight(run):
+    display = run.display
+    backups = os.path.join(run.root, "data", "koulingban", "koulingban", "backups")
 
-        tree = wait_for(lambda: application() and find(application(), "label", "当前功德: 0") and application(),
-                        timeout=20)
-        if not check(tree is not None, "the app is on the accessibility bus"):
-            return 1
-        window = subprocess.run(["xdotool", "search", "--pid", str(app.pid), "--onlyvisible", "--name", "叩灵板"],
-                                env=dict(os.environ, DISPLAY=display), capture_output=True, text=True).stdout.split()
-        if window:
-            xdotool(display, "windowfocus", "--sync", window[0])
-        block = find(tree, "push button", "叩灵板")
-        before = os.path.join(backups, f"practice-record-{BEFORE}.sqlite")
-        for _ in range(3):
-            click(display, block)
-        check(wait_for(lambda: find(tree, "label", "当前功德: 3")), "three knocks before midnight")
-        if not check(time.monotonic() - started < 24, "the knocks came before midnight on the shifted clock"):
-            return 1
-        xdotool(display, "key", "ctrl+h")
-        check(wait_for(lambda: find(tree, "label", "今日: 3")), f"今日: 3 on {BEFORE}")
+    desktop = pyatspi.Registry.getDesktop(0)
+    started = time.monotonic()
+    app = run.start(START)
 
-        # Past midnight, the open screen starts the new day's figures without a knock.
-        today = wait_for(lambda: find(tree, "label", "今日: 0"), timeout=60)
-        check(today is not None and "showing" in states(today), f"今日: 0 once it is {AFTER}")
-        check(find(tree, "label", "累计: 3") is not None, "  累计 stays 3")
-        after = os.path.join(backups, f"practice-record-{AFTER}.sqlite")
-        # An empty record at start, and {BEFORE} not over until its first knock: nothing backed up yet.
-        check(not os.path.exists(before) and not os.path.exists(after), "  no backup before the new day's first knock")
+    def application():
+        return application_of(desktop, app.pid)
 
-        xdotool(display, "key", "Escape")
-        check(wait_for(lambda: "showing" in states(fresh(block))), "back to the woodblock")
+    tree = wait_for(lambda: application() and find(application(), "label", "当前功德: 0") and application(),
+                    timeout=20)
+    if not check(tree is not None, "the app is on the accessibility bus"):
+        return 1
+    window = run.windows()
+    if window:
+        xdotool(display, "windowfocus", "--sync", window[0])
+    block = find(tree, "push button", "叩灵板")
+    before = os.path.join(backups, f"practice-record-{BEFORE}.sqlite")
+    for _ in range(3):
         click(display, block)
-        check(wait_for(lambda: find(tree, "label", "当前功德: 4")), "a knock after midnight")
-        check(wait_for(lambda: os.path.exists(before)), f"the day's first knock makes the backup of {BEFORE}")
-        if os.path.exists(before):
-            check(knocks_in(before) == 3, f"  which holds the whole of {BEFORE} and nothing after ({knocks_in(before)})")
-        check(not os.path.exists(after), f"  and none of {AFTER}, which is not over")
-        xdotool(display, "key", "ctrl+h")
-        check(wait_for(lambda: find(tree, "label", "今日: 1")), f"今日: 1 on {AFTER}")
-        check(find(tree, "label", "累计: 4") is not None, "  累计: 4")
-    finally:
-        stop(app, server, log, root)
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    check(wait_for(lambda: find(tree, "label", "当前功德: 3")), "three knocks before midnight")
+    if not check(time.monotonic() - started < 24, "the knocks came before midnight on the shifted clock"):
+        return 1
+    xdotool(display, "key", "ctrl+h")
+    check(wait_for(lambda: find(tree, "label", "今日: 3")), f"今日: 3 on {BEFORE}")
+
+    # Past midnight, the open screen starts the new day's figures without a knock.
+    today = wait_for(lambda: find(tree, "label", "今日: 0"), timeout=60)
+    check(today is not None and "showing" in states(today), f"今日: 0 once it is {AFTER}")
+    check(find(tree, "label", "累计: 3") is not None, "  累计 stays 3")
+    after = os.path.join(backups, f"practice-record-{AFTER}.sqlite")
+    # An empty record at start, and {BEFORE} not over until its first knock: nothing backed up yet.
+    check(not os.path.exists(before) and not os.path.exists(after), "  no backup before the new day's first knock")
+
+    xdotool(display, "key", "Escape")
+    check(wait_for(lambda: "showing" in states(fresh(block))), "back to the woodblock")
+    click(display, block)
+    check(wait_for(lambda: find(tree, "label", "当前功德: 4")), "a knock after midnight")
+    check(wait_for(lambda: os.path.exists(before)), f"the day's first knock makes the backup of {BEFORE}")
+    if os.path.exists(before):
+        check(knocks_in(before) == 3, f"  which holds the whole of {BEFORE} and nothing after ({knocks_in(before)})")
+    check(not os.path.exists(after), f"  and none of {AFTER}, which is not over")
+    xdotool(display, "key", "ctrl+h")
+    check(wait_for(lambda: find(tree, "label", "今日: 1")), f"今日: 1 on {AFTER}")
+    check(find(tree, "label", "累计: 4") is not None, "  累计: 4")
+    return 0
 
 
 if __name__ == "__main__":

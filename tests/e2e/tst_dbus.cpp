@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -152,7 +153,7 @@ void TestDBus::eachActionDoesItsOne()
         QVERIFY(m_desk.storedCredit() >= credit);
 }
 
-// 结束本次 from the bus ends the sitting of the knocks before it, which is kept beside the record.
+// 结束本次 from the bus ends the sitting of the knocks before it, which is kept in the record.
 void TestDBus::endSittingKeepsIt()
 {
     QProcess* app = m_desk.launch();
@@ -162,15 +163,18 @@ void TestDBus::endSittingKeepsIt()
         QCOMPARE(
             call(QStringLiteral("ActivateAction"), {QStringLiteral("knock"), QVariantList(), QVariantMap()}).type(),
             QDBusMessage::ReplyMessage);
-    QFile kept(m_desk.dataDir() + QStringLiteral("/sittings.json"));
-    QVERIFY(!kept.exists());
     QCOMPARE(
         call(QStringLiteral("ActivateAction"), {QStringLiteral("end-sitting"), QVariantList(), QVariantMap()}).type(),
         QDBusMessage::ReplyMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(kept.exists(), 8000);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    const QByteArray bytes = kept.readAll();
-    QVERIFY2(bytes.contains("\"knocks\":3"), bytes.constData());
+    quit(app);
+    // No file of its own any more.
+    QVERIFY(!QFileInfo::exists(m_desk.dataDir() + QStringLiteral("/sittings.json")));
+    const SystemClock clock;
+    SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), clock);
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    QCOMPARE(record.sittingsRead().size(), 1);
+    QCOMPARE(record.sittingsRead().first().knocks, 3);
 }
 
 // 小木板 refuses to close (it goes back to the window): quit still quits, with the knocks on disk.

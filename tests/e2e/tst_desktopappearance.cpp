@@ -7,6 +7,7 @@
 #include "facecolours.h"
 #include "myapp.h"
 #include "privatebus.h"
+#include "testportal.h"
 
 #include <QDBusMessage>
 #include <QDir>
@@ -17,9 +18,6 @@
 using namespace klb;
 
 namespace {
-const QString portal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.koulingbantest");
-const QString desktopName = QStringLiteral("koulingbantest");
 // Beside the top bar and the merit line, above the woodblock: the face alone.
 const QPoint facePoint(5, 300);
 } // namespace
@@ -43,7 +41,10 @@ protected:
 private:
     void writeSettings(const QByteArray& display);
     QRgb faceOf(WId window) const { return m_desk.grab(window).pixel(facePoint); }
-    QDBusMessage callBackend(const QString& method, const QVariantList& args) const;
+    QDBusMessage callBackend(const QString& method, const QVariantList& args) const
+    {
+        return TestPortal::callBackend(m_bus, method, args);
+    }
 
     PrivateBus m_bus;
     const QRgb m_light = FaceColours::light().face;
@@ -52,24 +53,14 @@ private:
 
 void TestDesktopAppearance::initTestCase()
 {
-    if (!QFile::exists(portal))
+    if (!TestPortal::installed())
         QSKIP("xdg-desktop-portal is not installed");
 }
 
 void TestDesktopAppearance::prepareRun()
 {
-    const QString portals = runDir().filePath(QStringLiteral("portals"));
-    QVERIFY(QDir().mkpath(portals));
-    QFile file(portals + QStringLiteral("/test.portal"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[portal]\nDBusName=%1\nInterfaces=org.freedesktop.impl.portal.Settings;\nUseIn=%2\n")
-                   .arg(backendName, desktopName)
-                   .toUtf8());
-    file.close();
     QProcessEnvironment& env = m_desk.environment();
-    env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
-    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktopName);
-    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    QVERIFY(TestPortal::prepare(runDir().path(), QStringLiteral("org.freedesktop.impl.portal.Settings"), env));
     QVERIFY2(m_bus.start(runDir().path(), env), "cannot start a private bus");
 }
 
@@ -80,18 +71,7 @@ void TestDesktopAppearance::finishRun()
 
 void TestDesktopAppearance::writeSettings(const QByteArray& display)
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile file(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[display]\n" + display);
-}
-
-QDBusMessage TestDesktopAppearance::callBackend(const QString& method, const QVariantList& args) const
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(backendName, QStringLiteral("/test"),
-                                                          QStringLiteral("org.koulingban.TestPortal"), method);
-    message.setArguments(args);
-    return m_bus.connection().call(message, QDBus::Block, 5000);
+    QVERIFY(m_desk.writeSettings("[display]\n" + display));
 }
 
 void TestDesktopAppearance::followsTheDesktop_data()
@@ -113,10 +93,11 @@ void TestDesktopAppearance::followsTheDesktop()
     QFETCH(bool, dark);
     QFETCH(bool, follows);
     writeSettings(settings);
-    m_desk.launch(QStringLiteral(KLB_PORTAL_BACKEND), {backendName, QStringLiteral("grant"), QString::number(desktop)});
-    QVERIFY(m_bus.waitForName(backendName));
-    m_desk.launch(portal, {QStringLiteral("--replace")});
-    QVERIFY(m_bus.waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), 10000));
+    const TestPortal::Launch launch = [this](const QString& program, const QStringList& args) {
+        m_desk.launch(program, args);
+    };
+    QVERIFY(TestPortal::startBackend(launch, m_bus, {QStringLiteral("grant"), QString::number(desktop)}));
+    QVERIFY(TestPortal::startFrontend(launch, m_bus));
 
     QProcess* app = m_desk.launch();
     const WId window = m_desk.waitForWindow(app);

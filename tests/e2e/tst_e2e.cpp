@@ -154,11 +154,7 @@ void TestE2e::heldKeyKnocksOnce()
 // nothing else could bring it.
 void TestE2e::startHiddenWithNoTrayShowsTheWindow()
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[desktop]\nautostart=true\nstartHidden=true\n");
-    settings.close();
+    QVERIFY(m_desk.writeSettings("[desktop]\nautostart=true\nstartHidden=true\n"));
     QProcess* app = m_desk.launch({}, {QStringLiteral("--autostart")});
     QPoint block;
     const WId window = openWindow(app, &block);

@@ -85,9 +85,7 @@ QMap<QString, QByteArray> tree(const QString& dir)
 QMap<QString, QByteArray> withoutRecord(QMap<QString, QByteArray> files)
 {
     files.removeIf([](const auto& entry) {
-        // The last sittings, kept beside the record, are the record's too.
         return QFileInfo(entry.key()).fileName().startsWith(QStringLiteral("practice-record.sqlite")) ||
-               QFileInfo(entry.key()).fileName() == u"sittings.json" ||
                entry.key().endsWith(QStringLiteral("/backups")) || entry.key().contains(QStringLiteral("/backups/"));
     });
     return files;

@@ -54,10 +54,7 @@ private:
 
 void TestKnockAnywhere::writeSettings(const QByteArray& desktop)
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile file(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[desktop]\n" + desktop);
+    QVERIFY(m_desk.writeSettings("[desktop]\n" + desktop));
 }
 
 WId TestKnockAnywhere::openBehind(KeyCounter& other, QPoint* block)

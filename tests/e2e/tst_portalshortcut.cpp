@@ -6,6 +6,7 @@
 #include "buildconfig.h"
 #include "e2etest.h"
 #include "privatebus.h"
+#include "testportal.h"
 #include "weston.h"
 
 #include <QDBusMessage>
@@ -19,9 +20,6 @@
 using namespace klb;
 
 namespace {
-const QString portal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.koulingbantest");
-const QString desktopName = QStringLiteral("koulingbantest");
 const QString appId = QString::fromUtf8(buildconfig::appId);
 } // namespace
 
@@ -48,7 +46,10 @@ private:
     // frontend, which offers the interface only where the backend's .portal file is there.
     bool startPortal(const QString& backend, bool portalFile = true, bool frontend = true);
     QProcess* launchApp();
-    QDBusMessage callBackend(const QString& method, const QVariantList& args = {}) const;
+    QDBusMessage callBackend(const QString& method, const QVariantList& args = {}) const
+    {
+        return TestPortal::callBackend(m_bus, method, args);
+    }
 
     PrivateBus m_bus;
     Weston m_weston;
@@ -59,25 +60,14 @@ void TestPortalShortcut::initTestCase()
     const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
     if (QDir(plugin).entryList({QStringLiteral("libqwayland*.so")}).isEmpty())
         QSKIP("Qt's Wayland platform plugin (qt6-wayland) is not installed");
-    if (!QFile::exists(portal))
+    if (!TestPortal::installed())
         QSKIP("xdg-desktop-portal is not installed");
 }
 
 void TestPortalShortcut::prepareRun()
 {
-    // 1.16 reads its backends from this directory (or /usr/share/xdg-desktop-portal/portals).
-    const QString portals = runDir().filePath(QStringLiteral("portals"));
-    QVERIFY(QDir().mkpath(portals));
-    QFile file(portals + QStringLiteral("/test.portal"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[portal]\nDBusName=%1\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
-                              "UseIn=%2\n")
-                   .arg(backendName, desktopName)
-                   .toUtf8());
-    file.close();
     QProcessEnvironment& env = m_desk.environment();
-    env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
-    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktopName);
+    QVERIFY(TestPortal::prepare(runDir().path(), QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"), env));
     QVERIFY2(m_bus.start(runDir().path(), env), "cannot start a private bus");
     QVERIFY2(m_weston.start(m_desk, {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
                                      QStringLiteral("--width=640"), QStringLiteral("--height=800")}),
@@ -93,25 +83,19 @@ void TestPortalShortcut::finishRun()
 
 void TestPortalShortcut::writeSettings(const QByteArray& desktop)
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile file(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[desktop]\n" + desktop);
+    QVERIFY(m_desk.writeSettings("[desktop]\n" + desktop));
 }
 
 bool TestPortalShortcut::startPortal(const QString& backend, bool portalFile, bool frontend)
 {
-    if (!backend.isEmpty()) {
-        m_desk.launch(QStringLiteral(KLB_PORTAL_BACKEND), {backendName, backend});
-        if (!m_bus.waitForName(backendName))
-            return false;
-    }
+    const TestPortal::Launch launch = [this](const QString& program, const QStringList& args) {
+        m_desk.launch(program, args);
+    };
+    if (!backend.isEmpty() && !TestPortal::startBackend(launch, m_bus, {backend}))
+        return false;
     if (!portalFile)
-        QFile::remove(runDir().filePath(QStringLiteral("portals/test.portal")));
-    if (!frontend)
-        return true;
-    m_desk.launch(portal, {QStringLiteral("--replace")});
-    return m_bus.waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), 10000);
+        QFile::remove(TestPortal::portalFile(runDir().path()));
+    return !frontend || TestPortal::startFrontend(launch, m_bus);
 }
 
 QProcess* TestPortalShortcut::launchApp()
@@ -121,14 +105,6 @@ QProcess* TestPortalShortcut::launchApp()
     if (!m_bus.waitForName(appId, 10000))
         qWarning("the app never came onto the bus: %s", app->readAllStandardError().constData());
     return app;
-}
-
-QDBusMessage TestPortalShortcut::callBackend(const QString& method, const QVariantList& args) const
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(backendName, QStringLiteral("/test"),
-                                                          QStringLiteral("org.koulingban.TestPortal"), method);
-    message.setArguments(args);
-    return m_bus.connection().call(message, QDBus::Block, 5000);
 }
 
 void TestPortalShortcut::eachPressKnocksOnce_data()

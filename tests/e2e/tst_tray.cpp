@@ -90,6 +90,8 @@ private:
     void startTray();
     // The app's window, once its item is registered with the watcher: the item's bus name and path.
     WId openWithItem(QProcess* app, QString* service, QString* path);
+    // The first item the watcher lists, as its service and path; false when none comes in 10 s.
+    bool waitForItem(QString* service, QString* path) const;
     QVariant itemProperty(const QString& service, const QString& path, const QString& name) const;
     QDBusMessage callItem(const QString& service, const QString& path, const QString& interface, const QString& method,
                           const QVariantList& args) const;
@@ -164,8 +166,17 @@ WId TestTray::openWithItem(QProcess* app, QString* service, QString* path)
     const WId window = openWindow(app, &block);
     if (!window)
         return 0;
+    if (!waitForItem(service, path)) {
+        qWarning("no item registered; the app said: %s", app->readAllStandardOutput().constData());
+        return 0;
+    }
+    return window;
+}
+
+bool TestTray::waitForItem(QString* service, QString* path) const
+{
     QStringList items;
-    // Empty when it never registers: said below.
+    // Empty when it never registers.
     (void)QTest::qWaitFor(
         [&] {
             items = itemProperty(watcherName, QStringLiteral("/StatusNotifierWatcher"),
@@ -174,16 +185,14 @@ WId TestTray::openWithItem(QProcess* app, QString* service, QString* path)
             return !items.isEmpty();
         },
         10000);
-    if (items.isEmpty()) {
-        qWarning("no item registered; the app said: %s", app->readAllStandardOutput().constData());
-        return 0;
-    }
+    if (items.isEmpty())
+        return false;
     // "service/path", or the service alone at the usual path.
     const QString entry = items.constFirst();
     const qsizetype slash = entry.indexOf(QLatin1Char('/'));
     *service = slash < 0 ? entry : entry.left(slash);
     *path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
-    return window;
+    return true;
 }
 
 QList<MenuItem> TestTray::menu(const QString& service, const QString& menuPath) const
@@ -214,11 +223,7 @@ TestTray::InTray TestTray::hideInTray()
 
 void TestTray::hideIn(InTray* in)
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[desktop]\ncloseToTray=true\n");
-    settings.close();
+    QVERIFY(m_desk.writeSettings("[desktop]\ncloseToTray=true\n"));
     in->app = m_desk.launch();
     in->window = openWithItem(in->app, &in->service, &in->path);
     QVERIFY2(in->window, "the app's item never registered with the watcher");
@@ -402,22 +407,11 @@ void TestTray::quitWithTheMiniWindowOpen()
 // its click brings the window.
 void TestTray::startsInTheTrayAtLogin()
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile settings(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[desktop]\nautostart=true\nstartHidden=true\n");
-    settings.close();
+    QVERIFY(m_desk.writeSettings("[desktop]\nautostart=true\nstartHidden=true\n"));
     QProcess* app = m_desk.launch({}, {QStringLiteral("--autostart")});
-    QStringList items;
-    QTRY_VERIFY_WITH_TIMEOUT(!(items = itemProperty(watcherName, QStringLiteral("/StatusNotifierWatcher"),
-                                                    QStringLiteral("RegisteredStatusNotifierItems"))
-                                           .toStringList())
-                                  .isEmpty(),
-                             10000);
-    const QString entry = items.constFirst();
-    const qsizetype slash = entry.indexOf(QLatin1Char('/'));
-    const QString service = slash < 0 ? entry : entry.left(slash);
-    const QString path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
+    QString service;
+    QString path;
+    QVERIFY(waitForItem(&service, &path));
     // Busy and answering: the knock from the icon is counted.
     QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("SecondaryActivate"), {0, 0}).type(),
              QDBusMessage::ReplyMessage);
@@ -451,16 +445,7 @@ void TestTray::trayGoesAndComesBack()
     startTray();
     if (QTest::currentTestFailed())
         return;
-    QStringList items;
-    QTRY_VERIFY_WITH_TIMEOUT(!(items = itemProperty(watcherName, QStringLiteral("/StatusNotifierWatcher"),
-                                                    QStringLiteral("RegisteredStatusNotifierItems"))
-                                           .toStringList())
-                                  .isEmpty(),
-                             10000);
-    const QString entry = items.constFirst();
-    const qsizetype slash = entry.indexOf(QLatin1Char('/'));
-    service = slash < 0 ? entry : entry.left(slash);
-    path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
+    QVERIFY(waitForItem(&service, &path));
     QCOMPARE(callItem(service, path, itemInterface, QStringLiteral("SecondaryActivate"), {0, 0}).type(),
              QDBusMessage::ReplyMessage);
     QTRY_COMPARE(m_desk.storedCredit(), 1);

@@ -124,11 +124,7 @@ void TestWindowFit::comesBackWhereItWasLeft()
 // As a monitor that was unplugged leaves it.
 void TestWindowFit::savedOffScreenIsRecentred()
 {
-    QVERIFY(QDir().mkpath(m_desk.base() + QStringLiteral("/config/koulingban")));
-    QFile state(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf"));
-    QVERIFY(state.open(QIODevice::WriteOnly));
-    QVERIFY(state.write("[window]\ngeometry=@Rect(1600 200 400 700)\n") > 0);
-    state.close();
+    QVERIFY(m_desk.writeSettings("[window]\ngeometry=@Rect(1600 200 400 700)\n"));
     QProcess* app = start();
     QCOMPARE(geometry(app), QRect(440, 100, 400, 700));
     quit(app);

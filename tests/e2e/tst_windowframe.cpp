@@ -142,7 +142,7 @@ void TestWindowFrame::forcedSizeIsNotKept()
     QRect atOne;
     QVERIFY(!framed(first, &atOne).isEmpty());
     quit(first);
-    QVERIFY(QFile::remove(m_desk.base() + QStringLiteral("/config/koulingban/koulingban.conf")));
+    QVERIFY(QFile::remove(m_desk.settingsFile()));
 
     QProcess* scaled = start(QStringLiteral("2"));
     QRect atTwo;

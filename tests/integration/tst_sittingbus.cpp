@@ -7,11 +7,12 @@
 #include "myapp.h"
 #include "navigator.h"
 #include "privatebus.h"
+#include "recordsittings.h"
 #include "settings.h"
 #include "sitting.h"
 #include "sittingdedication.h"
-#include "sittingfile.h"
 #include "sittingwiring.h"
+#include "sqliterecord.h"
 #include "windowactions.h"
 
 #include <QDBusMessage>
@@ -108,27 +109,32 @@ void TestSittingBus::endSittingOverTheBus()
     }
 }
 
-// Each run's ended sittings go to the file ahead of the earlier runs', also one ended before the
-// file was read; a sitting still going at quit is kept as it stood at its last knock.
+// Each run's ended sittings go to the record ahead of the earlier runs', also one ended before the
+// record was read; a sitting still going at quit is kept as it stood at its last knock.
 void TestSittingBus::keptAcrossRuns()
 {
-    const QString path = m_dir.filePath(QStringLiteral("sittings.json"));
+    const QString path = m_dir.filePath(QStringLiteral("kept/practice-record.sqlite"));
     FakeMeritStore store;
     FakeRecord record;
     FakeClock clock;
     TimerBoard timers;
     MemorySettingsStore file;
     Settings settings(file);
-    // knocks, 结束本次 (at once, before the file is read, or after), knocks again, quit.
+    // knocks, 结束本次 (at once, before the record is read, or after), knocks again, quit.
     const auto run = [&](int knocks, bool beforeTheRead, qsizetype earlier) {
-        SittingFile kept(path);
+        SqliteRecord kept(path, clock);
+        RecordSittings sittings(kept);
         KnockSession session(store, record, timers.factory());
-        SittingWiring wiring(session, record, settings, clock, timers.factory(), &kept);
-        if (!beforeTheRead)
+        SittingWiring wiring(session, record, settings, clock, timers.factory(), &sittings);
+        if (!beforeTheRead) {
+            kept.start();
             QTRY_COMPARE(wiring.sitting().past().size(), earlier);
+        }
         for (int i = 0; i < knocks; ++i)
             session.knock();
         wiring.sitting().end();
+        if (beforeTheRead)
+            kept.start();
         QTRY_COMPARE(wiring.sitting().past().size(), earlier + 1);
         for (int i = 0; i < knocks; ++i)
             session.knock();
@@ -137,9 +143,11 @@ void TestSittingBus::keptAcrossRuns()
     run(2, true, 0);
     run(5, false, 2);
     run(7, true, 4);
-    SittingFile kept(path);
+    SqliteRecord kept(path, clock);
+    RecordSittings sittings(kept);
     QList<SittingSummary> read;
-    kept.load([&read](const QList<SittingSummary>& sittings) { read = sittings; });
+    sittings.load([&read](const QList<SittingSummary>& past, bool) { read = past; });
+    kept.start();
     QTRY_COMPARE(read.size(), 6);
     QList<qint64> knocks;
     for (const SittingSummary& sitting : read)

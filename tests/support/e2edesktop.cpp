@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -209,6 +210,17 @@ QString E2eDesktop::dataDir() const
 QString E2eDesktop::preferenceFile() const
 {
     return dataDir() + QStringLiteral("/preferences.json");
+}
+
+QString E2eDesktop::settingsFile() const
+{
+    return m_base + QStringLiteral("/config/koulingban/koulingban.conf");
+}
+
+bool E2eDesktop::writeSettings(const QByteArray& text) const
+{
+    QFile file(settingsFile());
+    return QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 qint64 E2eDesktop::storedCredit() const

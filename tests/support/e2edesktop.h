@@ -57,6 +57,9 @@ public:
     // Where the app keeps its files.
     QString dataDir() const;
     QString preferenceFile() const;
+    // koulingban.conf, as the next launch reads it.
+    QString settingsFile() const;
+    bool writeSettings(const QByteArray& text) const;
     // The credit in the preference file; -1 when there is none or it does not parse.
     qint64 storedCredit() const;
 

@@ -2,8 +2,8 @@
 // "open" (nothing: the upgrade of an older file is the change), "rename ID NAME", "remove ID".
 // Prints "done" when written. The kill tests hold it at a fault point inside the transaction
 // (KOULINGBAN_TEST_HOLD_AT) and kill it there.
-#include "clock.h"
 #include "sqliterecord.h"
+#include "systemclock.h"
 
 #include <QCoreApplication>
 
@@ -12,20 +12,13 @@
 
 using namespace klb;
 
-namespace {
-class WallClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
-} // namespace
-
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    WallClock clock;
+    SystemClock clock;
     SqliteRecord record(args[1], clock);
     bool done = false;
     QObject::connect(&record, &PracticeRecord::practicesRead, &app, [&] {

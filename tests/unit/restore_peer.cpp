@@ -2,11 +2,11 @@
 // preference file at argv[3], and prints the outcome. The kill test holds it at a
 // fault point of the restore (KOULINGBAN_TEST_HOLD_AT) and kills it there.
 #include "backupshelf.h"
-#include "clock.h"
 #include "preferencefile.h"
 #include "preferenceslot.h"
 #include "recordbackupshelf.h"
 #include "sqliterecord.h"
+#include "systemclock.h"
 
 #include <QCoreApplication>
 
@@ -15,20 +15,13 @@
 
 using namespace klb;
 
-namespace {
-class WallClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
-} // namespace
-
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 4)
         return 2;
     PreferenceSlot preferences(PreferenceFile::backend(QString::fromLocal8Bit(argv[3])));
-    WallClock clock;
+    SystemClock clock;
     SqliteRecord record(QString::fromLocal8Bit(argv[1]), clock);
     RecordBackupShelf shelf(record, preferences);
     BackupShelf::Backup backup;

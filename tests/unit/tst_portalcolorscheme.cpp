@@ -4,6 +4,7 @@
 #include "console.h"
 #include "portalcolorscheme.h"
 #include "privatebus.h"
+#include "testportal.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -14,12 +15,6 @@
 #include <QTest>
 
 using namespace klb;
-
-namespace {
-const QString portal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
-const QString backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.koulingbantest");
-const QString desktopName = QStringLiteral("koulingbantest");
-} // namespace
 
 class TestPortalColorScheme final : public QObject {
     Q_OBJECT
@@ -35,7 +30,10 @@ private slots:
 
 private:
     QProcess* launch(const QString& program, const QStringList& args);
-    QDBusMessage callBackend(const QString& method, const QVariantList& args) const;
+    QDBusMessage callBackend(const QString& method, const QVariantList& args) const
+    {
+        return TestPortal::callBackend(m_bus, method, args);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcessEnvironment m_env;
@@ -49,18 +47,7 @@ void TestPortalColorScheme::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_env = QProcessEnvironment::systemEnvironment();
-    const QString portals = m_dir->filePath(QStringLiteral("portals"));
-    QVERIFY(QDir().mkpath(portals));
-    QFile file(portals + QStringLiteral("/test.portal"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[portal]\nDBusName=%1\nInterfaces=org.freedesktop.impl.portal.Settings;\nUseIn=%2\n")
-                   .arg(backendName, desktopName)
-                   .toUtf8());
-    file.close();
-    m_env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
-    m_env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktopName);
-    // The portal's own settings must not answer from this machine's desktop.
-    m_env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    QVERIFY(TestPortal::prepare(m_dir->path(), QStringLiteral("org.freedesktop.impl.portal.Settings"), m_env));
     QVERIFY2(m_bus.start(m_dir->path(), m_env), "cannot start a private bus");
     m_console.clear();
     Console::setSink([this](const QString& line) { m_console << line; });
@@ -87,14 +74,6 @@ QProcess* TestPortalColorScheme::launch(const QString& program, const QStringLis
     return process.get();
 }
 
-QDBusMessage TestPortalColorScheme::callBackend(const QString& method, const QVariantList& args) const
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(backendName, QStringLiteral("/test"),
-                                                          QStringLiteral("org.koulingban.TestPortal"), method);
-    message.setArguments(args);
-    return m_bus.connection().call(message, QDBus::Block, 5000);
-}
-
 void TestPortalColorScheme::readsAndFollows_data()
 {
     QTest::addColumn<uint>("atStart");
@@ -109,12 +88,11 @@ void TestPortalColorScheme::readsAndFollows()
 {
     QFETCH(uint, atStart);
     QFETCH(bool, dark);
-    if (!QFile::exists(portal))
+    if (!TestPortal::installed())
         QSKIP("xdg-desktop-portal is not installed");
-    launch(QStringLiteral(KLB_PORTAL_BACKEND), {backendName, QStringLiteral("grant"), QString::number(atStart)});
-    QVERIFY(m_bus.waitForName(backendName));
-    launch(portal, {QStringLiteral("--replace")});
-    QVERIFY(m_bus.waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), 10000));
+    const TestPortal::Launch start = [this](const QString& program, const QStringList& args) { launch(program, args); };
+    QVERIFY(TestPortal::startBackend(start, m_bus, {QStringLiteral("grant"), QString::number(atStart)}));
+    QVERIFY(TestPortal::startFrontend(start, m_bus));
 
     PortalColorScheme scheme(m_bus.connection());
     QList<bool> heard;

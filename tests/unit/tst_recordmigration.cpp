@@ -20,19 +20,16 @@ constexpr const char* schema1 =
     "CREATE TABLE knocks (day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN 0 AND 23),"
     " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;";
 
-// Ten years of every hour, 1 to 7 knocks each, from 2016-12-17.
 // What the second schema added.
 constexpr const char* schema2Days =
     "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;";
 
+// Ten years of every hour in that schema.
 QByteArray tenYears(int version)
 {
-    return QByteArray(schema1) + (version >= 2 ? schema2Days : "") +
-           "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 3652),"
-           " h(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM h WHERE x < 23)"
-           " INSERT INTO knocks SELECT date('2016-12-17', '+' || n || ' days'), x, 1 + (n + x) % 7 FROM d, h;"
-           "PRAGMA user_version = " +
-           QByteArray::number(version) + ";";
+    const QByteArray tables = version >= 3 ? schema3Tables() : QByteArray(schema1) + (version >= 2 ? schema2Days : "");
+    return tables + tenYearsOfKnocks(version >= 3 ? "gongde" : "") +
+           "PRAGMA user_version = " + QByteArray::number(version) + ";";
 }
 
 qint64 tenYearsTotal()
@@ -126,9 +123,17 @@ void TestRecordMigration::everyEarlierVersion_data()
                "PRAGMA user_version = 2;"
         << 2 << qint64(12) << 3 << qint64(5);
     QTest::newRow("version 2: ten years") << tenYears(2) << 2 << tenYearsTotal() << 3653 << hour9;
+    QTest::newRow("version 3: a few knocks")
+        << schema3Tables() + "INSERT INTO knocks VALUES ('gongde', '2026-12-15', 9, 3), ('gongde', '2026-12-16', 9, 2);"
+                             "PRAGMA user_version = 3;"
+        << 3 << qint64(5) << 2 << qint64(5);
+    QTest::newRow("version 3: empty") << schema3Tables() + "PRAGMA user_version = 3;" << 3 << qint64(0) << 0
+                                      << qint64(0);
+    QTest::newRow("version 3: ten years") << tenYears(3) << 3 << tenYearsTotal() << 3653 << hour9;
 }
 
-// Each is read whole, upgraded in one step to the latest schema, the old file kept in backups/.
+// Each is read whole, upgraded in one step to the latest schema, the old file kept in backups/; the
+// sittings an earlier build kept beside it come into the upgraded record once, their file left alone.
 void TestRecordMigration::everyEarlierVersion()
 {
     QFETCH(QByteArray, sql);
@@ -140,6 +145,10 @@ void TestRecordMigration::everyEarlierVersion()
         QVERIFY(QFile(m_path).open(QIODevice::WriteOnly));
     else
         QVERIFY(makeDatabaseFile(m_path, sql));
+    const QString earlier = m_dir->filePath(QStringLiteral("data/sittings.json"));
+    QVERIFY(putFile(earlier, earlierSittingsFile()));
+    // A record made new has none of them: the file beside it is not its own.
+    const qsizetype sittings = version >= 1 ? 2 : 0;
     {
         auto record = open();
         QTRY_VERIFY(record->isLoaded());
@@ -152,10 +161,19 @@ void TestRecordMigration::everyEarlierVersion()
         QCOMPARE(record->practices().size(), size_t(1));
         QCOMPARE(record->practices()[0].id, Practice::firstId);
         QCOMPARE(record->practices()[0].name, Practice::firstName);
+        QCOMPARE(record->sittingsRead().size(), sittings);
+        if (sittings > 0) {
+            QCOMPARE(record->sittingsRead().first().knocks, 108);
+            QCOMPARE(record->sittingsRead().first().start,
+                     QDateTime(QDate(2026, 12, 16), QTime(6, 30), Qt::OffsetFromUTC, 8 * 3600));
+            QCOMPARE(record->sittingsRead().last().length, std::chrono::seconds(60));
+        }
         record->addKnock();
         record->flush();
     }
-    QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 3);
+    QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 4);
+    QCOMPARE(queryFile(m_path, "SELECT count(*) FROM sittings"), sittings);
+    QCOMPARE(fileBytes(earlier), earlierSittingsFile());
     // Knocks without an hour: only the second schema's small fixture has any.
     const qint64 dayless = version == 2 && total == 12 ? 7 : 0;
     QCOMPARE(queryFile(m_path, "SELECT coalesce(sum(count), 0) FROM days"), dayless);
@@ -170,15 +188,17 @@ void TestRecordMigration::everyEarlierVersion()
         QCOMPARE(queryFile(kept, "PRAGMA user_version"), version);
         QCOMPARE(queryFile(kept, "SELECT coalesce(sum(count), 0) FROM knocks"), total - dayless);
         QCOMPARE(queryFile(kept, "SELECT count(*) FROM sqlite_master WHERE name = 'days'"), version >= 2 ? 1 : 0);
+        QCOMPARE(queryFile(kept, "SELECT count(*) FROM sqlite_master WHERE name = 'sittings'"), 0);
         QCOMPARE(QDir(RecordBackup::directoryOf(m_path)).entryList(QDir::Files).size(), 1);
     } else {
         // Nothing to keep of a record that held nothing.
         QVERIFY(!QFileInfo::exists(kept));
     }
-    // Read again, as the new version.
+    // Read again, as the new version: the earlier sittings are not read a second time.
     auto record = open();
     QTRY_VERIFY(record->isLoaded());
     QCOMPARE(record->tally().total(), total + 1);
+    QCOMPARE(record->sittingsRead().size(), sittings);
     QCOMPARE(m_lines, QStringList{});
 }
 
@@ -186,7 +206,7 @@ void TestRecordMigration::newerVersionIsLeftAsItIs()
 {
     QVERIFY(makeDatabaseFile(m_path, QByteArray(schema1) + "CREATE TABLE later (x);"
                                                            "INSERT INTO knocks VALUES ('2026-12-15', 9, 3);"
-                                                           "PRAGMA user_version = 4;"));
+                                                           "PRAGMA user_version = 5;"));
     const QByteArray before = fileBytes(m_path);
     {
         auto record = open();
@@ -199,6 +219,8 @@ void TestRecordMigration::newerVersionIsLeftAsItIs()
     QCOMPARE(fileBytes(m_path), before);
     QVERIFY(!QFileInfo::exists(m_path + QStringLiteral("-wal")));
     QVERIFY(!QFileInfo::exists(RecordBackup::directoryOf(m_path)));
+    // Said once, knocks or not.
+    QCOMPARE(m_lines.filter(QStringLiteral("newer version")).size(), 1);
 }
 
 void TestRecordMigration::migrationThatCannotKeepTheOldFileChangesNothing()
@@ -223,7 +245,7 @@ void TestRecordMigration::migrationThatCannotKeepTheOldFileChangesNothing()
     QTRY_VERIFY(record->isLoaded());
     QCOMPARE(record->health(), StoreHealth::ok);
     QCOMPARE(record->tally().total(), 3);
-    QCOMPARE(queryFile(m_path, "PRAGMA user_version", true), 3);
+    QCOMPARE(queryFile(m_path, "PRAGMA user_version", true), 4);
 }
 
 // A restored old backup upgrades again: each older file is kept beside the earlier ones, never over them.
@@ -242,7 +264,7 @@ void TestRecordMigration::eachUpgradeKeepsItsOwnCopy()
         QTRY_VERIFY(record->isLoaded());
         QCOMPARE(record->tally().total(), run + 3);
         record.reset();
-        QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 3);
+        QCOMPARE(queryFile(m_path, "PRAGMA user_version"), 4);
         for (int k = 0; k <= run; ++k)
             QCOMPARE(queryFile(kept[k], "SELECT sum(count) FROM knocks"), k + 3);
     }

@@ -24,33 +24,15 @@ std::vector<Practice> twoPractices(const QString& second = QStringLiteral("念�
     return {Practice{Practice::firstId, Practice::firstName}, other};
 }
 
-// The ten years of the upgrade's fixture, in the second schema.
-QByteArray tenYearsSchema2()
+// The ten years of the upgrades' fixture, in the second schema (and a day without hours) or the third.
+QByteArray tenYearsIn(int version)
 {
+    if (version >= 3)
+        return schema3Tables() + tenYearsOfKnocks("gongde") + "PRAGMA user_version = 3;";
     return "CREATE TABLE knocks (day TEXT NOT NULL, hour INTEGER NOT NULL CHECK (hour BETWEEN 0 AND 23),"
            " count INTEGER NOT NULL, PRIMARY KEY (day, hour)) WITHOUT ROWID;"
-           "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;"
-           "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 3652),"
-           " h(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM h WHERE x < 23)"
-           " INSERT INTO knocks SELECT date('2016-12-17', '+' || n || ' days'), x, 1 + (n + x) % 7 FROM d, h;"
-           "INSERT INTO days VALUES ('2010-01-01', 5);"
-           "PRAGMA user_version = 2;";
-}
-
-// A query through a connection that may write: a transaction a killed process left is rolled
-// back first, as the next opener does.
-qint64 queryAfterRecovery(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    qint64 value = -1;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            value = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
+           "CREATE TABLE days (day TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL) WITHOUT ROWID;" +
+           tenYearsOfKnocks() + "INSERT INTO days VALUES ('2010-01-01', 5);PRAGMA user_version = 2;";
 }
 
 } // namespace
@@ -66,6 +48,7 @@ private slots:
     void listAndMeritsSetBeforeTheRead();
     void removalTakesItsRowsAfterTheBackup();
     void importIntoOnePractice();
+    void restoreOfAnOlderBackupUpgrades_data();
     void restoreOfAnOlderBackupUpgrades();
     void killedInTheMiddle_data();
     void killedInTheMiddle();
@@ -205,15 +188,27 @@ void TestRecordPractices::importIntoOnePractice()
     QCOMPARE(queryFile(m_place.path, "SELECT sum(count) FROM days WHERE practice = 'gongde'", true), 14);
 }
 
+void TestRecordPractices::restoreOfAnOlderBackupUpgrades_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("the second schema") << 2;
+    QTest::newRow("the third schema") << 3;
+}
+
+// Upgraded as it is put in place; the sittings an earlier build left beside the record are not read into
+// it: the backup holds what it held.
 void TestRecordPractices::restoreOfAnOlderBackupUpgrades()
 {
+    QFETCH(int, version);
     auto record = open();
     record->setPractices(twoPractices());
     record->addKnock(nianfo);
     record->flush();
+    const QString earlier = m_place.data + QStringLiteral("/sittings.json");
+    QVERIFY(putFile(earlier, earlierSittingsFile()));
     QVERIFY(QDir().mkpath(m_place.backups()));
     const QString older = RecordBackup::recordFile(m_place.backups(), QDate(2026, 12, 10));
-    QVERIFY(makeDatabaseFile(older, tenYearsSchema2()));
+    QVERIFY(makeDatabaseFile(older, tenYearsIn(version)));
     QSignalSpy done(record.get(), &SqliteRecord::restoreDone);
     QSignalSpy read(record.get(), &PracticeRecord::practicesRead);
     record->restoreFrom(older);
@@ -223,13 +218,17 @@ void TestRecordPractices::restoreOfAnOlderBackupUpgrades()
     // As that backup had it: 功德 alone, with every row.
     QCOMPARE(record->practices().size(), size_t(1));
     QCOMPARE(record->tallyOf(nianfo).total(), 0);
-    const qint64 total = queryFile(older, "SELECT sum(count) FROM knocks") + 5;
+    const qint64 total = queryFile(older, "SELECT sum(count) FROM knocks") + (version == 2 ? 5 : 0);
     QCOMPARE(record->tally().total(), total);
     QCOMPARE(record->tallyOf(Practice::firstId).total(), total);
+    QVERIFY(record->sittingsRead().isEmpty());
     record->flush();
-    QCOMPARE(queryFile(m_place.path, "PRAGMA user_version", true), 3);
-    QCOMPARE(queryFile(m_place.backups() + QStringLiteral("/practice-record-schema-2.sqlite"), "PRAGMA user_version"),
-             2);
+    QCOMPARE(queryFile(m_place.path, "PRAGMA user_version", true), 4);
+    QCOMPARE(queryFile(m_place.path, "SELECT count(*) FROM sittings", true), 0);
+    QCOMPARE(fileBytes(earlier), earlierSittingsFile());
+    QCOMPARE(queryFile(m_place.backups() + QStringLiteral("/practice-record-schema-%1.sqlite").arg(version),
+                       "PRAGMA user_version"),
+             version);
 }
 
 void TestRecordPractices::runPeer(const QStringList& args, const QString& holdAt)
@@ -260,21 +259,24 @@ void TestRecordPractices::runPeer(const QStringList& args, const QString& holdAt
 
 void TestRecordPractices::killedInTheMiddle_data()
 {
-    QTest::addColumn<bool>("older"); // the ten years in the second schema, else the two practices
+    QTest::addColumn<int>("older"); // the ten years in that schema, with the earlier sittings beside; 0: two practices
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("holdAt");
     // One number that is the old state's before the change and the new one's after.
     QTest::addColumn<QByteArray>("sql");
     QTest::addColumn<qint64>("before");
     QTest::addColumn<qint64>("after");
-    QTest::newRow("an upgrade") << true << QStringList{"open"} << "record-upgrade"
-                                << QByteArray("SELECT user_version * 1000000000 + (SELECT sum(count) FROM knocks)"
-                                              " FROM pragma_user_version")
-                                << qint64(2000000000) << qint64(3000000000); // plus the fixture's knocks
-    QTest::newRow("a rename") << false << QStringList{"rename", nianfo, "大悲咒"} << "record-write"
+    // The version, whether there is a table of sittings and how many rows it has, and the knocks (added).
+    const QByteArray upgraded = "SELECT user_version * 1000000000 + (SELECT count(*) FROM sqlite_master WHERE name ="
+                                " 'sittings') * 1000000 + (SELECT sum(count) FROM knocks) FROM pragma_user_version";
+    QTest::newRow("an upgrade from the second schema")
+        << 2 << QStringList{"open"} << "record-upgrade" << upgraded << qint64(2000000000) << qint64(4001000000);
+    QTest::newRow("an upgrade from the third schema")
+        << 3 << QStringList{"open"} << "record-upgrade" << upgraded << qint64(3000000000) << qint64(4001000000);
+    QTest::newRow("a rename") << 0 << QStringList{"rename", nianfo, "大悲咒"} << "record-write"
                               << QByteArray("SELECT count(*) FROM practices WHERE name = '大悲咒'") << qint64(0)
                               << qint64(1);
-    QTest::newRow("a removal") << false << QStringList{"remove", nianfo} << "record-write"
+    QTest::newRow("a removal") << 0 << QStringList{"remove", nianfo} << "record-write"
                                << QByteArray("SELECT count(*) * 1000 + (SELECT coalesce(sum(count), 0) FROM knocks"
                                              " WHERE practice <> 'gongde') FROM practices")
                                << qint64(2007) << qint64(1000);
@@ -282,15 +284,17 @@ void TestRecordPractices::killedInTheMiddle_data()
 
 void TestRecordPractices::killedInTheMiddle()
 {
-    QFETCH(bool, older);
+    QFETCH(int, older);
     QFETCH(QStringList, args);
     QFETCH(QString, holdAt);
     QFETCH(QByteArray, sql);
     QFETCH(qint64, before);
     QFETCH(qint64, after);
     QVERIFY(QDir().mkpath(m_place.data));
-    if (older) {
-        QVERIFY(makeDatabaseFile(m_place.path, tenYearsSchema2()));
+    const QString earlier = m_place.data + QStringLiteral("/sittings.json");
+    if (older > 0) {
+        QVERIFY(makeDatabaseFile(m_place.path, tenYearsIn(older)));
+        QVERIFY(putFile(earlier, earlierSittingsFile()));
         const qint64 total = queryFile(m_place.path, "SELECT sum(count) FROM knocks");
         before += total;
         after += total;
@@ -311,6 +315,11 @@ void TestRecordPractices::killedInTheMiddle()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(queryAfterRecovery(m_place.path, sql.constData()), after);
+    if (older > 0) {
+        // The earlier sittings, all of them, once: the killed upgrade took none with it.
+        QCOMPARE(queryAfterRecovery(m_place.path, "SELECT count(*) FROM sittings"), 2);
+        QCOMPARE(fileBytes(earlier), earlierSittingsFile());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordPractices)

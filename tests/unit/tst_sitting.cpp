@@ -192,6 +192,14 @@ void TestSitting::earlierRunsFollowThisRuns()
     QCOMPARE(m_sitting->past().size(), Sitting::keptSittings);
     QCOMPARE(m_sitting->past().first().knocks, 1);
     QCOMPARE(m_sitting->past().at(1).knocks, 100);
+    // A restored backup's list replaces the whole past, this run's ended sitting with it.
+    m_sitting->replaceKept(kept.mid(3, 2));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(m_sitting->past(), kept.mid(3, 2));
+    knockAfter(1s);
+    m_sitting->end();
+    QCOMPARE(m_sitting->past().size(), 3);
+    QCOMPARE(m_sitting->past().first().knocks, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSitting)

@@ -27,6 +27,7 @@ private slots:
     void twoColumnsIntoTheChoice_data();
     void twoColumnsIntoTheChoice();
     void namedFileAsksBeforeMakingPractices();
+    void namedFileGoesByNameNotId();
     void namedFileRefusedWhole_data();
     void namedFileRefusedWhole();
 
@@ -156,6 +157,22 @@ void TestPracticeCsv::namedFileAsksBeforeMakingPractices()
     QCOMPARE(names(), (QStringList{QStringLiteral("功德"), QStringLiteral("念佛"), QStringLiteral("大悲咒"),
                                    QStringLiteral("礼拜")}));
     QCOMPARE(m_record.tallyOf(Practice::firstId).on(QDate(2026, 12, 10)), 5);
+}
+
+// An id is no name: a file's "gongde" is a practice of that name, made, and 功德 keeps its days.
+void TestPracticeCsv::namedFileGoesByNameNotId()
+{
+    m_transfer->takeNamed({{Practice::firstId, {{QDate(2026, 12, 10), 3}}}});
+    DialogOverlay* dialog = m_nav->currentDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->message(), QStringLiteral("文件中有 1 项新功课，导入时将新建：%1").arg(Practice::firstId));
+    QTest::mouseClick(dialogButton(dialog, QStringLiteral("导入")), Qt::LeftButton);
+    QTRY_VERIFY(!m_nav->currentDialog());
+    const Practice* made = m_book->findByName(Practice::firstId);
+    QVERIFY(made);
+    QCOMPARE(m_record.tallyOf(made->id).on(QDate(2026, 12, 10)), 3);
+    QCOMPARE(m_record.tallyOf(Practice::firstId).on(QDate(2026, 12, 10)), 0);
+    QCOMPARE(m_nav->notice()->text(), QStringLiteral("已导入 1 天，共 3 次"));
 }
 
 void TestPracticeCsv::namedFileRefusedWhole_data()

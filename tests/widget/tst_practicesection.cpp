@@ -1,3 +1,4 @@
+#include "announcer.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "homefixture.h"
@@ -187,6 +188,10 @@ void TestPracticeSection::badNamesRefused()
     QCOMPARE(problem->text(), reason);
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("practiceName"));
     QCOMPARE(field->accessibleDescription(), reason);
+    // Said to a screen reader too: the focus never left the field.
+    auto* said = dialog->findChild<Announcer*>();
+    QVERIFY(said);
+    QCOMPARE(said->text(), reason);
     QCOMPARE(field->text(), name);
     QCOMPARE(names(), before);
     QCOMPARE(m_book->find(nianfo)->name, QStringLiteral("念佛"));

@@ -1,9 +1,11 @@
 // The sitting on the knock screen: its line, 结束本次 and 重新开始本轮 in the menu, the dedication,
 // and the chant following 诵经, over fakes, a clock and timers the test moves.
+#include "apptranslations.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "homefixture.h"
 #include "knocksounds.h"
+#include "knockundo.h"
 #include "miniwoodblock.h"
 #include "myhomepage.h"
 #include "navigator.h"
@@ -13,12 +15,16 @@
 #include "sitting.h"
 #include "sittingline.h"
 #include "sittinglist.h"
+#include "sittingsection.h"
 #include "statspage.h"
 #include "trayicon.h"
+#include "undocontrol.h"
 #include "windowactions.h"
+#include "woodblockview.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace klb;
@@ -38,11 +44,15 @@ private slots:
     void menuOffersWhatIsOn();
     void dedicationAtTheEnd_data();
     void dedicationAtTheEnd();
+    void dedicationInTraditional_data();
+    void dedicationInTraditional();
     void chantFollowsItsSetting_data();
     void chantFollowsItsSetting();
     void roundsOfTheSitting();
     void statisticsListTheLastSittings();
+    void listNamesThePractice();
     void trayAndMiniWindow();
+    void knockTakenBack();
 
 private:
     MyHomePage* open();
@@ -273,6 +283,41 @@ void TestSittingViews::dedicationAtTheEnd()
     QTRY_VERIFY(!m_nav->currentDialog());
 }
 
+void TestSittingViews::dedicationInTraditional_data()
+{
+    QTest::addColumn<QString>("text"); // as set; empty: the default
+    QTest::addColumn<QString>("shown");
+    // The default is the app's own text, shown in the script of the others; the user's own is theirs.
+    QTest::newRow("default text") << QString()
+                                  << QStringLiteral("願以此功德，莊嚴佛淨土。上報四重恩，下濟三途苦。若有見聞者，"
+                                                    "悉發菩提心。盡此一報身，同生極樂國。");
+    QTest::newRow("own text") << QStringLiteral("愿以此功德，普及于一切。")
+                              << QStringLiteral("愿以此功德，普及于一切。");
+}
+
+void TestSittingViews::dedicationInTraditional()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QVERIFY(AppTranslations::install(Language::traditional));
+    const auto simplified = qScopeGuard([] { AppTranslations::remove(); });
+    m_settings->setDedication(true);
+    if (!text.isEmpty())
+        m_settings->setDedicationText(text);
+    SittingSection section(*m_settings);
+    auto* field = section.findChild<QPlainTextEdit*>(QStringLiteral("dedicationText"));
+    QVERIFY(field);
+    QCOMPARE(field->toPlainText(), shown);
+    QVERIFY(open());
+    knocks(3, 2s);
+    m_sitting->end();
+    DialogOverlay* dialog = m_nav->currentDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->message(), shown + QStringLiteral("\n\n本次 3 次 · 00:04"));
+    // Shown, the default is not written back as the user's own.
+    QCOMPARE(m_file.entries.contains(Settings::dedicationTextKey), !text.isEmpty());
+}
+
 void TestSittingViews::chantFollowsItsSetting_data()
 {
     QTest::addColumn<int>("mode");
@@ -362,12 +407,35 @@ void TestSittingViews::statisticsListTheLastSittings()
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(list->lines()->text(), QStringLiteral("12月16日 07:33 · 00:20 · 3 次 · 功德\n"
                                                    "12月16日 06:30 · 03:34 · 108 次 · 功德"));
+    // Headed 最近几次 (功课 names a practice), and named so for a screen reader.
+    QCOMPARE(list->findChild<QLabel*>()->text(), QStringLiteral("最近几次"));
+    QCOMPARE(list->lines()->accessibleName(), QStringLiteral("最近几次"));
     // Wrapped in the screen's width, never cut.
     QVERIFY(list->lines()->wordWrap());
     // A sitting ended while it shows comes first.
     knocks(1);
     m_sitting->end();
     QCOMPARE(list->lines()->text().count(u'\n'), 2);
+}
+
+// Each sitting under its practice's name; one deleted takes its sittings out of the list, as out of the record.
+void TestSittingViews::listNamesThePractice()
+{
+    QVERIFY(open());
+    m_settings->setShowSitting(true);
+    QString nianfo;
+    QCOMPARE(m_book->add(QStringLiteral("念佛"), &nianfo), PracticeNameProblem::none);
+    m_sitting->setPracticeOf([this] { return m_book->currentId(); });
+    SittingList list(*m_sitting, *m_settings, m_book);
+    knocks(2);
+    m_sitting->end();
+    QVERIFY(m_book->setCurrent(nianfo));
+    knocks(3);
+    m_sitting->end();
+    QVERIFY(list.lines()->text().endsWith(QStringLiteral("3 次 · 念佛\n") +
+                                          SittingList::line(m_sitting->past().last(), QStringLiteral("功德"))));
+    QVERIFY(m_book->remove(nianfo));
+    QCOMPARE(list.lines()->text(), SittingList::line(m_sitting->past().last(), QStringLiteral("功德")));
 }
 
 // 结束本次 in the tray's menu while a sitting shows; 小木板 the sitting's count under the merit.
@@ -398,6 +466,39 @@ void TestSittingViews::trayAndMiniWindow()
     QCOMPARE(merit->text(), QStringLiteral("当前功德: 3"));
     emit tray.menu()->aboutToShow();
     QVERIFY(!end->isVisible());
+}
+
+// Ctrl+Z's 撤销上一次叩击 takes the knock out of the sitting too: its line and 小木板 drop with the merit;
+// a sitting's only knock taken back leaves no sitting to end or keep.
+void TestSittingViews::knockTakenBack()
+{
+    m_settings->setShowSitting(true);
+    QVERIFY(open());
+    KnockUndo undo(*m_session, m_timers->factory());
+    auto control = std::make_unique<UndoControl>(*m_nav, undo, m_home);
+    WindowActions actions(*m_nav, *m_session);
+    MiniWoodblock mini(*m_nav, *m_session, *m_book, actions, *m_settings);
+    mini.followSitting(*m_sitting);
+    auto* merit = mini.findChild<QLabel*>(QStringLiteral("miniMerit"));
+    QVERIFY(merit);
+    SittingLine* line = m_home->sittingLine();
+    knocks(3);
+    QTRY_COMPARE(merit->text(), QStringLiteral("当前功德: 3\n本次 3 次"));
+    QTest::keyClick(m_home->woodblock(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(m_home->credit(), 2);
+    QCOMPARE(m_sitting->count(), 2);
+    QCOMPARE(line->text(), QStringLiteral("本次 2 次 · 00:02"));
+    QTRY_COMPARE(merit->text(), QStringLiteral("当前功德: 2\n本次 2 次"));
+    m_sitting->end();
+    QCOMPARE(m_sitting->past().first().knocks, 2);
+    knocks(1);
+    QVERIFY(undo.takeBackKnock());
+    QVERIFY(!m_sitting->running());
+    QVERIFY(!line->isVisible());
+    QTRY_COMPARE(merit->text(), QStringLiteral("当前功德: 2"));
+    m_sitting->end();
+    m_sitting->close();
+    QCOMPARE(m_sitting->past().size(), 1);
 }
 
 QTEST_MAIN(TestSittingViews)

@@ -1,3 +1,4 @@
+#include "apptranslations.h"
 #include "fakes.h"
 #include "settings.h"
 #include "syncsection.h"
@@ -5,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 using namespace klb;
@@ -44,6 +47,43 @@ private slots:
         section.clearButton()->click();
         QVERIFY(settings.syncFolder().isEmpty());
         QVERIFY(section.folderField()->text().isEmpty());
+    }
+
+    // In the narrowest window the settings' column is 300 px (360 less its margins and the scroll bar): the
+    // field shows its whole text, in either script, and the buttons keep theirs.
+    void fitsTheNarrowestWindow_data()
+    {
+        QTest::addColumn<bool>("traditional");
+        QTest::newRow("简体") << false;
+        QTest::newRow("繁體") << true;
+    }
+
+    void fitsTheNarrowestWindow()
+    {
+        QFETCH(bool, traditional);
+        if (traditional)
+            QVERIFY(AppTranslations::install(Language::traditional));
+        const auto simplified = qScopeGuard([] { AppTranslations::remove(); });
+        MemorySettingsStore store;
+        Settings settings(store);
+        FakeSyncedCounts counts;
+        SyncSection section(settings, counts, [](QWidget*, const std::function<void(const QString&)>&) {});
+        section.resize(300, section.heightForWidth(300));
+        section.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&section));
+        QLineEdit* field = section.folderField();
+        QCOMPARE(field->placeholderText(),
+                 traditional ? QStringLiteral("未設定（不同步）") : QStringLiteral("未设置（不同步）"));
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        const QMargins margins = field->textMargins();
+        QVERIFY2(text.width() - margins.left() - margins.right() - 4 >=
+                     field->fontMetrics().horizontalAdvance(field->placeholderText()),
+                 qPrintable(QString::number(text.width())));
+        for (QPushButton* button : {section.chooseButton(), section.clearButton()})
+            QVERIFY(button->width() >= button->sizeHint().width());
+        QVERIFY(section.chooseButton()->geometry().right() <= section.width());
     }
 
     void computersAndProblems()

@@ -1,4 +1,5 @@
 #include "accessibility.h"
+#include "dialogoverlay.h"
 #include "homefixture.h"
 #include "knockundo.h"
 #include "noticeoverlay.h"
@@ -8,6 +9,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace klb;
@@ -24,6 +27,8 @@ private slots:
     void resetUndone_data();
     void resetUndone();
     void noticeGoesWithItsWindow();
+    void noticeClearOfTheClosingDialog();
+    void noticeClearOfALaterDialogsButton();
     void menuTakesBackTheLastKnock();
 
 private:
@@ -99,6 +104,62 @@ void TestUndoControl::resetUndone()
     QTRY_COMPARE(notice->text(), QStringLiteral("已撤销重置"));
     QVERIFY(notice->actionButton()->isHidden());
     QCOMPARE(m_undo->offered(), KnockUndo::Kind::none);
+}
+
+// A notice raised by a dialog's button as the dialog closes (as 重置's 确定 does for another practice than 功德)
+// sits where it would with no dialog: it gave way to the button going away with the dialog, up over the lines
+// under the merit in the smallest window.
+void TestUndoControl::noticeClearOfTheClosingDialog()
+{
+    m_nav->resize(360, 320);
+    QTRY_COMPARE(m_home->size(), QSize(360, 320));
+    // A notice has been shown before (as the app's first ones are), so it sees where the user pressed.
+    m_nav->showNotice(QStringLiteral("已静音"));
+    m_nav->notice()->hide();
+    auto* dialog =
+        new DialogOverlay(m_nav->scheme(), QStringLiteral("重置"), QStringLiteral("您确定要重置“念佛”的功德吗?"));
+    dialog->addButton(QStringLiteral("取消"), [dialog] { dialog->dismiss(); });
+    QPushButton* confirm = dialog->addButton(QStringLiteral("确定"), [this, dialog] {
+        m_nav->showNotice(
+            QStringLiteral("已重置"), QStringLiteral("撤销"), [] {}, 10000);
+        dialog->dismiss();
+    });
+    m_nav->showDialog(dialog);
+    QTRY_VERIFY(confirm->isVisible());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(!m_nav->currentDialog());
+    NoticeOverlay* notice = m_nav->notice();
+    QVERIFY(notice->isVisible());
+    // Once the click is over: where a notice with no dialog goes.
+    QCoreApplication::processEvents();
+    const QRect shown = notice->geometry();
+    notice->place(m_nav->rect());
+    QCOMPARE(shown, notice->geometry());
+}
+
+// 已重置 · 撤销 still up when a dialog opens (结束本次's 回向, in the smallest window): the notice, kept above it,
+// leaves the dialog's focused button to be seen and clicked.
+void TestUndoControl::noticeClearOfALaterDialogsButton()
+{
+    m_nav->resize(360, 320);
+    QTRY_COMPARE(m_home->size(), QSize(360, 320));
+    m_home->add();
+    QTRY_COMPARE(m_home->credit(), 41);
+    m_home->resetMerit();
+    QTRY_VERIFY(m_nav->notice() && m_nav->notice()->isVisible());
+    auto* dialog = new DialogOverlay(m_nav->scheme(), QStringLiteral("回向"), QString(120, QChar(u'愿')));
+    QPushButton* done = dialog->addButton(QStringLiteral("圆满"), [dialog] { dialog->dismiss(); });
+    m_nav->showDialog(dialog);
+    QTRY_VERIFY(done->isVisible());
+    QCOMPARE(QApplication::focusWidget(), done);
+    NoticeOverlay* notice = m_nav->notice();
+    QVERIFY(notice->isVisible());
+    const QRect button(done->mapTo(m_nav.get(), QPoint()), done->size());
+    QVERIFY2(!notice->geometry().intersects(button), qPrintable(QStringLiteral("%1,%2 over %3,%4")
+                                                                    .arg(notice->geometry().top())
+                                                                    .arg(notice->geometry().bottom())
+                                                                    .arg(button.top())
+                                                                    .arg(button.bottom())));
 }
 
 void TestUndoControl::noticeGoesWithItsWindow()

@@ -9,7 +9,7 @@ namespace klb {
 // backup named for that day holds.
 class BackupCut final {
 public:
-    // Removes the knocks of today and later from the copy at path. The last
+    // Removes the knocks and sittings of today and later from the copy at path. The last
     // day it then holds, or an invalid date when it holds no knock (reason
     // "") or cannot be cut (reason why).
     static QDate before(const QString& path, QDate today, QString* reason);

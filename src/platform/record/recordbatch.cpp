@@ -15,7 +15,7 @@ RecordBatch RecordBatch::knock(const QString& practiceId, QDate day, int hour, q
 
 bool RecordBatch::isEmpty() const
 {
-    return knocks.empty() && merits.empty() && !practices && removed.empty() && !clear;
+    return knocks.empty() && merits.empty() && !practices && removed.empty() && !clear && sittings.isEmpty();
 }
 
 void RecordBatch::merge(RecordBatch&& later)
@@ -27,6 +27,7 @@ void RecordBatch::merge(RecordBatch&& later)
     for (const QString& id : later.removed) {
         std::erase_if(knocks, [&](const auto& entry) { return std::get<0>(entry.first) == id; });
         merits.erase(id);
+        sittings.removeIf([&](const SittingSummary& sitting) { return sitting.practiceId == id; });
         removed.insert(id);
     }
     for (const auto& [key, count] : later.knocks) {
@@ -37,6 +38,7 @@ void RecordBatch::merge(RecordBatch&& later)
         merits[id] = merits[id].then(merit);
     if (later.practices)
         practices = std::move(later.practices);
+    sittings += later.sittings;
 }
 
 } // namespace klb

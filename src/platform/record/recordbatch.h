@@ -3,8 +3,10 @@
 #include "practice.h"
 #include "recordtally.h"
 #include "saturating.h"
+#include "sitting.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <map>
@@ -36,8 +38,10 @@ struct RecordBatch final {
     std::optional<std::vector<Practice>> practices;
     // Practices whose rows and merit go.
     std::set<QString> removed;
-    // Every practice's knocks go (not the list, not the merits).
+    // Every practice's knocks go (not the list, not the merits, not the sittings).
     bool clear = false;
+    // Sittings ended, oldest first, each kept ahead of those before it.
+    QList<SittingSummary> sittings;
 
     // One knock of the practice (count -1: taken back): its merit changed too, but 功德's.
     static RecordBatch knock(const QString& practiceId, QDate day, int hour, qint64 count = 1);
@@ -55,6 +59,8 @@ struct RecordContents final {
     // In their order; empty in a file that has no list.
     std::vector<Practice> practices;
     std::map<QString, qint64> merits;
+    // The last sittings, newest first.
+    QList<SittingSummary> sittings;
 };
 
 } // namespace klb

@@ -2,6 +2,7 @@
 
 #include "backupfile.h"
 #include "durablefile.h"
+#include "earliersittings.h"
 #include "recordbackup.h"
 #include "recordfilecheck.h"
 #include "recordrows.h"
@@ -97,8 +98,9 @@ void RecordDatabase::setUpLibrary()
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
 }
 
-bool RecordDatabase::open(QString* reason, bool* unreadable)
+bool RecordDatabase::open(QString* reason, bool* unreadable, bool restored)
 {
+    m_restored = restored;
     const RecordFileCheck::Found found = RecordFileCheck::inspect(m_path, reason, &m_kind);
     m_damaged = found == RecordFileCheck::Found::refused;
     *unreadable = m_damaged;
@@ -244,7 +246,10 @@ bool RecordDatabase::migrate(qint64 from, QString* reason)
     // Every step from the file's version to the latest, all in one transaction.
     const QByteArray steps = "BEGIN IMMEDIATE;" + RecordRows::upgradeStatements(from);
     const QByteArray commit = "PRAGMA user_version = " + QByteArray::number(schemaVersion) + "; COMMIT;";
-    if (exec(m_db, steps.constData(), reason, &m_kind)) {
+    // The sittings an earlier build kept apart come in once, with the upgrade; their file stays as it was.
+    const QList<SittingSummary> earlier =
+        m_restored ? QList<SittingSummary>() : EarlierSittings::read(EarlierSittings::pathBeside(m_path));
+    if (exec(m_db, steps.constData(), reason, &m_kind) && RecordRows::keepSittings(m_db, earlier)) {
         BackupFile::holdIfAsked("record-upgrade");
         if (exec(m_db, commit.constData(), reason, &m_kind))
             return true;

@@ -14,11 +14,11 @@ namespace klb {
 
 // The record's SQLite file: table knocks (day, hour, count); since version 2 table days (day,
 // count) of knocks without an hour (imported); since version 3 the practice in each row and
-// table practices (RecordRows). Its schema version in user_version. A file it cannot read it
-// never writes to.
+// table practices; since version 4 table sittings (RecordRows). Its schema version in
+// user_version. A file it cannot read it never writes to.
 class RecordDatabase final {
 public:
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
     // Once, before any database is opened: each connection takes its cache pages as it needs them
     // rather than setting a block of them aside up front.
     static void setUpLibrary();
@@ -33,8 +33,10 @@ public:
     // Opens the file, or makes a new one, after proving it whole; nothing in
     // it is changed before. On failure, unreadable says whether the file is
     // damaged or not ours to touch, rather than not writable just now (a full
-    // disk, no permission, an I/O error).
-    bool open(QString* reason, bool* unreadable);
+    // disk, no permission, an I/O error). An upgrade from before version 4 reads the sittings an
+    // earlier build kept beside the file into it, in the same transaction, unless it is a restored
+    // backup's: that holds what it held.
+    bool open(QString* reason, bool* unreadable, bool restored = false);
     bool read(RecordContents* contents, QString* reason);
     // Whether the last open or read failed on a file SQLite proves damaged.
     bool damaged() const { return m_damaged; }
@@ -63,6 +65,7 @@ private:
     sqlite3* m_db = nullptr;
     ErrorKind m_kind = ErrorKind::none;
     bool m_damaged = false;
+    bool m_restored = false;
     // The copy of an older schema this run has kept, if any.
     QString m_kept;
 };

@@ -89,6 +89,7 @@ void RecordLedger::read(RecordContents&& contents, bool cleared)
             m_tallies[id].add(tally);
         m_all.add(contents.all);
     }
+    m_sittings = std::move(contents.sittings);
     std::map<QString, qint64> merits = std::move(contents.merits);
     apply(merits, m_meritsUnread);
     m_merits = std::move(merits);
@@ -117,6 +118,7 @@ void RecordLedger::restored(RecordContents&& contents)
     m_meritsUnread = {};
     m_practices = std::move(contents.practices);
     m_practicesSet = false;
+    m_sittings = std::move(contents.sittings);
 }
 
 void RecordLedger::endRestore()

@@ -16,6 +16,8 @@ public:
     const RecordTally& of(const QString& practiceId) const;
     qint64 meritOf(const QString& practiceId) const;
     const std::vector<Practice>& practices() const { return m_practices; }
+    // The last sittings as read from the file (at start or from a restored backup), newest first.
+    const QList<SittingSummary>& sittingsRead() const { return m_sittings; }
 
     // Whether the file has been read, and whether a restore is under way: what is kept apart.
     void setState(bool loaded, bool restoring)
@@ -56,6 +58,7 @@ private:
     std::map<QString, RecordBatch::Merit> m_meritsUnread;
     std::map<QString, RecordTally> m_sinceRestore;
     std::map<QString, RecordBatch::Merit> m_meritsSinceRestore;
+    QList<SittingSummary> m_sittings;
 };
 
 } // namespace klb

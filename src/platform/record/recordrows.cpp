@@ -14,6 +14,10 @@ constexpr const char* knocksTable =
     " count INTEGER NOT NULL, PRIMARY KEY (practice, day, hour)) WITHOUT ROWID;";
 constexpr const char* daysTable =
     " (practice TEXT NOT NULL, day TEXT NOT NULL, count INTEGER NOT NULL, PRIMARY KEY (practice, day)) WITHOUT ROWID;";
+// Since version 4, in the order they ended (rowid): the start in ms since the epoch, its length in seconds.
+constexpr const char* sittingsTable =
+    "CREATE TABLE sittings (start INTEGER NOT NULL, seconds INTEGER NOT NULL CHECK (seconds >= 0),"
+    " knocks INTEGER NOT NULL CHECK (knocks > 0), practice TEXT NOT NULL);";
 
 struct Finalize {
     void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
@@ -98,6 +102,21 @@ bool readPractices(sqlite3* db, RecordContents* contents)
     return rc == SQLITE_DONE;
 }
 
+bool readSittings(sqlite3* db, RecordContents* contents)
+{
+    const QByteArray sql = "SELECT start, seconds, knocks, practice FROM sittings ORDER BY rowid DESC LIMIT " +
+                           QByteArray::number(Sitting::keptSittings);
+    const Statement stmt = prepare(db, sql.constData());
+    if (!stmt)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        contents->sittings << SittingSummary{QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt.get(), 0)),
+                                             std::chrono::seconds(sqlite3_column_int64(stmt.get(), 1)),
+                                             sqlite3_column_int64(stmt.get(), 2), columnText(stmt.get(), 3)};
+    return rc == SQLITE_DONE;
+}
+
 bool writeKnocks(sqlite3* db, const RecordBatch::Knocks& knocks)
 {
     if (knocks.empty())
@@ -165,7 +184,7 @@ bool writeMerits(sqlite3* db, const std::map<QString, RecordBatch::Merit>& merit
 bool remove(sqlite3* db, const QString& id)
 {
     for (const char* sql : {"DELETE FROM knocks WHERE practice = ?1", "DELETE FROM days WHERE practice = ?1",
-                            "DELETE FROM practices WHERE id = ?1"}) {
+                            "DELETE FROM sittings WHERE practice = ?1", "DELETE FROM practices WHERE id = ?1"}) {
         const Statement stmt = prepare(db, sql);
         if (!stmt)
             return false;
@@ -180,8 +199,13 @@ bool remove(sqlite3* db, const QString& id)
 
 QByteArray RecordRows::createStatements()
 {
-    return QByteArray("CREATE TABLE knocks") + knocksTable + "CREATE TABLE days" + daysTable +
-           "CREATE TABLE practices (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, position INTEGER NOT NULL,"
+    return QByteArray("CREATE TABLE knocks") + knocksTable + "CREATE TABLE days" + daysTable + practicesStatements() +
+           sittingsTable;
+}
+
+QByteArray RecordRows::practicesStatements()
+{
+    return "CREATE TABLE practices (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, position INTEGER NOT NULL,"
            " round_size INTEGER NOT NULL DEFAULT -1, goal INTEGER NOT NULL DEFAULT -1, merit INTEGER);"
            "INSERT INTO practices (id, name, position) VALUES ('gongde', '" +
            Practice::firstName.toUtf8() + "', 0);";
@@ -189,25 +213,53 @@ QByteArray RecordRows::createStatements()
 
 QByteArray RecordRows::upgradeStatements(qint64 from)
 {
-    // Every row so far is 功德's. SQLite cannot change a primary key in place: new tables, then renamed.
-    QByteArray steps = QByteArray("CREATE TABLE knocks_3") + knocksTable +
-                       "INSERT INTO knocks_3 SELECT 'gongde', day, hour, count FROM knocks;"
-                       "DROP TABLE knocks; ALTER TABLE knocks_3 RENAME TO knocks;";
-    if (from >= 2)
-        steps += QByteArray("CREATE TABLE days_3") + daysTable +
-                 "INSERT INTO days_3 SELECT 'gongde', day, count FROM days;"
-                 "DROP TABLE days; ALTER TABLE days_3 RENAME TO days;";
-    else
-        steps += QByteArray("CREATE TABLE days") + daysTable;
-    const QByteArray created = createStatements();
-    // The practices table and its first row, as a new file has them.
-    return steps + created.mid(created.indexOf("CREATE TABLE practices"));
+    QByteArray steps;
+    if (from < 3) {
+        // Every row so far is 功德's. SQLite cannot change a primary key in place: new tables, then renamed.
+        steps += QByteArray("CREATE TABLE knocks_3") + knocksTable +
+                 "INSERT INTO knocks_3 SELECT 'gongde', day, hour, count FROM knocks;"
+                 "DROP TABLE knocks; ALTER TABLE knocks_3 RENAME TO knocks;";
+        if (from >= 2)
+            steps += QByteArray("CREATE TABLE days_3") + daysTable +
+                     "INSERT INTO days_3 SELECT 'gongde', day, count FROM days;"
+                     "DROP TABLE days; ALTER TABLE days_3 RENAME TO days;";
+        else
+            steps += QByteArray("CREATE TABLE days") + daysTable;
+        // The practices table and its first row, as a new file has them.
+        steps += practicesStatements();
+    }
+    // 4: the sittings, until then in a file of their own (which the caller reads into it).
+    return steps + sittingsTable;
+}
+
+bool RecordRows::keepSittings(sqlite3* db, const QList<SittingSummary>& oldestFirst)
+{
+    if (oldestFirst.isEmpty())
+        return true;
+    const Statement insert =
+        prepare(db, "INSERT INTO sittings (start, seconds, knocks, practice) VALUES (?1, ?2, ?3, ?4)");
+    if (!insert)
+        return false;
+    for (const SittingSummary& sitting : oldestFirst) {
+        sqlite3_bind_int64(insert.get(), 1, sitting.start.toMSecsSinceEpoch());
+        sqlite3_bind_int64(insert.get(), 2, std::max<qint64>(0, sitting.length.count()));
+        sqlite3_bind_int64(insert.get(), 3, std::max<qint64>(1, sitting.knocks));
+        bindText(insert.get(), 4, sitting.practiceId);
+        if (!run(insert.get()))
+            return false;
+    }
+    // The newest are kept, as many as are shown.
+    const QByteArray trim = "DELETE FROM sittings WHERE rowid < (SELECT rowid FROM sittings ORDER BY rowid DESC"
+                            " LIMIT 1 OFFSET " +
+                            QByteArray::number(Sitting::keptSittings - 1) + ")";
+    return sqlite3_exec(db, trim.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool RecordRows::read(sqlite3* db, RecordContents* contents)
 {
     if (!readKnocks(db, "SELECT practice, day, hour, count FROM knocks", true, contents) ||
-        !readKnocks(db, "SELECT practice, day, count FROM days", false, contents) || !readPractices(db, contents))
+        !readKnocks(db, "SELECT practice, day, count FROM days", false, contents) || !readPractices(db, contents) ||
+        !readSittings(db, contents))
         return false;
     for (const auto& [id, tally] : contents->tallies)
         contents->all.add(tally);
@@ -224,7 +276,7 @@ bool RecordRows::write(sqlite3* db, const RecordBatch& batch)
     }
     // The list before the merits: a practice added and knocked in one batch has its row first.
     return (!batch.practices || writeList(db, *batch.practices)) && writeKnocks(db, batch.knocks) &&
-           writeMerits(db, batch.merits);
+           writeMerits(db, batch.merits) && keepSittings(db, batch.sittings);
 }
 
 } // namespace klb

@@ -292,7 +292,7 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
     bool opened = false;
     if (done) {
         reason.clear();
-        opened = m_db.open(&reason, &unreadable) && m_db.read(&contents, &reason);
+        opened = m_db.open(&reason, &unreadable, true) && m_db.read(&contents, &reason);
         kind = opened ? ErrorKind::none : m_db.errorKind();
         if (!opened) {
             unreadable = true;
@@ -301,7 +301,7 @@ void RecordWriter::restoreNow(const Work& before, const QString& from)
     } else if (wasOpen && !m_db.isOpen()) {
         // Nothing changed: the file that was open is opened again, and not read again.
         QString ignored;
-        m_db.open(&ignored, &unreadable);
+        m_db.open(&ignored, &unreadable, true);
     }
     {
         std::lock_guard lock(m_mutex);

@@ -201,6 +201,13 @@ bool SqliteRecord::takeBackKnock()
     return true;
 }
 
+void SqliteRecord::keepSitting(const SittingSummary& sitting)
+{
+    RecordBatch batch;
+    batch.sittings << sitting;
+    m_writer->add(std::move(batch));
+}
+
 qint64 SqliteRecord::importDays(const std::map<QDate, qint64>& days, const QString& practiceId)
 {
     // The larger of two counts needs this record's own, all of it.

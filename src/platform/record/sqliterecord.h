@@ -63,6 +63,12 @@ public:
     void clear() override;
     void setAsideAndStartNew() override;
 
+    // The last sittings as the file holds them, newest first: read at start or from a restored backup.
+    const QList<SittingSummary>& sittingsRead() const { return m_ledger.sittingsRead(); }
+    // A sitting that has ended, after those kept; written with the knocks, the oldest beyond
+    // Sitting::keptSittings let go.
+    void keepSitting(const SittingSummary& sitting);
+
     // Makes a copy of the backup at path the record, this one set aside under
     // a new name; knocks from now on go to the new one. Once it is read, or
     // cannot be (nothing changed then), restoreDone says so.

@@ -1,25 +1,41 @@
-#include "sittingstore.h"
+#include "earliersittings.h"
 
+#include "boundedfile.h"
+#include "console.h"
+
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace klb {
 
-QByteArray SittingStore::encode(const QList<SittingSummary>& sittings)
+QString EarlierSittings::pathBeside(const QString& recordPath)
 {
-    QJsonArray list;
-    for (const SittingSummary& sitting : sittings)
-        list.append(QJsonObject{
-            {QStringLiteral("start"), sitting.start.toString(Qt::ISODate)},
-            {QStringLiteral("seconds"), qint64(sitting.length.count())},
-            {QStringLiteral("knocks"), sitting.knocks},
-            {QStringLiteral("practice"), sitting.practiceId},
-        });
-    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+    return QFileInfo(recordPath).absolutePath() + QStringLiteral("/sittings.json");
 }
 
-QList<SittingSummary> SittingStore::decode(const QByteArray& bytes, bool* readable)
+QList<SittingSummary> EarlierSittings::read(const QString& path)
+{
+    const BoundedFile::Read read = BoundedFile::read(path, maxBytes);
+    if (read.absent)
+        return {};
+    if (!read.error.isEmpty()) {
+        Console::line(QStringLiteral("practice record: cannot read the earlier sittings, %1: %2; left as it is")
+                          .arg(path, read.error));
+        return {};
+    }
+    bool readable = true;
+    QList<SittingSummary> sittings = decode(read.bytes, &readable);
+    if (!readable)
+        Console::line(QStringLiteral("practice record: %1 is not a list of sittings; left as it is").arg(path));
+    std::reverse(sittings.begin(), sittings.end());
+    return sittings;
+}
+
+QList<SittingSummary> EarlierSittings::decode(const QByteArray& bytes, bool* readable)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);

@@ -1,8 +1,7 @@
 #include "console.h"
-#include "sittingfile.h"
+#include "earliersittings.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,8 +10,6 @@
 
 using namespace klb;
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(klb::SittingSummary)
 
 namespace {
 
@@ -24,8 +21,9 @@ SittingSummary sittingAt(int day, qint64 knocks)
 
 } // namespace
 
-// The last sittings' file: what is kept reads back, and a file that is not ours reads as none, unblocked.
-class TestSittingFile final : public QObject {
+// The sittings an earlier build kept in sittings.json: what it wrote reads back, oldest first, and a
+// file that is not ours reads as none, unblocked, and is said.
+class TestEarlierSittings final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -37,20 +35,19 @@ private slots:
     }
     void cleanup() { Console::setSink({}); }
 
-    void keptReadsBack()
+    void writtenReadsBack()
     {
-        const QList<SittingSummary> kept{sittingAt(16, 108), sittingAt(15, 27), sittingAt(14, 1)};
-        {
-            SittingFile file(path());
-            file.keep({sittingAt(1, 5)});
-            file.keep(kept);
-        }
-        QCOMPARE(load(), kept);
+        // As the earlier build wrote them: newest first, compact.
+        QVERIFY(write(R"([{"start":"2026-12-16T06:30:00+08:00","seconds":754,"knocks":108,"practice":"gongde"},)"
+                      R"({"start":"2026-12-15T06:30:00+08:00","seconds":754,"knocks":27,"practice":"gongde"},)"
+                      R"({"start":"2026-12-14T06:30:00+08:00","seconds":754,"knocks":1,"practice":"gongde"}])"));
+        const QList<SittingSummary> oldestFirst{sittingAt(14, 1), sittingAt(15, 27), sittingAt(16, 108)};
+        const QByteArray before = bytes();
+        QCOMPARE(EarlierSittings::read(path()), oldestFirst);
         QVERIFY(m_lines.isEmpty());
-        // The app's own file: for its owner alone.
-        struct stat status {};
-        QCOMPARE(::stat(QFile::encodeName(path()).constData(), &status), 0);
-        QCOMPARE(status.st_mode & 0777, 0600u);
+        // Only read: the file stays as it was.
+        QCOMPARE(bytes(), before);
+        QCOMPARE(EarlierSittings::pathBeside(m_dir->filePath(QStringLiteral("practice-record.sqlite"))), path());
     }
 
     void hostileFiles_data()
@@ -77,7 +74,7 @@ private slots:
             many += R"({"start":"2026-12-16T06:30:00+08:00","seconds":60,"knocks":3,"practice":"gongde"},)";
         many.chop(1);
         QTest::newRow("more than thirty") << many + ']' << int(Sitting::keptSittings) << false;
-        QTest::newRow("too big to be ours") << QByteArray(SittingFile::maxBytes + 1, ' ') << 0 << true;
+        QTest::newRow("too big to be ours") << QByteArray(EarlierSittings::maxBytes + 1, ' ') << 0 << true;
     }
     void hostileFiles()
     {
@@ -85,28 +82,28 @@ private slots:
         if (bytes == "fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
         } else if (bytes != "none") {
-            QFile file(path());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
+            QVERIFY(write(bytes));
         }
-        QTEST(int(load().size()), "sittings");
+        QTEST(int(EarlierSittings::read(path()).size()), "sittings");
         QTEST(!m_lines.isEmpty(), "said");
     }
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("sittings.json")); }
-    QList<SittingSummary> load()
+    bool write(const QByteArray& bytes) const
     {
-        SittingFile file(path());
-        std::optional<QList<SittingSummary>> read;
-        file.load([&read](const QList<SittingSummary>& sittings) { read = sittings; });
-        [&] { QTRY_VERIFY(read.has_value()); }();
-        return read.value_or(QList<SittingSummary>{});
+        QFile file(path());
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    QByteArray bytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     std::optional<QTemporaryDir> m_dir;
     QStringList m_lines;
 };
 
-QTEST_GUILESS_MAIN(TestSittingFile)
-#include "tst_sittingfile.moc"
+QTEST_GUILESS_MAIN(TestEarlierSittings)
+#include "tst_earliersittings.moc"
