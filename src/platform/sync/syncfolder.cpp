@@ -143,8 +143,9 @@ std::optional<qint64> SyncFolder::meritOf(const QString& practiceId) const
     const QString standing = m_merged.standing(practiceId);
     const SyncMerged::Practice* practice = m_merged.find(practiceId);
     const auto before = m_mergedOwn.find(standing);
-    const qint64 since = ownTotal(standing) - (before == m_mergedOwn.end() ? 0 : before->second);
-    return (practice != nullptr ? practice->merit : 0) + since;
+    const qint64 since = ownNet(standing) - (before == m_mergedOwn.end() ? 0 : before->second);
+    // A knock taken back that a reset elsewhere had already zeroed: never below nothing.
+    return std::max<qint64>((practice != nullptr ? practice->merit : 0) + since, 0);
 }
 
 void SyncFolder::knocked(const QString& practiceId, QDate day, int hour)
@@ -167,7 +168,32 @@ void SyncFolder::reset(const QString& practiceId)
     // Zero at once; the next merge says the same.
     const QString standing = m_merged.standing(practiceId);
     m_merged.practices[standing].merit = 0;
-    m_mergedOwn[standing] = ownTotal(standing);
+    m_mergedOwn[standing] = ownNet(standing);
+    changedHere();
+    emit changed();
+}
+
+void SyncFolder::tookBack(const QString& practiceId, QDate day, int hour)
+{
+    if (!m_loaded) {
+        const auto it = std::find(m_early.rbegin(), m_early.rend(), std::make_tuple(practiceId, day, hour));
+        if (it != m_early.rend())
+            m_early.erase(std::next(it).base());
+        return;
+    }
+    if (!m_joined)
+        return;
+    SyncEdits::takeBack(m_own, m_merged, practiceId, day, hour);
+    changedHere();
+}
+
+void SyncFolder::changeMerit(const QString& practiceId, qint64 by)
+{
+    // Before the state is read, the knock taken back is still among the early ones (tookBack) and its merit
+    // in none yet; before joining, the merit it brings is the record's, changed already.
+    if (!m_joined || by == 0)
+        return;
+    SyncEdits::changeMerit(m_own, m_merged, practiceId, by);
     changedHere();
     emit changed();
 }
@@ -289,7 +315,7 @@ void SyncFolder::scanned(const SyncFile& own, SyncScan::Outcome& outcome)
     m_elsewhereBy = std::move(outcome.elsewhereBy);
     m_mergedOwn.clear();
     for (const SyncPractice& p : own.practices)
-        m_mergedOwn[p.id] = p.total;
+        m_mergedOwn[p.id] = p.net();
     m_everMerged = true;
     if (SyncEdits::adopt(m_own, m_merged))
         changedHere();
@@ -312,10 +338,10 @@ void SyncFolder::watch()
         m_watcher.addPath(m_folder);
 }
 
-qint64 SyncFolder::ownTotal(const QString& standing) const
+qint64 SyncFolder::ownNet(const QString& standing) const
 {
     const SyncPractice* p = m_own.find(standing);
-    return p != nullptr ? p->total : 0;
+    return p != nullptr ? p->net() : 0;
 }
 
 } // namespace klb

@@ -58,6 +58,8 @@ public:
     const RecordTally& elsewhere() const override { return m_elsewhere; }
     void knocked(const QString& practiceId, QDate day, int hour) override;
     void reset(const QString& practiceId) override;
+    void tookBack(const QString& practiceId, QDate day, int hour) override;
+    void changeMerit(const QString& practiceId, qint64 by) override;
     RecordTally elsewhereOf(const QString& practiceId) const override;
     std::vector<Seen> practices() const override;
     QString standing(const QString& practiceId) const override { return m_merged.standing(practiceId); }
@@ -81,14 +83,15 @@ private:
     void startScan();
     void scanned(const SyncFile& own, SyncScan::Outcome& outcome);
     void watch();
-    qint64 ownTotal(const QString& standing) const;
+    // What this computer's file adds to the merit of that id, taken-back knocks left out.
+    qint64 ownNet(const QString& standing) const;
 
     Options m_options;
     const Clock& m_clock;
     QString m_folder;
     SyncFile m_own;
     SyncMerged m_merged;
-    // This computer's totals as the last merge had them, by the id that stands.
+    // This computer's net totals as the last merge had them, by the id that stands.
     std::map<QString, qint64> m_mergedOwn;
     RecordTally m_elsewhere;
     std::map<QString, RecordTally> m_elsewhereBy;         // by the id as each file has it
