@@ -54,7 +54,7 @@ class TestSyncFolder final : public QObject {
             [&] { QVERIFY(loaded.wait()); }();
         }
         sync->setFolder(folder());
-        sync->join(Practice::firstId, RecordTally{}, merit);
+        sync->join({{Practice::firstId, Practice::firstName, RecordTally{}, merit}});
         return sync;
     }
 

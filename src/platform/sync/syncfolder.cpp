@@ -85,15 +85,21 @@ void SyncFolder::setFolder(const QString& folder)
     emit changed();
 }
 
-void SyncFolder::join(const QString& practiceId, const RecordTally& knocks, qint64 merit)
+void SyncFolder::join(const std::vector<Joining>& practices)
 {
     if (!m_loaded || m_joined)
         return;
-    SyncPractice& p = SyncEdits::entry(m_own, m_merged, practiceId);
-    if (practiceId == Practice::firstId)
-        p.name = Practice::firstName;
-    p.knocks = knocks;
-    p.total = std::max<qint64>(merit, 0);
+    const qint64 now = m_clock.now().toMSecsSinceEpoch();
+    for (const Joining& joining : practices) {
+        // Made now as far as the folder knows, unless it knows it already (功德 is the same everywhere).
+        if (joining.id != Practice::firstId && m_merged.find(joining.id) == nullptr)
+            SyncEdits::rename(m_own, m_merged, joining.id, joining.name, now);
+        SyncPractice& p = SyncEdits::entry(m_own, m_merged, joining.id);
+        if (joining.id == Practice::firstId)
+            p.name = Practice::firstName;
+        p.knocks = joining.knocks;
+        p.total = std::max<qint64>(joining.merit, 0);
+    }
     m_joined = true;
     changedHere();
     requestScan(true);

@@ -46,8 +46,14 @@ public:
     // Whether this computer has a file yet; until then it brings what it has with join().
     bool hasJoined() const { return m_joined; }
     bool isLoaded() const { return m_loaded; }
-    // What this computer has of a practice when it first joins: its knocks by day and hour, and its merit.
-    void join(const QString& practiceId, const RecordTally& knocks, qint64 merit);
+    // What this computer has of each practice when it first joins: its name, knocks by day and hour, and merit.
+    struct Joining {
+        QString id;
+        QString name;
+        RecordTally knocks;
+        qint64 merit = 0;
+    };
+    void join(const std::vector<Joining>& practices);
     // Once a run, with the record as read: knocks it holds from the days of this file's last write on that the
     // file lacks (a run killed before its write) are counted in, never taken away.
     void catchUp(const QString& practiceId, const RecordTally& record);
