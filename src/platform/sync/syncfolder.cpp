@@ -132,8 +132,11 @@ void SyncFolder::catchUp(const QString& practiceId, const RecordTally& record)
 void SyncFolder::flush()
 {
     m_writeTimer.stop();
-    if (!m_joined || !m_dirty)
+    if (!m_joined || !m_dirty) {
+        // A write already on its way is waited for all the same.
+        m_pool.waitForDone();
         return;
+    }
     m_dirty = false;
     m_own.changedMs = m_clock.now().toMSecsSinceEpoch();
     m_jobs.post([scan = m_scan, folder = m_folder, own = m_own, path = m_options.statePath] {

@@ -57,7 +57,7 @@ public:
     // Once a run, with the record as read: knocks it holds from the days of this file's last write on that the
     // file lacks (a run killed before its write) are counted in, never taken away.
     void catchUp(const QString& practiceId, const RecordTally& record);
-    // Writes what is waiting and waits for it: at quit.
+    // Writes what is waiting and waits for it, and for a write already on its way: at quit.
     void flush();
 
     std::optional<qint64> meritOf(const QString& practiceId) const override;
