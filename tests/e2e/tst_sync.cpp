@@ -97,14 +97,10 @@ void TestSync::setUpPair(const std::vector<Practice>& practices)
             record.setPractices(practices);
             record.flush();
         }
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/config/koulingban")));
-        QFile conf(home + QStringLiteral("/config/koulingban/koulingban.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            QStringLiteral("[sync]\nfolder=%1\nmachine=%2\nmachineName=%2\n").arg(side->folder, side->name).toUtf8());
+        QString conf = QStringLiteral("[sync]\nfolder=%1\nmachine=%2\nmachineName=%2\n").arg(side->folder, side->name);
         if (side == &m_a && !practices.empty())
-            conf.write(QStringLiteral("[practices]\ncurrent=%1\n").arg(practices.back().id).toUtf8());
-        conf.close();
+            conf += QStringLiteral("[practices]\ncurrent=%1\n").arg(practices.back().id);
+        QVERIFY(m_desk.writeSettings(conf.toUtf8()));
         side->env = m_desk.environment();
     }
     launch(m_a, 0);
