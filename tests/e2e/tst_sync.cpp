@@ -223,8 +223,10 @@ void TestSync::killedMidWriteIsNeverReadTorn()
     const QString fileA = QDir(m_a.folder).filePath(QStringLiteral("koulingban-alpha.json"));
     for (int round = 1; round <= 3; ++round) {
         std::unique_ptr<QProcess> clicks = m_desk.startClicking(m_a.block, 40, 40);
-        // Busy: knocking and writing its file when it is killed.
-        QVERIFY(m_desk.waitForCount(m_a.window, 12 * round));
+        // Busy: knocking and writing its file when it is killed. Any count past the mark will do: on a slow
+        // machine a look may fall between two knocks' frames and never see the mark itself.
+        QTRY_VERIFY_WITH_TIMEOUT(m_desk.shownCount(m_desk.grabMerit(m_a.window), 12 * round, 40 * round).has_value(),
+                                 10000);
         QVERIFY(QFile::exists(fileA));
         m_a.app->kill();
         QVERIFY(m_a.app->waitForFinished(5000));
