@@ -69,6 +69,29 @@ struct StallWatch {
     }
 };
 
+// Times every event the UI thread handles: the longest is the longest the event loop was held by one piece
+// of work (the merge's hand-over among them), whatever the machine's noise between them.
+class TimedApp final : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    std::int64_t longest = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        const std::int64_t start = monotonicNs();
+        const bool done = QCoreApplication::notify(receiver, event);
+        longest = std::max(longest, monotonicNs() - start);
+        --m_depth;
+        return done;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 double threadCpuMs()
 {
     timespec now{};
@@ -86,7 +109,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    TimedApp app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: syncbench DIR\n");
         return 2;
@@ -111,7 +134,8 @@ int main(int argc, char* argv[])
     std::vector<double> startMs;
     std::vector<double> changeMs;
     std::int64_t stall = 0;
-    double uiCpu = 0; // the UI thread's own time during a merge: what it can have been held up by, at most
+    std::int64_t busy = 0; // the longest one event took the UI thread during a merge
+    double uiCpu = 0;      // the UI thread's own time during a merge: what it can have been held up by, at most
     qint64 merit = 0;
     for (int run = 0; run < 5; ++run) {
         SyncFolder sync({QStringLiteral("computer0"), QStringLiteral("computer0"), state}, clock);
@@ -121,6 +145,7 @@ int main(int argc, char* argv[])
         const QByteArray changed = tenYears(QStringLiteral("computer1"), run + 1).toJson();
         auto watch = std::make_unique<StallWatch>();
         QSignalSpy merged(&sync, &SyncFolder::merged);
+        app.longest = 0;
         QElapsedTimer timer;
         timer.start();
         double cpu = threadCpuMs();
@@ -129,12 +154,14 @@ int main(int argc, char* argv[])
         uiCpu = std::max(uiCpu, threadCpuMs() - cpu);
         startMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         stall = std::max(stall, watch->longest);
+        busy = std::max(busy, app.longest);
         // What this computer's own first write stirs up settles before the next figure.
         QTest::qWait(1500);
         // One computer's file comes anew, as a sync tool renames it into place: written by another thread, so
         // that only the app's own work can hold up this one.
         merged.clear();
         watch = std::make_unique<StallWatch>();
+        app.longest = 0;
         timer.restart();
         cpu = threadCpuMs();
         std::thread tool([&folder, &changed] {
@@ -144,6 +171,7 @@ int main(int argc, char* argv[])
         changeMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         uiCpu = std::max(uiCpu, threadCpuMs() - cpu);
         stall = std::max(stall, watch->longest);
+        busy = std::max(busy, app.longest);
         tool.join();
         merit = sync.meritOf(Practice::firstId).value_or(-1);
     }
@@ -174,6 +202,9 @@ int main(int argc, char* argv[])
     std::printf(
         "| UI thread's own time during a merge (ms, max; its 1 ms timer's ticks included) | %.2f | ≤ 4 | %s |\n", uiCpu,
         uiCpu <= 4 ? "yes" : "no");
+    std::printf("| the longest one event held the UI thread meanwhile (ms, max; the merge's hand-over among them) "
+                "| %.2f | ≤ 4 | %s |\n",
+                double(busy) / 1e6, double(busy) / 1e6 <= 4 ? "yes" : "no");
     std::printf("| UI-thread stall meanwhile (ms, max; a 1 ms timer's longest gap, the machine's noise included) "
                 "| %.2f | ≤ 4 | %s |\n",
                 double(stall) / 1e6, double(stall) / 1e6 <= 4 ? "yes" : "no");

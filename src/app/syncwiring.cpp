@@ -69,9 +69,11 @@ void SyncWiring::follow(KnockSession& session)
 {
     // Read again only when the folder's figure moved: a look at an unchanged folder says nothing.
     QObject::connect(&m_folder, &SyncedCounts::changed, &session, [this, &session] {
-        const std::optional<qint64> merit = m_folder.meritOf(Practice::firstId);
-        if (merit != m_shownMerit) {
-            m_shownMerit = merit;
+        std::map<QString, std::optional<qint64>> merits{{Practice::firstId, m_folder.meritOf(Practice::firstId)}};
+        for (const SyncedCounts::Seen& practice : m_folder.practices())
+            merits.emplace(practice.id, m_folder.meritOf(practice.id));
+        if (merits != m_shownMerits) {
+            m_shownMerits = std::move(merits);
             session.reloadCredit();
         }
     });
@@ -83,9 +85,13 @@ void SyncWiring::tryCatchUp()
         return;
     m_caughtUp = true;
     m_folder.catchUp(Practice::firstId, m_local.tallyOf(Practice::firstId));
+    for (const Practice& practice : m_local.practices()) {
+        if (practice.id != Practice::firstId)
+            m_folder.catchUp(practice.id, m_local.tallyOf(practice.id));
+    }
 }
 
-// What this computer brings the first time it meets a folder: its record and its merit, once both are read.
+// What this computer brings the first time it meets a folder: every practice's record and merit, once both are read.
 void SyncWiring::tryJoin()
 {
     if (m_joining || m_folder.hasJoined() || !m_folder.isLoaded() || m_folder.folder().isEmpty() || !m_local.isLoaded())
@@ -93,7 +99,14 @@ void SyncWiring::tryJoin()
     m_joining = true;
     FutureWatch::then(&m_folder, m_localStore.loadCredit(), [this](qint64 merit) {
         m_joining = false;
-        m_folder.join(Practice::firstId, m_local.tallyOf(Practice::firstId), merit);
+        std::vector<SyncFolder::Joining> practices{
+            {Practice::firstId, Practice::firstName, m_local.tallyOf(Practice::firstId), merit}};
+        for (const Practice& practice : m_local.practices()) {
+            if (practice.id != Practice::firstId)
+                practices.push_back(
+                    {practice.id, practice.name, m_local.tallyOf(practice.id), m_local.meritOf(practice.id)});
+        }
+        m_folder.join(practices);
     });
 }
 

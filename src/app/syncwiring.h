@@ -4,6 +4,7 @@
 #include "syncedrecord.h"
 #include "syncfolder.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,8 @@ private:
     SyncFolder m_folder;
     SyncedRecord m_record;
     SyncedMeritStore m_store;
-    std::optional<qint64> m_shownMerit;
+    // Each practice's merit as the folder last had it, 功德's among them.
+    std::map<QString, std::optional<qint64>> m_shownMerits;
     bool m_joining = false;
     bool m_caughtUp = false;
 };

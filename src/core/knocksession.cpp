@@ -165,6 +165,7 @@ void KnockSession::takeBackKnock(const QString& practiceId)
 void KnockSession::reloadCredit()
 {
     readCredit(true);
+    recordRead();
 }
 
 void KnockSession::followSound(SoundOutput& output)

@@ -67,7 +67,7 @@ public:
     void changeCredit(const QString& practiceId, qint64 by);
     // The last knock, of that practice, out of the record and the merit.
     void takeBackKnock(const QString& practiceId);
-    // Reads the merit again (a restored backup's).
+    // Reads every practice's merit again (a restored backup's, the sync folder's).
     void reloadCredit();
     // Follows what the output says of its sound server.
     void followSound(SoundOutput& output);

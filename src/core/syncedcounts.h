@@ -40,6 +40,19 @@ public:
     virtual const RecordTally& elsewhere() const = 0;
     virtual void knocked(const QString& practiceId, QDate day, int hour) = 0;
     virtual void reset(const QString& practiceId) = 0;
+    // An undo: a knock made here out of its day and hour; and the merit changed by it (by < 0: knocks taken
+    // back) or by a reset undone (by > 0: the merit before it, back on every computer).
+    virtual void tookBack(const QString& practiceId, QDate day, int hour)
+    {
+        Q_UNUSED(practiceId)
+        Q_UNUSED(day)
+        Q_UNUSED(hour)
+    }
+    virtual void changeMerit(const QString& practiceId, qint64 by)
+    {
+        Q_UNUSED(practiceId)
+        Q_UNUSED(by)
+    }
     // One practice's part of elsewhere(), the ids it stands for included.
     virtual RecordTally elsewhereOf(const QString& practiceId) const
     {

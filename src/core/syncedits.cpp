@@ -3,6 +3,7 @@
 #include "saturating.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace klb {
 
@@ -51,6 +52,35 @@ void SyncEdits::knock(SyncFile& file, const SyncMerged& merged, const QString& i
     p.total = saturatingAdd(p.total, knocks);
 }
 
+void SyncEdits::takeBack(SyncFile& file, const SyncMerged& merged, const QString& id, QDate day, int hour)
+{
+    SyncPractice& p = entry(file, merged, id);
+    // Only a knock the file holds: a day it never had stays as it is.
+    if (p.knocks.on(day) <= 0)
+        return;
+    RecordTally knock;
+    knock.add(day, hour, 1);
+    p.knocks.subtract(knock);
+}
+
+void SyncEdits::changeMerit(SyncFile& file, const SyncMerged& merged, const QString& id, qint64 by)
+{
+    SyncPractice& p = entry(file, merged, id);
+    if (by > 0) {
+        p.total = saturatingAdd(p.total, by);
+        return;
+    }
+    // The newest knocks not yet taken back, from the top down.
+    std::vector<qint64> places;
+    for (qint64 place = p.total; place >= 1 && qint64(places.size()) < -by; --place) {
+        if (!std::binary_search(p.takenBack.begin(), p.takenBack.end(), place))
+            places.push_back(place);
+    }
+    std::vector<qint64> takenBack;
+    std::merge(p.takenBack.begin(), p.takenBack.end(), places.rbegin(), places.rend(), std::back_inserter(takenBack));
+    p.takenBack = std::move(takenBack);
+}
+
 void SyncEdits::reset(SyncFile& file, const SyncMerged& merged, const QString& id, qint64 wallMs)
 {
     const qint64 counter = counterOf(file, merged, id) + 1;
@@ -68,7 +98,12 @@ void SyncEdits::reset(SyncFile& file, const SyncMerged& merged, const QString& i
 void SyncEdits::rename(SyncFile& file, const SyncMerged& merged, const QString& id, const QString& name, qint64 wallMs)
 {
     const qint64 counter = counterOf(file, merged, id) + 1;
+    // First told to the folder: made now, as far as the others can know, so that of two made under one name
+    // apart the first stands, whatever their ids.
+    const bool unknown = merged.find(id) == nullptr && file.find(merged.standing(id)) == nullptr;
     SyncPractice& p = entry(file, merged, id);
+    if (unknown && p.createdMs == 0)
+        p.createdMs = wallMs;
     p.name = name;
     p.renameCounter = counter;
     p.renamedMs = wallMs;

@@ -25,4 +25,10 @@ QFuture<void> SyncedMeritStore::deleteCredit()
     return m_local.deleteCredit();
 }
 
+QFuture<void> SyncedMeritStore::changeCredit(qint64 by)
+{
+    m_synced.changeMerit(Practice::firstId, by);
+    return m_local.changeCredit(by);
+}
+
 } // namespace klb

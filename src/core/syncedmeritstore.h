@@ -15,8 +15,8 @@ public:
     QFuture<qint64> loadCredit() override;
     QFuture<void> addCredit() override { return m_local.addCredit(); }
     QFuture<void> deleteCredit() override;
-    // An undo's change, to this computer's count; the folder keeps what it was told.
-    QFuture<void> changeCredit(qint64 by) override { return m_local.changeCredit(by); }
+    // An undo's change: to this computer's count and to its file in the folder.
+    QFuture<void> changeCredit(qint64 by) override;
     QFuture<bool> loadSound() override { return m_local.loadSound(); }
     QFuture<void> setSound(bool on) override { return m_local.setSound(on); }
     StoreHealth health() const override { return m_local.health(); }

@@ -4,6 +4,7 @@
 #include "syncedcounts.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace klb {
 
@@ -71,9 +72,31 @@ void SyncedRecord::addKnock(const QString& practiceId)
     if (!m_stale)
         m_tally.add(day, hour, 1);
     m_tallies.erase(practiceId);
+    m_lastKnock = Knock{practiceId, day, hour};
     m_knocking = true;
     m_local.addKnock(practiceId);
     m_knocking = false;
+}
+
+bool SyncedRecord::takeBackKnock()
+{
+    const std::optional<Knock> knock = std::exchange(m_lastKnock, std::nullopt);
+    if (!m_local.takeBackKnock())
+        return false;
+    if (knock) {
+        m_synced.tookBack(knock->practiceId, knock->day, knock->hour);
+        // 功德's merit is the merit store's, which hears of it from the session.
+        if (knock->practiceId != Practice::firstId)
+            m_synced.changeMerit(knock->practiceId, -1);
+    }
+    return true;
+}
+
+void SyncedRecord::changeMeritOf(const QString& practiceId, qint64 by)
+{
+    if (practiceId != Practice::firstId && by != 0)
+        m_synced.changeMerit(practiceId, by);
+    m_local.changeMeritOf(practiceId, by);
 }
 
 const RecordTally& SyncedRecord::tally() const

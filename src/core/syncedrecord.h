@@ -3,6 +3,7 @@
 #include "practicerecord.h"
 
 #include <map>
+#include <optional>
 
 namespace klb {
 
@@ -28,9 +29,9 @@ public:
     void removePractice(const QString& practiceId) override;
     qint64 meritOf(const QString& practiceId) const override;
     void resetMeritOf(const QString& practiceId) override;
-    // An undo's changes, to this computer's record; the folder keeps what it was told.
-    bool takeBackKnock() override { return m_local.takeBackKnock(); }
-    void changeMeritOf(const QString& practiceId, qint64 by) override { m_local.changeMeritOf(practiceId, by); }
+    // An undo's changes: to this computer's record and to its file in the folder.
+    bool takeBackKnock() override;
+    void changeMeritOf(const QString& practiceId, qint64 by) override;
     QDate today() const override { return m_local.today(); }
     int currentHour() const override { return m_local.currentHour(); }
     bool isLoaded() const override { return m_local.isLoaded(); }
@@ -55,6 +56,13 @@ private:
     // The list as last said by practicesRead(), to say it again only when the folder changes it.
     std::vector<Practice> m_said;
     bool m_knocking = false;
+    // The last knock, which takeBackKnock() takes back here when the record does.
+    struct Knock {
+        QString practiceId;
+        QDate day;
+        int hour = 0;
+    };
+    std::optional<Knock> m_lastKnock;
 };
 
 } // namespace klb

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace klb {
@@ -82,6 +83,14 @@ struct Reader {
         p.sameAs = text(object.value(QLatin1String("sameAs")));
         p.knocks = knocks(object);
         p.total = count(object.value(QLatin1String("total")));
+        const QJsonArray takenBack = object.value(QLatin1String("takenBack")).toArray();
+        for (const QJsonValue value : takenBack) {
+            const qint64 place = count(value);
+            // Each a knock of total's, once, in order.
+            if (place < 1 || place > p.total || (!p.takenBack.empty() && place <= p.takenBack.back()))
+                ok = false;
+            p.takenBack.push_back(place);
+        }
         const QJsonArray resets = object.value(QLatin1String("resets")).toArray();
         for (const QJsonValue value : resets) {
             if (!value.isObject())
@@ -113,6 +122,9 @@ QJsonObject practiceJson(const SyncPractice& p)
                                   {QStringLiteral("time"), double(reset.wallMs)},
                                   {QStringLiteral("seen"), seen}});
     }
+    QJsonArray takenBack;
+    for (const qint64 place : p.takenBack)
+        takenBack.append(double(place));
     QJsonObject object{{QStringLiteral("id"), p.id},
                        {QStringLiteral("name"), p.name},
                        {QStringLiteral("renamed"), double(p.renamedMs)},
@@ -126,10 +138,17 @@ QJsonObject practiceJson(const SyncPractice& p)
                        {QStringLiteral("resets"), resets}};
     if (!p.sameAs.isEmpty())
         object.insert(QStringLiteral("sameAs"), p.sameAs);
+    if (!takenBack.isEmpty())
+        object.insert(QStringLiteral("takenBack"), takenBack);
     return object;
 }
 
 } // namespace
+
+qint64 SyncPractice::takenBackUpTo(qint64 upTo) const
+{
+    return std::upper_bound(takenBack.begin(), takenBack.end(), upTo) - takenBack.begin();
+}
 
 const SyncPractice* SyncFile::find(const QString& id) const
 {

@@ -36,9 +36,18 @@ struct SyncPractice final {
     QString sameAs;
     // Knocks made on this computer.
     RecordTally knocks;
-    // What this computer has added to the merit, never lowered: its merit when it joined, then each knock.
+    // What this computer has added to the merit, never lowered: its merit when it joined, then each knock and
+    // each undone reset's merit.
     qint64 total = 0;
+    // The knocks taken back out of the merit, by their place in total (1 the first), in order: kept apart so
+    // that total never falls and a reset that had seen a knock is not lowered again by its take-back.
+    std::vector<qint64> takenBack;
     std::vector<SyncReset> resets;
+
+    // total less what was taken back: what this computer adds to the merit before any reset.
+    qint64 net() const { return total - qint64(takenBack.size()); }
+    // How many of the first `upTo` knocks were taken back.
+    qint64 takenBackUpTo(qint64 upTo) const;
 };
 
 // One computer's file in the sync folder (koulingban-<machine>.json): written by that computer alone.

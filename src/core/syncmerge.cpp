@@ -4,6 +4,7 @@
 #include "saturating.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace klb {
@@ -22,6 +23,11 @@ void foldPractice(SyncPractice& into, const SyncPractice& other)
     for (std::size_t h = 0; h < into.knocks.hours.size(); ++h)
         into.knocks.hours[h] = std::max(into.knocks.hours[h], other.knocks.hours[h]);
     into.total = std::max(into.total, other.total);
+    // A take-back in either copy stands: a copy from before it cannot put the knock back.
+    std::vector<qint64> takenBack;
+    std::set_union(into.takenBack.begin(), into.takenBack.end(), other.takenBack.begin(), other.takenBack.end(),
+                   std::back_inserter(takenBack));
+    into.takenBack = std::move(takenBack);
     for (const SyncReset& reset : other.resets) {
         if (std::find(into.resets.begin(), into.resets.end(), reset) == into.resets.end())
             into.resets.push_back(reset);
@@ -186,17 +192,23 @@ SyncMerged SyncMerge::merge(const std::vector<SyncFile>& files)
         practice.counter = std::max(practice.counter, info.counter);
 
         std::map<QString, qint64>& totals = merged.totals[id];
+        std::map<QString, const SyncPractice*> byMachine;
         qint64 sum = 0;
         for (std::size_t i = 0; i < info.entries.size(); ++i) {
             totals[info.machines[i]] = info.entries[i]->total;
-            sum = saturatingAdd(sum, info.entries[i]->total);
+            byMachine[info.machines[i]] = info.entries[i];
+            sum = saturatingAdd(sum, info.entries[i]->net());
             practice.knocks.add(info.entries[i]->knocks);
         }
         if (const SyncReset* reset = newestReset(info.entries, info.machines)) {
             for (const auto& [machine, seen] : reset->seen) {
-                const auto total = totals.find(machine);
-                // A computer's total never falls: what a reset saw of it is at most what it has now.
-                sum = saturatingAdd(sum, -std::min(seen, total == totals.end() ? 0 : total->second));
+                const auto entry = byMachine.find(machine);
+                if (entry == byMachine.end())
+                    continue;
+                // A computer's total never falls: what a reset saw of it is at most what it has now. Of
+                // that, the knocks taken back are out of the sum already.
+                const qint64 covered = std::min(seen, entry->second->total);
+                sum = saturatingAdd(sum, -(covered - entry->second->takenBackUpTo(covered)));
             }
         }
         practice.merit = saturatingAdd(practice.merit, std::max<qint64>(sum, 0));

@@ -1,9 +1,13 @@
-// Two real app instances, each with its own home and machine id, keep one practice through a folder that two
+// Two real app instances, each with its own home and machine id, keep their practices through a folder that two
 // real Syncthing instances carry between them on loopback: knocks on one show on the other, both knocking end
-// with the sum, a kill -9 mid-write leaves the other reading whole files only, and the engine can stop and
-// start again. Nothing is lost in any of them.
+// with the sum, a practice made on one shows on the other, a kill -9 mid-write leaves the other reading whole
+// files only, and the engine can stop and start again. Nothing is lost in any of them.
 #include "e2etest.h"
+#include "practice.h"
+#include "sqliterecord.h"
 #include "syncthingpeer.h"
+#include "systemclock.h"
+#include "topbar.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +21,8 @@ namespace {
 
 // Each side within 15 s, as a person expects of a sync tool on the same network.
 constexpr int reachMs = 15000;
+// With two practices or more, the switcher's name pushes the merit line down by this.
+constexpr int switcherHeight = 24;
 
 struct Side {
     QString name;
@@ -37,6 +43,7 @@ public:
 
 private slots:
     void knocksShowOnTheOther();
+    void practiceAddedOnAShowsOnB();
     void bothKnockingEndWithTheSum();
     void resetOnOneWhileTheOtherKnocks();
     void killedMidWriteIsNeverReadTorn();
@@ -50,8 +57,11 @@ protected:
     }
 
 private:
-    // Both engines connected, both apps' windows side by side showing 0.
-    void setUpPair();
+    // Both engines connected, both apps' windows side by side showing 0; A's record holds `practices` first,
+    // the last of them A's current one.
+    void setUpPair(const std::vector<Practice>& practices = {});
+    // Ctrl+<n> in that side's window: the n-th practice.
+    void switchTo(const Side& side, int n);
     void launch(Side& side, int x);
     QString stderrOf(const Side& side) const;
 
@@ -61,7 +71,7 @@ private:
     Side m_b;
 };
 
-void TestSync::setUpPair()
+void TestSync::setUpPair(const std::vector<Practice>& practices)
 {
     const QString base = runDir().path();
     m_a = {QStringLiteral("alpha"), base + QStringLiteral("/folder-a"), {}, nullptr, 0, {}};
@@ -78,12 +88,19 @@ void TestSync::setUpPair()
     for (Side* side : {&m_a, &m_b}) {
         const QString home = base + u'/' + side->name;
         QVERIFY(m_desk.prepare(home));
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/config/koulingban")));
-        QFile conf(home + QStringLiteral("/config/koulingban/koulingban.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            QStringLiteral("[sync]\nfolder=%1\nmachine=%2\nmachineName=%2\n").arg(side->folder, side->name).toUtf8());
-        conf.close();
+        if (side == &m_a && !practices.empty()) {
+            QVERIFY(QDir().mkpath(m_desk.dataDir()));
+            const SystemClock clock;
+            SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), clock);
+            record.start();
+            QTRY_VERIFY(record.isLoaded());
+            record.setPractices(practices);
+            record.flush();
+        }
+        QString conf = QStringLiteral("[sync]\nfolder=%1\nmachine=%2\nmachineName=%2\n").arg(side->folder, side->name);
+        if (side == &m_a && !practices.empty())
+            conf += QStringLiteral("[practices]\ncurrent=%1\n").arg(practices.back().id);
+        QVERIFY(m_desk.writeSettings(conf.toUtf8()));
         side->env = m_desk.environment();
     }
     launch(m_a, 0);
@@ -104,6 +121,12 @@ void TestSync::launch(Side& side, int x)
     QVERIFY(!side.block.isNull());
 }
 
+void TestSync::switchTo(const Side& side, int n)
+{
+    m_desk.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(side.window),
+                    QStringLiteral("key"), QStringLiteral("ctrl+%1").arg(n)});
+}
+
 QString TestSync::stderrOf(const Side& side) const
 {
     return QString::fromUtf8(side.app->readAllStandardError() + side.app->readAllStandardOutput());
@@ -122,6 +145,42 @@ void TestSync::knocksShowOnTheOther()
     // Each keeps its own merit too, for when sync is turned off.
     quit(m_a.app);
     QCOMPARE(m_desk.storedCredit(), 2); // the last prepared home is B's
+}
+
+// 念佛, made on A before it met B, joins B's practices with its name, and A's knocks of it count on B.
+void TestSync::practiceAddedOnAShowsOnB()
+{
+    const QString nianfo = QStringLiteral("5d0c8e2a-1f3b-4c6d-9e7a-2b4f6a8c0d1e");
+    setUpPair({Practice{Practice::firstId, Practice::firstName}, Practice{nianfo, QStringLiteral("念佛")}});
+    if (QTest::currentTestFailed())
+        return;
+    // A is on 念佛 from the start; the switcher above the merit line says its list is read.
+    QVERIFY2(m_desk.waitForCount(m_a.window, 0, 5000, switcherHeight), "A did not show its two practices");
+    m_desk.click(m_a.block, 3, 100);
+    QVERIFY(m_desk.waitForCount(m_a.window, 3, 5000, switcherHeight));
+    // B switches to its second practice once it has one: 念佛, with A's 3 (its 功德 is 0).
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            switchTo(m_b, 2);
+            return m_desk.waitForCount(m_b.window, 3, 500, switcherHeight);
+        },
+        reachMs);
+    QVERIFY2(shown, "B did not show 念佛 with A's knocks");
+    m_desk.click(m_b.block, 2, 100);
+    QVERIFY2(m_desk.waitForCount(m_b.window, 5, 5000, switcherHeight), "B did not count its knocks of 念佛");
+    QVERIFY2(m_desk.waitForCount(m_a.window, 5, reachMs, switcherHeight), "A did not count B's knocks of 念佛");
+    // Under its name: B's switcher reads as A's, 念佛 ▾.
+    const auto nameStrip = [this](const Side& side) {
+        return m_desk.grab(side.window).copy(0, TopBar::toolbarHeight, 300, switcherHeight);
+    };
+    QVERIFY(E2eDesktop::mismatch(nameStrip(m_a), nameStrip(m_b)) <= E2eDesktop::Tolerance);
+    quit(m_b.app);
+    // B's record holds B's own knocks of it, by its id.
+    const SystemClock clock;
+    SqliteRecord record(m_desk.dataDir() + QStringLiteral("/practice-record.sqlite"), clock);
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    QCOMPARE(record.tallyOf(nianfo).total(), 2);
 }
 
 void TestSync::bothKnockingEndWithTheSum()
@@ -164,8 +223,10 @@ void TestSync::killedMidWriteIsNeverReadTorn()
     const QString fileA = QDir(m_a.folder).filePath(QStringLiteral("koulingban-alpha.json"));
     for (int round = 1; round <= 3; ++round) {
         std::unique_ptr<QProcess> clicks = m_desk.startClicking(m_a.block, 40, 40);
-        // Busy: knocking and writing its file when it is killed.
-        QVERIFY(m_desk.waitForCount(m_a.window, 12 * round));
+        // Busy: knocking and writing its file when it is killed. Any count past the mark will do: on a slow
+        // machine a look may fall between two knocks' frames and never see the mark itself.
+        QTRY_VERIFY_WITH_TIMEOUT(m_desk.shownCount(m_desk.grabMerit(m_a.window), 12 * round, 40 * round).has_value(),
+                                 10000);
         QVERIFY(QFile::exists(fileA));
         m_a.app->kill();
         QVERIFY(m_a.app->waitForFinished(5000));

@@ -279,10 +279,10 @@ QImage E2eDesktop::grab(WId window) const
     return QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QImage E2eDesktop::grabMerit(WId window) const
+QImage E2eDesktop::grabMerit(WId window, int below) const
 {
     return QGuiApplication::primaryScreen()
-        ->grabWindow(window, 0, TopBar::toolbarHeight, -1, meritStripHeight)
+        ->grabWindow(window, 0, TopBar::toolbarHeight + below, -1, meritStripHeight)
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -342,12 +342,12 @@ std::optional<qint64> E2eDesktop::shownCount(const QImage& band, qint64 from, qi
     return std::nullopt;
 }
 
-bool E2eDesktop::waitForCount(WId window, qint64 count, int timeoutMs)
+bool E2eDesktop::waitForCount(WId window, qint64 count, int timeoutMs, int below)
 {
     QImage band;
     const bool matched = QTest::qWaitFor(
         [&] {
-            band = grabMerit(window);
+            band = grabMerit(window, below);
             return shows(band, count);
         },
         timeoutMs);

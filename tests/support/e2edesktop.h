@@ -72,7 +72,8 @@ public:
     WId waitForWindow(QProcess* app);
     QImage grab(WId window) const;
     // The merit line alone, straight off the screen.
-    QImage grabMerit(WId window) const;
+    // below: how far the merit line is pushed down (the practice switcher's 24 px with two practices or more).
+    QImage grabMerit(WId window, int below = 0) const;
     static QImage meritBand(const QImage& window);
     // Pixels that differ by more than a third of the text's contrast with the background.
     static int mismatch(const QImage& a, const QImage& b);
@@ -80,7 +81,7 @@ public:
     bool shows(const QImage& band, qint64 count);
     // The count among from..to whose rendering the band matches, if any does.
     std::optional<qint64> shownCount(const QImage& band, qint64 from, qint64 to);
-    bool waitForCount(WId window, qint64 count, int timeoutMs = 5000);
+    bool waitForCount(WId window, qint64 count, int timeoutMs = 5000, int below = 0);
 
     static bool isBrand(QRgb pixel);
     // The woodblock alone in the middle of a painted window; empty while it is not.

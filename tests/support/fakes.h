@@ -602,6 +602,18 @@ public:
         if (merit)
             merit = 0;
     }
+    // An undo's calls in order: "id@hour" for a knock out of its hour, "id+by" / "id-by" for the merit.
+    QStringList undos;
+    void tookBack(const QString& practiceId, QDate, int hour) override
+    {
+        undos << practiceId + '@' + QString::number(hour);
+    }
+    void changeMerit(const QString& practiceId, qint64 by) override
+    {
+        undos << practiceId + (by > 0 ? "+" : "") + QString::number(by);
+        if (merit)
+            *merit += by;
+    }
     std::vector<Seen> folder;
     std::map<QString, QString> standsFor; // id → the older id that stands for it
     std::map<QString, RecordTally> othersBy;

@@ -1,5 +1,6 @@
 #include "fakes.h"
 #include "knocksession.h"
+#include "knockundo.h"
 #include "practice.h"
 #include "practicebook.h"
 #include "practicekeeper.h"
@@ -51,6 +52,78 @@ private slots:
         session.resetMerit();
         QCOMPARE(synced.resets, QStringList{Practice::firstId});
         QTRY_COMPARE(session.credit(), qint64(0));
+    }
+
+    // Ctrl+Z with sync on: what the folder is told. Each letter a step: k knock, r reset, z Ctrl+Z, p 念佛 the
+    // current practice, x the record emptied since (it cannot take a knock back), T both windows pass.
+    void undoReachesTheFolder_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<qint64>("merit"); // the folder's, of the current practice
+        const QString g = Practice::firstId;
+        QTest::newRow("功德: reset undone") << "kkkrz" << QStringList{g + "+43"} << qint64(43);
+        QTest::newRow("功德: two resets undone together") << "kkrkkrz" << QStringList{g + "+44"} << qint64(44);
+        QTest::newRow("功德: knock taken back") << "kkz" << QStringList{g + "@9", g + "-1"} << qint64(41);
+        QTest::newRow("功德: knock taken back, the record emptied since")
+            << "kkxz" << QStringList{g + "-1"} << qint64(41);
+        QTest::newRow("念佛: reset undone") << "pkkkrz" << QStringList{"N+43"} << qint64(43);
+        QTest::newRow("念佛: knock taken back, once") << "pkkz" << QStringList{"N@9", "N-1"} << qint64(41);
+        QTest::newRow("念佛: knock taken back, the record emptied since")
+            << "pkkxz" << QStringList{"N-1"} << qint64(41);
+        QTest::newRow("nothing after the windows") << "kkrkT" << QStringList() << qint64(1);
+    }
+    void undoReachesTheFolder()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, told);
+        QFETCH(qint64, merit);
+        FakeMeritStore local;
+        FakeRecord record;
+        FakeSyncedCounts synced;
+        synced.merit = 40;
+        SyncedMeritStore store(local, synced);
+        SyncedRecord syncedRecord(record, synced);
+        PracticeBook book;
+        QString nianfo;
+        QCOMPARE(book.add(QStringLiteral("念佛"), &nianfo), PracticeNameProblem::none);
+        TimerBoard timers;
+        KnockSession session(store, syncedRecord, book, timers.factory());
+        KnockUndo undo(session, timers.factory());
+        QTRY_COMPARE(session.credit(), qint64(40));
+        for (const QChar step : script) {
+            switch (step.toLatin1()) {
+            case 'k':
+                session.knock();
+                break;
+            case 'r':
+                session.resetMerit();
+                // 功德's merit before it is read in the store's order: offered once it is.
+                QTRY_COMPARE(undo.offered(), KnockUndo::Kind::reset);
+                break;
+            case 'z':
+                QVERIFY(undo.undo() != KnockUndo::Kind::none);
+                break;
+            case 'p':
+                book.setCurrent(nianfo);
+                QTRY_COMPARE(session.credit(), qint64(40));
+                break;
+            case 'x':
+                record.knocks = 0;
+                break;
+            case 'T':
+                timers.tick(KnockUndo::resetWindow);
+                timers.tick(KnockUndo::knockWindow);
+                QTRY_COMPARE(undo.offered(), KnockUndo::Kind::none);
+                QCOMPARE(undo.undo(), KnockUndo::Kind::none);
+                break;
+            }
+            // Each step's reads arrive before the next, as a person's clicks would find them.
+            QTRY_COMPARE(session.credit(), *synced.merit);
+        }
+        told.replaceInStrings(QStringLiteral("N"), nianfo);
+        QCOMPARE(synced.undos, told);
+        QCOMPARE(*synced.merit, merit);
     }
 
     void tallyAddsTheOthers()

@@ -54,7 +54,7 @@ class TestSyncFolder final : public QObject {
             [&] { QVERIFY(loaded.wait()); }();
         }
         sync->setFolder(folder());
-        sync->join(Practice::firstId, RecordTally{}, merit);
+        sync->join({{Practice::firstId, Practice::firstName, RecordTally{}, merit}});
         return sync;
     }
 
@@ -83,6 +83,93 @@ private slots:
         QTRY_COMPARE(b->meritOf(Practice::firstId).value_or(-1), qint64(0));
         b->knocked(Practice::firstId, day, 10);
         QTRY_COMPARE(a->meritOf(Practice::firstId).value_or(-1), qint64(1));
+    }
+
+    // Practices between two computers over real files: each row runs the story up to its step, then reads B.
+    void practicesAcross_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("standing");
+        QTest::addColumn<qint64>("elsewhere"); // B's elsewhereOf(id) on the day
+        QTest::addColumn<qint64>("merit");
+        const QString p1 = QStringLiteral("p1");
+        QTest::newRow("made on A, with knocks") << 1 << p1 << "念佛" << false << p1 << qint64(2) << qint64(2);
+        QTest::newRow("renamed on A") << 2 << p1 << "念佛堂" << false << p1 << qint64(2) << qint64(2);
+        QTest::newRow("renamed on B after it") << 3 << p1 << "净土" << false << p1 << qint64(2) << qint64(3);
+        QTest::newRow("one name made on both, the first made stands")
+            << 4 << QStringLiteral("aa") << "心经" << false << QStringLiteral("zz") << qint64(1) << qint64(2);
+        QTest::newRow("undone on A: a reset and a knock") << 5 << p1 << "净土" << false << p1 << qint64(3) << qint64(4);
+        // Its knocks leave the statistics, as a practice removed here does.
+        QTest::newRow("removed on A") << 6 << p1 << "净土" << true << p1 << qint64(0) << qint64(4);
+    }
+    void practicesAcross()
+    {
+        QFETCH(int, steps);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(bool, deleted);
+        QFETCH(QString, standing);
+        QFETCH(qint64, elsewhere);
+        QFETCH(qint64, merit);
+        const QString p1 = QStringLiteral("p1");
+        auto a = computer(QStringLiteral("aaa"));
+        auto b = computer(QStringLiteral("bbb"));
+        const auto seenOn = [](const SyncFolder& c, const QString& of) {
+            for (const SyncedCounts::Seen& p : c.practices()) {
+                if (p.id == of)
+                    return p;
+            }
+            return SyncedCounts::Seen{};
+        };
+        const auto nameOn = [&seenOn](const SyncFolder& c, const QString& of) { return seenOn(c, of).name; };
+        a->rename(p1, QStringLiteral("念佛"));
+        a->knocked(p1, day, 9);
+        a->knocked(p1, day, 9);
+        QTRY_COMPARE(b->elsewhereOf(p1).on(day), qint64(2));
+        if (steps >= 2) {
+            a->rename(p1, QStringLiteral("念佛堂"));
+            QTRY_COMPARE(nameOn(*b, p1), QStringLiteral("念佛堂"));
+        }
+        if (steps >= 3) {
+            b->rename(p1, QStringLiteral("净土"));
+            b->knocked(p1, day, 10);
+            QTRY_COMPARE(nameOn(*a, p1), QStringLiteral("净土"));
+            QTRY_COMPARE(a->meritOf(p1).value_or(-1), qint64(3));
+        }
+        if (steps >= 4) {
+            // A's 心经 an hour before B's, under an id that sorts after B's.
+            a->rename(QStringLiteral("zz"), QStringLiteral("心经"));
+            a->knocked(QStringLiteral("zz"), day, 9);
+            m_clock.at = m_clock.at.addSecs(3600);
+            b->rename(QStringLiteral("aa"), QStringLiteral("心经"));
+            b->knocked(QStringLiteral("aa"), day, 9);
+            QTRY_COMPARE(b->standing(QStringLiteral("aa")), QStringLiteral("zz"));
+            QTRY_COMPARE(a->standing(QStringLiteral("aa")), QStringLiteral("zz"));
+        }
+        if (steps >= 5) {
+            // A reset on A undone (its 3 back), then two knocks and the last taken back.
+            a->reset(p1);
+            QTRY_COMPARE(b->meritOf(p1).value_or(-1), qint64(0));
+            a->changeMerit(p1, 3);
+            a->knocked(p1, day, 9);
+            a->knocked(p1, day, 9);
+            a->tookBack(p1, day, 9);
+            a->changeMerit(p1, -1);
+        }
+        if (steps >= 6) {
+            a->remove(p1);
+            QTRY_VERIFY(seenOn(*b, p1).deleted);
+        }
+        const SyncedCounts::Seen seen = seenOn(*b, standing);
+        QCOMPARE(seen.name, name);
+        QCOMPARE(seen.deleted, deleted);
+        QCOMPARE(b->standing(id), standing);
+        QTRY_COMPARE(b->elsewhereOf(id).on(day), elsewhere);
+        QTRY_COMPARE(b->meritOf(id).value_or(-1), merit);
+        QTRY_COMPARE(a->meritOf(id).value_or(-1), merit);
     }
 
     // A file the app did not write is only read: skipped while unreadable, said once, read again when mended.

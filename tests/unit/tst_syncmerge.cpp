@@ -43,6 +43,17 @@ struct Computer {
         SyncEdits::reset(file, merged, id, wallMs);
         return *this;
     }
+    // An undo's change of the merit, and a knock out of its day and hour.
+    Computer& changeMerit(qint64 by, const QString& id = Practice::firstId)
+    {
+        SyncEdits::changeMerit(file, merged, id, by);
+        return *this;
+    }
+    Computer& takeBack(const QString& id = Practice::firstId, QDate day = day1, int hour = 7)
+    {
+        SyncEdits::takeBack(file, merged, id, day, hour);
+        return changeMerit(-1, id);
+    }
     Computer& create(const QString& id, const QString& name, qint64 wallMs)
     {
         SyncPractice& p = SyncEdits::entry(file, merged, id);
@@ -178,6 +189,58 @@ private slots:
                 << QStringLiteral("Nianfo") << false << 0;
         }
         {
+            // A resets having seen 15 of both, B knocks 4 it had not seen, A knocks 2 and undoes the reset: 15 back,
+            // on top of the 6 since, on both.
+            Computer a(QStringLiteral("aaa")), b(QStringLiteral("bbb"));
+            a.knock(10);
+            b.knock(5);
+            a.meet({&b}).reset(t0);
+            b.knock(4);
+            a.knock(2).changeMerit(15);
+            QTest::newRow("a reset undone") << QList<QByteArray>{a.bytes(), b.bytes()} << gongde << qint64(21)
+                                            << qint64(21) << QString() << false << 0;
+            // B's file from before it saw the undo, and a copy of A's from before it: the undo stands.
+            Computer older(QStringLiteral("aaa"));
+            older.file = a.file;
+            older.file.find(gongde)->total -= 15;
+            QTest::newRow("a reset undone, beside a copy from before the undo")
+                << QList<QByteArray>{a.bytes(), b.bytes(), older.bytes()} << gongde << qint64(21) << qint64(21)
+                << QString() << false << 0;
+            // B resets after seeing the undo: zero again, then what was knocked since.
+            b.meet({&a}).reset(t0 + 1);
+            a.knock(1);
+            QTest::newRow("a reset undone, then reset on the other")
+                << QList<QByteArray>{a.bytes(), b.bytes()} << gongde << qint64(1) << qint64(22) << QString() << false
+                << 0;
+        }
+        {
+            // The last knock taken back: one lower in the merit, the day and the hour.
+            Computer a(QStringLiteral("aaa")), b(QStringLiteral("bbb"));
+            a.knock(3).takeBack();
+            b.knock(2);
+            QTest::newRow("a knock taken back") << QList<QByteArray>{a.bytes(), b.bytes()} << gongde << qint64(4)
+                                                << qint64(4) << QString() << false << 0;
+            QByteArray past = a.bytes();
+            past.replace("\"takenBack\":[3]", "\"takenBack\":[4]");
+            QTest::newRow("a take-back past the total")
+                << QList<QByteArray>{past, b.bytes()} << gongde << qint64(2) << qint64(2) << QString() << false << 1;
+            // B reset having seen A's third knock, which A then takes back: the reset already took it out of
+            // the merit, so A's next knock still counts.
+            Computer c(QStringLiteral("ccc")), d(QStringLiteral("ddd"));
+            c.knock(3);
+            d.meet({&c}).reset(t0);
+            c.takeBack().knock(1);
+            QTest::newRow("a knock taken back that a reset elsewhere had seen")
+                << QList<QByteArray>{c.bytes(), d.bytes()} << gongde << qint64(1) << qint64(3) << QString() << false
+                << 0;
+            // The copy from before the take-back does not put the knock back.
+            Computer before(QStringLiteral("aaa"));
+            before.knock(3);
+            QTest::newRow("a knock taken back, beside a copy from before it: out of the merit still")
+                << QList<QByteArray>{a.bytes(), b.bytes(), before.bytes()} << gongde << qint64(4) << qint64(5)
+                << QString() << false << 0;
+        }
+        {
             Computer a(QStringLiteral("aaa")), b(QStringLiteral("bbb"));
             a.create(QStringLiteral("p1"), QStringLiteral("礼拜"), t0).knock(3, QStringLiteral("p1"));
             b.meet({&a}).knock(2, QStringLiteral("p1"));
@@ -243,9 +306,11 @@ private slots:
         SyncMerged none;
         SyncEdits::knock(file, none, Practice::firstId, day1, 23, 5);
         SyncEdits::reset(file, none, Practice::firstId, t0);
+        SyncEdits::changeMerit(file, none, Practice::firstId, -2);
         const auto back = SyncFile::fromJson(file.toJson());
         QVERIFY(back.has_value());
         QCOMPARE(back->toJson(), file.toJson());
+        QCOMPARE(back->practices.at(0).takenBack, (std::vector<qint64>{4, 5}));
         QCOMPARE(back->practices.at(0).resets.at(0).seen.at(file.machine), qint64(5));
     }
 

@@ -85,15 +85,21 @@ void SyncFolder::setFolder(const QString& folder)
     emit changed();
 }
 
-void SyncFolder::join(const QString& practiceId, const RecordTally& knocks, qint64 merit)
+void SyncFolder::join(const std::vector<Joining>& practices)
 {
     if (!m_loaded || m_joined)
         return;
-    SyncPractice& p = SyncEdits::entry(m_own, m_merged, practiceId);
-    if (practiceId == Practice::firstId)
-        p.name = Practice::firstName;
-    p.knocks = knocks;
-    p.total = std::max<qint64>(merit, 0);
+    const qint64 now = m_clock.now().toMSecsSinceEpoch();
+    for (const Joining& joining : practices) {
+        // Made now as far as the folder knows, unless it knows it already (功德 is the same everywhere).
+        if (joining.id != Practice::firstId && m_merged.find(joining.id) == nullptr)
+            SyncEdits::rename(m_own, m_merged, joining.id, joining.name, now);
+        SyncPractice& p = SyncEdits::entry(m_own, m_merged, joining.id);
+        if (joining.id == Practice::firstId)
+            p.name = Practice::firstName;
+        p.knocks = joining.knocks;
+        p.total = std::max<qint64>(joining.merit, 0);
+    }
     m_joined = true;
     changedHere();
     requestScan(true);
@@ -126,8 +132,11 @@ void SyncFolder::catchUp(const QString& practiceId, const RecordTally& record)
 void SyncFolder::flush()
 {
     m_writeTimer.stop();
-    if (!m_joined || !m_dirty)
+    if (!m_joined || !m_dirty) {
+        // A write already on its way is waited for all the same.
+        m_pool.waitForDone();
         return;
+    }
     m_dirty = false;
     m_own.changedMs = m_clock.now().toMSecsSinceEpoch();
     m_jobs.post([scan = m_scan, folder = m_folder, own = m_own, path = m_options.statePath] {
@@ -143,8 +152,9 @@ std::optional<qint64> SyncFolder::meritOf(const QString& practiceId) const
     const QString standing = m_merged.standing(practiceId);
     const SyncMerged::Practice* practice = m_merged.find(practiceId);
     const auto before = m_mergedOwn.find(standing);
-    const qint64 since = ownTotal(standing) - (before == m_mergedOwn.end() ? 0 : before->second);
-    return (practice != nullptr ? practice->merit : 0) + since;
+    const qint64 since = ownNet(standing) - (before == m_mergedOwn.end() ? 0 : before->second);
+    // A knock taken back that a reset elsewhere had already zeroed: never below nothing.
+    return std::max<qint64>((practice != nullptr ? practice->merit : 0) + since, 0);
 }
 
 void SyncFolder::knocked(const QString& practiceId, QDate day, int hour)
@@ -167,7 +177,32 @@ void SyncFolder::reset(const QString& practiceId)
     // Zero at once; the next merge says the same.
     const QString standing = m_merged.standing(practiceId);
     m_merged.practices[standing].merit = 0;
-    m_mergedOwn[standing] = ownTotal(standing);
+    m_mergedOwn[standing] = ownNet(standing);
+    changedHere();
+    emit changed();
+}
+
+void SyncFolder::tookBack(const QString& practiceId, QDate day, int hour)
+{
+    if (!m_loaded) {
+        const auto it = std::find(m_early.rbegin(), m_early.rend(), std::make_tuple(practiceId, day, hour));
+        if (it != m_early.rend())
+            m_early.erase(std::next(it).base());
+        return;
+    }
+    if (!m_joined)
+        return;
+    SyncEdits::takeBack(m_own, m_merged, practiceId, day, hour);
+    changedHere();
+}
+
+void SyncFolder::changeMerit(const QString& practiceId, qint64 by)
+{
+    // Before the state is read, the knock taken back is still among the early ones (tookBack) and its merit
+    // in none yet; before joining, the merit it brings is the record's, changed already.
+    if (!m_joined || by == 0)
+        return;
+    SyncEdits::changeMerit(m_own, m_merged, practiceId, by);
     changedHere();
     emit changed();
 }
@@ -289,7 +324,7 @@ void SyncFolder::scanned(const SyncFile& own, SyncScan::Outcome& outcome)
     m_elsewhereBy = std::move(outcome.elsewhereBy);
     m_mergedOwn.clear();
     for (const SyncPractice& p : own.practices)
-        m_mergedOwn[p.id] = p.total;
+        m_mergedOwn[p.id] = p.net();
     m_everMerged = true;
     if (SyncEdits::adopt(m_own, m_merged))
         changedHere();
@@ -312,10 +347,10 @@ void SyncFolder::watch()
         m_watcher.addPath(m_folder);
 }
 
-qint64 SyncFolder::ownTotal(const QString& standing) const
+qint64 SyncFolder::ownNet(const QString& standing) const
 {
     const SyncPractice* p = m_own.find(standing);
-    return p != nullptr ? p->total : 0;
+    return p != nullptr ? p->net() : 0;
 }
 
 } // namespace klb

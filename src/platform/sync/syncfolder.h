@@ -46,18 +46,26 @@ public:
     // Whether this computer has a file yet; until then it brings what it has with join().
     bool hasJoined() const { return m_joined; }
     bool isLoaded() const { return m_loaded; }
-    // What this computer has of a practice when it first joins: its knocks by day and hour, and its merit.
-    void join(const QString& practiceId, const RecordTally& knocks, qint64 merit);
+    // What this computer has of each practice when it first joins: its name, knocks by day and hour, and merit.
+    struct Joining {
+        QString id;
+        QString name;
+        RecordTally knocks;
+        qint64 merit = 0;
+    };
+    void join(const std::vector<Joining>& practices);
     // Once a run, with the record as read: knocks it holds from the days of this file's last write on that the
     // file lacks (a run killed before its write) are counted in, never taken away.
     void catchUp(const QString& practiceId, const RecordTally& record);
-    // Writes what is waiting and waits for it: at quit.
+    // Writes what is waiting and waits for it, and for a write already on its way: at quit.
     void flush();
 
     std::optional<qint64> meritOf(const QString& practiceId) const override;
     const RecordTally& elsewhere() const override { return m_elsewhere; }
     void knocked(const QString& practiceId, QDate day, int hour) override;
     void reset(const QString& practiceId) override;
+    void tookBack(const QString& practiceId, QDate day, int hour) override;
+    void changeMerit(const QString& practiceId, qint64 by) override;
     RecordTally elsewhereOf(const QString& practiceId) const override;
     std::vector<Seen> practices() const override;
     QString standing(const QString& practiceId) const override { return m_merged.standing(practiceId); }
@@ -81,14 +89,15 @@ private:
     void startScan();
     void scanned(const SyncFile& own, SyncScan::Outcome& outcome);
     void watch();
-    qint64 ownTotal(const QString& standing) const;
+    // What this computer's file adds to the merit of that id, taken-back knocks left out.
+    qint64 ownNet(const QString& standing) const;
 
     Options m_options;
     const Clock& m_clock;
     QString m_folder;
     SyncFile m_own;
     SyncMerged m_merged;
-    // This computer's totals as the last merge had them, by the id that stands.
+    // This computer's net totals as the last merge had them, by the id that stands.
     std::map<QString, qint64> m_mergedOwn;
     RecordTally m_elsewhere;
     std::map<QString, RecordTally> m_elsewhereBy;         // by the id as each file has it
