@@ -56,6 +56,8 @@ public:
             "LC_ALL=C.UTF-8",
             "QT_QPA_PLATFORM=xcb",
             "KOULINGBAN_BENCH_FIRST_PAINT=1",
+            // KOULINGBAN_PIPEWIRE_NATIVE=1 bench/run measures the native PipeWire output.
+            "KOULINGBAN_PIPEWIRE_NATIVE=" + envText("KOULINGBAN_PIPEWIRE_NATIVE"),
         };
         env.insert(env.end(), extras.env.begin(), extras.env.end());
         std::vector<std::string> argv;

@@ -14,6 +14,7 @@
 #include "navigator.h"
 #include "portalglobalshortcut.h"
 #include "preferencefile.h"
+#include "soundserverprobe.h"
 #include "statusnotifierhost.h"
 #include "windowplacement.h"
 #include "x11globalshortcut.h"
@@ -139,6 +140,15 @@ void CompositionRoot::perform(const QString& action)
 void CompositionRoot::showWindow(bool atLogin)
 {
     m_audio = std::make_unique<DeferredSound>([this]() -> std::unique_ptr<SoundOutput> {
+        // Asked for, and on PipeWire, the native module, which loads no part of libpulse; else the libpulse one.
+        // Opt-in while a data thread without real-time priority can still lose a cycle of the chant.
+        using MakeNative = SoundOutput* (*)(const char*);
+        const bool native = qEnvironmentVariable("KOULINGBAN_PIPEWIRE_NATIVE") == u"1";
+        if (const SoundServerProbe::Found server = native ? SoundServerProbe::probe() : SoundServerProbe::Found{};
+            server.pipeWire) {
+            if (auto make = reinterpret_cast<MakeNative>(m_pipeWireModule.resolve("klb_pipewire_output")))
+                return std::unique_ptr<SoundOutput>(make(server.remote.toUtf8().constData()));
+        }
         using Make = SoundOutput* (*)();
         if (auto make = reinterpret_cast<Make>(m_soundModule.resolve("klb_sound_output")))
             return std::unique_ptr<SoundOutput>(make());

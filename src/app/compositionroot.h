@@ -92,6 +92,7 @@ private:
     SingleInstance m_instance;
     PlatformModule m_updateModule{QStringLiteral("koulingban-update")};
     PlatformModule m_soundModule{QStringLiteral("koulingban-sound")};
+    PlatformModule m_pipeWireModule{QStringLiteral("koulingban-sound-pw")};
     std::unique_ptr<AutostartEntry> m_autostart;
     // Outlives the players of the window.
     std::unique_ptr<DeferredSound> m_audio;

@@ -362,6 +362,9 @@ void TestFaults::soundServerComesAndGoes()
     QCOMPARE(m_desk.storedCredit(), count);
     const QStringList lines = said(app->readAllStandardOutput()).filter(QRegularExpression(QStringLiteral("^sound: ")));
     QVERIFY2(saysExactly(lines, soundLines), qPrintable(lines.join(u'\n')));
+    // The native output says a lost server in its own words: the app took the path asked for.
+    if (serverAtStart && qEnvironmentVariable("KOULINGBAN_PIPEWIRE_NATIVE") == u"1")
+        QVERIFY2(lines.value(0).contains(u"PipeWire server went away"), qPrintable(lines.join(u'\n')));
 }
 
 void TestFaults::unsavableData_data()

@@ -13,7 +13,6 @@ namespace klb {
 
 namespace {
 
-constexpr int ChunkFrames = SinkRecorder::Rate * 5 / 1000;
 constexpr int BytesPerFrame = 4;
 // Silence, for the onsets out of it: 20 ms at or below this level.
 constexpr qint64 QuietFrames = SinkRecorder::Rate / 50;
@@ -21,7 +20,8 @@ constexpr double QuietLevel = 0.1;
 
 } // namespace
 
-SinkRecorder::SinkRecorder(const QString& server, const QString& source)
+SinkRecorder::SinkRecorder(const QString& server, const QString& source, int pieceMs)
+    : m_pieceFrames(Rate * pieceMs / 1000)
 {
     const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
     pa_buffer_attr attributes;
@@ -29,7 +29,7 @@ SinkRecorder::SinkRecorder(const QString& server, const QString& source)
     attributes.tlength = std::uint32_t(-1);
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
-    attributes.fragsize = ChunkFrames * BytesPerFrame;
+    attributes.fragsize = std::uint32_t(m_pieceFrames * BytesPerFrame);
     int error = 0;
     m_stream = pa_simple_new(server.toUtf8().constData(), "koulingban-recorder", PA_STREAM_RECORD,
                              source.toUtf8().constData(), "recorder", &format, nullptr, &attributes, &error);
@@ -57,7 +57,7 @@ qint64 SinkRecorder::now()
 
 void SinkRecorder::run()
 {
-    QByteArray chunk(ChunkFrames * BytesPerFrame, '\0');
+    QByteArray chunk(m_pieceFrames * BytesPerFrame, '\0');
     while (!m_stopping) {
         int error = 0;
         if (pa_simple_read(m_stream, chunk.data(), std::size_t(chunk.size()), &error) < 0) {

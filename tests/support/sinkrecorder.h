@@ -16,12 +16,14 @@ namespace klb {
 
 // What a sound server's sink renders, recorded from its monitor as 48 kHz stereo s16 in 5 ms pieces
 // on a thread of its own, each piece stamped as its read returns, so that recorded frames can be
-// placed in time. For the tests and the benchmarks alike.
+// placed in time. For the tests and the benchmarks alike. Larger pieces (pieceMs) leave PipeWire's graph
+// at the size the players ask for: a 5 ms reader holds it at 256 frames.
 class SinkRecorder final {
 public:
     static constexpr int Rate = 48000;
 
-    explicit SinkRecorder(const QString& server, const QString& source = QStringLiteral("nullsink.monitor"));
+    explicit SinkRecorder(const QString& server, const QString& source = QStringLiteral("nullsink.monitor"),
+                          int pieceMs = 5);
     ~SinkRecorder();
     Q_DISABLE_COPY_MOVE(SinkRecorder)
 
@@ -70,6 +72,7 @@ private:
 
     pa_simple* m_stream = nullptr;
     QString m_error;
+    int m_pieceFrames;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
     mutable std::mutex m_mutex;

@@ -211,6 +211,11 @@ QString SoundServer::address() const
     return QStringLiteral("unix:") + clientPath();
 }
 
+QString SoundServer::pipeWireSocket() const
+{
+    return m_kind == Kind::pipeWire ? m_dir.path() + QStringLiteral("/pipewire-0") : QString();
+}
+
 QString SoundServer::clientPath() const
 {
     return m_kind == Kind::pipeWire ? m_dir.path() + QStringLiteral("/client.sock") : socketPath();

@@ -36,6 +36,8 @@ public:
 
     Kind kind() const { return m_kind; }
     QString address() const;
+    // PipeWire's own socket, where its native clients connect; empty for PulseAudio.
+    QString pipeWireSocket() const;
     // A client's output of pactl against this server.
     QString pactl(const QStringList& args) const;
     // One more null sink, for streams to be moved to.
