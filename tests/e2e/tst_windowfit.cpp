@@ -121,12 +121,13 @@ void TestWindowFit::comesBackWhereItWasLeft()
     quit(scaled);
 }
 
-// As a monitor that was unplugged leaves it.
+// As a monitor that was unplugged leaves it. Its size is not the one a window without settings
+// opens at, so that only the saved window, moved onto the screen, passes.
 void TestWindowFit::savedOffScreenIsRecentred()
 {
-    QVERIFY(m_desk.writeSettings("[window]\ngeometry=@Rect(1600 200 400 700)\n"));
+    QVERIFY(m_desk.writeSettings("[window]\ngeometry=@Rect(1600 200 460 760)\n"));
     QProcess* app = start();
-    QCOMPARE(geometry(app), QRect(440, 100, 400, 700));
+    QCOMPARE(geometry(app), QRect(410, 70, 460, 760));
     quit(app);
 }
 
