@@ -2,6 +2,7 @@
 
 #include "errorkind.h"
 #include "recordbatch.h"
+#include "recordmigration.h"
 
 #include <QString>
 
@@ -57,17 +58,15 @@ private:
     bool failed(QString* reason);
     bool openChecked(QString* reason);
     bool isWhole(QString* reason);
-    QString keepsakeName(const QString& directory, qint64 from) const;
     bool create(QString* reason);
-    bool migrate(qint64 from, QString* reason);
 
     const QString m_path;
     sqlite3* m_db = nullptr;
     ErrorKind m_kind = ErrorKind::none;
     bool m_damaged = false;
     bool m_restored = false;
-    // The copy of an older schema this run has kept, if any.
-    QString m_kept;
+    // Holds the copy of an older schema this run has kept, across tries.
+    RecordMigration m_migration;
 };
 
 } // namespace klb
