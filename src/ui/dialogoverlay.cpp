@@ -1,18 +1,16 @@
 #include "dialogoverlay.h"
 
-#include "focusring.h"
+#include "dialogbutton.h"
 #include "fonts.h"
 #include "presskeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -44,76 +42,12 @@ QString breakable(const QString& text)
     return out;
 }
 
-// Elevated surfaces are tinted with a little of the primary colour.
-QColor tinted(QRgb surface, QRgb tint, double amount)
-{
-    const QColor s(surface), t(tint);
-    return QColor::fromRgbF(float(s.redF() + (t.redF() - s.redF()) * amount),
-                            float(s.greenF() + (t.greenF() - s.greenF()) * amount),
-                            float(s.blueF() + (t.blueF() - s.blueF()) * amount));
-}
-
-class DialogCard final : public QWidget {
-public:
-    DialogCard(QColor colour, QWidget* parent)
-        : QWidget(parent)
-        , m_colour(colour)
-    {
-    }
-    void setColour(QColor colour)
-    {
-        m_colour = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawRoundedRect(QRectF(rect()), 28, 28);
-    }
-    // Clicks on the card must not reach the scrim.
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-
-private:
-    QColor m_colour;
-};
-
-// Its focus ring shows only once the keyboard has moved focus.
-class DialogButton final : public QPushButton {
-public:
-    DialogButton(const QString& text, QColor ring, QWidget* parent)
-        : QPushButton(text, parent)
-        , m_ring(ring)
-    {
-    }
-    void setRing(QColor ring)
-    {
-        m_ring = ring;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPushButton::paintEvent(event);
-        QPainter p(this);
-        FocusRing::paintFor(*this, p, QRectF(rect()), 20, m_ring);
-    }
-
-private:
-    QColor m_ring;
-};
-
 } // namespace
 
 DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent)
     , m_scheme(scheme)
-    , m_card(new DialogCard(tinted(scheme.surface, scheme.primary, 0.11), this))
+    , m_card(new DialogCard(scheme, this))
     , m_title(new QLabel(title, m_card))
     , m_message(new QLabel(breakable(message)))
     , m_messageArea(new QScrollArea(m_card))
@@ -158,7 +92,7 @@ DialogOverlay::DialogOverlay(const ColorScheme& scheme, const QString& title, co
 void DialogOverlay::setScheme(const ColorScheme& scheme)
 {
     m_scheme = scheme;
-    static_cast<DialogCard*>(m_card)->setColour(tinted(scheme.surface, scheme.primary, 0.11));
+    m_card->setScheme(scheme);
     const auto ink = [](QWidget* widget, QRgb colour) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, QColor(colour));
@@ -166,8 +100,8 @@ void DialogOverlay::setScheme(const ColorScheme& scheme)
     };
     ink(m_title, scheme.onSurface);
     ink(m_message, scheme.onSurfaceVariant);
-    for (QPushButton* button : std::as_const(m_buttonList))
-        paintButton(*button);
+    for (DialogButton* button : std::as_const(m_buttonList))
+        button->setPrimary(QColor(scheme.primary));
     for (QCheckBox* box : std::as_const(m_checkBoxes)) {
         ink(box, scheme.onSurface);
         box->setStyleSheet(
@@ -187,29 +121,14 @@ void DialogOverlay::setScheme(const ColorScheme& scheme)
     update();
 }
 
-void DialogOverlay::paintButton(QPushButton& button) const
-{
-    const QColor primary(m_scheme.primary);
-    static_cast<DialogButton&>(button).setRing(primary);
-    button.setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                        " border-radius: 20px; padding: 10px 12px; min-height: 20px; }"
-                                        "QPushButton:hover { background: rgba(%2, %3, %4, 20); }"
-                                        "QPushButton:pressed { background: rgba(%2, %3, %4, 41); }"
-                                        "QPushButton:focus { outline: none; }")
-                             .arg(primary.name())
-                             .arg(primary.red())
-                             .arg(primary.green())
-                             .arg(primary.blue()));
-}
-
 QPushButton* DialogOverlay::addButton(const QString& text, std::function<void()> action)
 {
-    auto* button = new DialogButton(text, QColor(m_scheme.primary), m_card);
+    auto* button = new DialogButton(text, m_card);
     button->setObjectName(text);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::ui(14, QFont::Medium));
     button->setFlat(true);
-    paintButton(*button);
+    button->setPrimary(QColor(m_scheme.primary));
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
         if (!m_closing && action)
             action();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colorscheme.h"
+#include "dialogcard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,8 @@ class QPushButton;
 class QScrollArea;
 
 namespace klb {
+
+class DialogButton;
 
 // A modal dialog drawn inside the window over a scrim. A click on the scrim
 // or Escape dismisses it. Focus stays on its buttons: Tab and Shift+Tab go
@@ -59,18 +62,17 @@ protected:
 
 private:
     void placeCard();
-    void paintButton(QPushButton& button) const;
     int cardHeight(int width) const;
 
     ColorScheme m_scheme;
-    QWidget* m_card;
+    DialogCard* m_card;
     QLabel* m_title;
     QLabel* m_message;
     // The message scrolls inside it when the window is too short for all of it.
     QScrollArea* m_messageArea;
     QString m_messageText;
     QHBoxLayout* m_buttons;
-    QList<QPushButton*> m_buttonList;
+    QList<DialogButton*> m_buttonList;
     QList<QCheckBox*> m_checkBoxes;
     QList<QWidget*> m_fields;
     QPointer<QWidget> m_focusBefore;

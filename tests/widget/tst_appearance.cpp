@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using namespace klb;
@@ -157,9 +158,15 @@ void TestAppearance::openDialogFollows()
     const QPoint inCard(dialog->card()->width() / 2, 10);
     QVERIFY(qGray(pixelAt(*dialog->card(), inCard)) > 200);
 
+    const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    QVERIFY(!buttons.isEmpty());
+
     m_settings->setAppearance(Appearance::dark);
     QCOMPARE(title->palette().color(QPalette::WindowText).rgb(), m_dark.onSurface);
     QVERIFY(qGray(pixelAt(*dialog->card(), inCard)) < 60);
+    // Its buttons too, in the dark scheme's primary colour.
+    for (const QPushButton* button : buttons)
+        QVERIFY2(button->styleSheet().contains(QColor(m_dark.primary).name()), qPrintable(button->text()));
 }
 
 // The charts hold the navigator's scheme, changed in place: redrawn, as are the texts and buttons.
