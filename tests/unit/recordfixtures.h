@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console.h"
+#include "consolecapture.h"
 
 #include <QFile>
 #include <QString>
@@ -115,6 +115,7 @@ struct RecordPlace {
     QString path;
     QString preferences;
     QStringList lines;
+    ConsoleCapture capture;
 
     void make()
     {
@@ -122,12 +123,11 @@ struct RecordPlace {
         data = dir->filePath(QStringLiteral("data"));
         path = data + QStringLiteral("/practice-record.sqlite");
         preferences = data + QStringLiteral("/preferences.json");
-        lines.clear();
-        Console::setSink([this](const QString& line) { lines << line; });
+        capture.into(&lines);
     }
     void remove()
     {
-        Console::setSink({});
+        capture.release();
         dir.reset();
     }
     QString backups() const { return data + QStringLiteral("/backups"); }

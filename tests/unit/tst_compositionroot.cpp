@@ -1,5 +1,5 @@
 #include "compositionroot.h"
-#include "console.h"
+#include "consolecapture.h"
 #include "fakes.h"
 #include "settings.h"
 
@@ -61,14 +61,14 @@ void TestCompositionRoot::autostartFollowsTheSetting()
 void TestCompositionRoot::refusedEntryIsSaid()
 {
     QStringList lines;
-    Console::setSink([&lines](const QString& line) { lines << line; });
+    ConsoleCapture capture(&lines);
     MemorySettingsStore file;
     Settings settings(file);
     FakeAutostart entry;
     entry.refuseWith = QStringLiteral("permission denied");
     CompositionRoot::followAutostart(entry, settings);
     settings.setAutostart(true);
-    Console::setSink({});
+    capture.release();
     QCOMPARE(lines, QStringList{QStringLiteral("autostart: cannot write the login entry: permission denied")});
 }
 

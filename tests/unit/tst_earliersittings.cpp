@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "earliersittings.h"
 
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 using namespace std::chrono_literals;
 
 namespace {
@@ -30,10 +31,9 @@ private slots:
     void init()
     {
         m_dir.emplace();
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
+        m_capture.into(&m_lines);
     }
-    void cleanup() { Console::setSink({}); }
+    void cleanup() { m_capture.release(); }
 
     void writtenReadsBack()
     {
@@ -103,6 +103,7 @@ private:
 
     std::optional<QTemporaryDir> m_dir;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 QTEST_GUILESS_MAIN(TestEarlierSittings)

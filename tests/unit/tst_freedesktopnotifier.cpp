@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "freedesktopnotifier.h"
 #include "privatebus.h"
 
@@ -14,6 +14,7 @@
 #include <optional>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 
 // The notifier against a real notification server, dunst, on a private session bus over a private X
 // server; and on a bus with no server at all.
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_dunst;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 void TestFreedesktopNotifier::initTestCase()
@@ -60,13 +62,12 @@ void TestFreedesktopNotifier::init()
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     m_bus = std::make_unique<PrivateBus>();
     QVERIFY(m_bus->start(m_dir->path(), m_environment));
-    m_lines.clear();
-    Console::setSink([this](const QString& line) { m_lines << line; });
+    m_capture.into(&m_lines);
 }
 
 void TestFreedesktopNotifier::cleanup()
 {
-    Console::setSink({});
+    m_capture.release();
     for (auto* process : {m_dunst.get(), m_xvfb.get()}) {
         if (process) {
             process->kill();

@@ -1,4 +1,5 @@
 #include "console.h"
+#include "consolecapture.h"
 #include "creditdata.h"
 #include "inisettingsstore.h"
 #include "plausiblerect.h"
@@ -61,10 +62,9 @@ private slots:
     {
         m_dir.emplace();
         m_path = m_dir->filePath(QStringLiteral("preferences.json"));
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
+        m_capture.into(&m_lines);
     }
-    void cleanup() { Console::setSink({}); }
+    void cleanup() { m_capture.release(); }
 
     void onlySmallRegularFilesAreRead_data();
     void onlySmallRegularFilesAreRead();
@@ -82,6 +82,7 @@ private:
     std::optional<QTemporaryDir> m_dir;
     QString m_path;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 void TestHostileFiles::onlySmallRegularFilesAreRead_data()

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "inisettingsstore.h"
 #include "settings.h"
 
@@ -12,6 +12,7 @@
 #include <optional>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 
 namespace {
 
@@ -38,10 +39,9 @@ private slots:
     {
         m_dir.emplace();
         m_path = m_dir->filePath(QStringLiteral("koulingban.conf"));
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
+        m_capture.into(&m_lines);
     }
-    void cleanup() { Console::setSink({}); }
+    void cleanup() { m_capture.release(); }
 
     // A drag of the volume slider, fifty steps as fast as the events come: one write or two, not fifty.
     void aDragIsAFewWrites()
@@ -173,6 +173,7 @@ private:
     std::optional<QTemporaryDir> m_dir;
     QString m_path;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 QTEST_GUILESS_MAIN(TestIniSettingsStore)

@@ -1,5 +1,5 @@
 // display/language: the three values, the session's languages for 跟随系统, and a bad value.
-#include "console.h"
+#include "consolecapture.h"
 #include "fakes.h"
 #include "language.h"
 #include "languagesetup.h"
@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 using klb::test::MemorySettingsStore;
 
 Q_DECLARE_METATYPE(std::optional<klb::Language>)
@@ -16,12 +17,8 @@ class TestLanguage final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
-    }
-    void cleanup() { Console::setSink({}); }
+    void init() { m_capture.into(&m_lines); }
+    void cleanup() { m_capture.release(); }
     void resolves_data();
     void resolves();
     void badValueReadsSimplifiedSaidOnce_data();
@@ -29,6 +26,7 @@ private slots:
 
 private:
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 void TestLanguage::resolves_data()

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "pooleduserfiles.h"
 
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 
 Q_DECLARE_METATYPE(klb::ErrorKind)
 
@@ -39,13 +40,13 @@ private slots:
     void init()
     {
         m_dir.emplace();
-        Console::setSink([](const QString&) {});
+        m_capture.drop();
     }
     void cleanup()
     {
         QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_dir.reset();
-        Console::setSink({});
+        m_capture.release();
     }
 
     void read_data()
@@ -213,6 +214,7 @@ private slots:
     }
 
 private:
+    ConsoleCapture m_capture;
     std::optional<QTemporaryDir> m_dir;
 };
 

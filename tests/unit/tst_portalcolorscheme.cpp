@@ -1,7 +1,7 @@
 // PortalColorScheme against the real xdg-desktop-portal on a private session bus, which finds the
 // settings of a test backend (tests/support/portalbackend.cpp) by a .portal file matched to
 // XDG_CURRENT_DESKTOP; and on a bus with no portal at all.
-#include "console.h"
+#include "consolecapture.h"
 #include "portalcolorscheme.h"
 #include "privatebus.h"
 #include "testportal.h"
@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 
 class TestPortalColorScheme final : public QObject {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     PrivateBus m_bus;
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QStringList m_console;
+    ConsoleCapture m_capture;
 };
 
 void TestPortalColorScheme::init()
@@ -49,13 +51,12 @@ void TestPortalColorScheme::init()
     m_env = QProcessEnvironment::systemEnvironment();
     QVERIFY(TestPortal::prepare(m_dir->path(), QStringLiteral("org.freedesktop.impl.portal.Settings"), m_env));
     QVERIFY2(m_bus.start(m_dir->path(), m_env), "cannot start a private bus");
-    m_console.clear();
-    Console::setSink([this](const QString& line) { m_console << line; });
+    m_capture.into(&m_console);
 }
 
 void TestPortalColorScheme::cleanup()
 {
-    Console::setSink({});
+    m_capture.release();
     for (auto& process : m_processes) {
         process->kill();
         process->waitForFinished();

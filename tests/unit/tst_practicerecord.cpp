@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "fakes.h"
 #include "recordstats.h"
 #include "sqliterecord.h"
@@ -81,6 +81,7 @@ private:
     QString m_path;
     FakeClock m_clock;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 void TestPracticeRecord::init()
@@ -88,13 +89,12 @@ void TestPracticeRecord::init()
     m_dir.emplace();
     m_path = m_dir->filePath(QStringLiteral("data/practice-record.sqlite"));
     m_clock = {};
-    m_lines.clear();
-    Console::setSink([this](const QString& line) { m_lines << line; });
+    m_capture.into(&m_lines);
 }
 
 void TestPracticeRecord::cleanup()
 {
-    Console::setSink({});
+    m_capture.release();
     m_dir.reset();
 }
 

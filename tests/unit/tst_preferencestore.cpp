@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "creditdata.h"
 #include "preferencefile.h"
 #include "preferencestore.h"
@@ -84,13 +84,12 @@ private slots:
         m_dir.emplace();
         m_path = m_dir->filePath(QStringLiteral("preferences.json"));
         m_preferences.reopen(PreferenceFile::backend(m_path));
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
+        m_capture.into(&m_lines);
     }
     void cleanup()
     {
         m_preferences.reopen();
-        Console::setSink({});
+        m_capture.release();
     }
 
     void emptyStoreReadsDefaults()
@@ -450,6 +449,7 @@ private:
     std::optional<QTemporaryDir> m_dir;
     QString m_path;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 QTEST_GUILESS_MAIN(TestPreferenceStore)

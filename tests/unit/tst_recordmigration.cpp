@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "fakes.h"
 #include "recordbackup.h"
 #include "recordfixtures.h"
@@ -67,6 +67,7 @@ private:
     QString m_path;
     FakeClock m_clock;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 void TestRecordMigration::init()
@@ -75,13 +76,12 @@ void TestRecordMigration::init()
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("data"))));
     m_path = m_dir->filePath(QStringLiteral("data/practice-record.sqlite"));
     m_clock = {};
-    m_lines.clear();
-    Console::setSink([this](const QString& line) { m_lines << line; });
+    m_capture.into(&m_lines);
 }
 
 void TestRecordMigration::cleanup()
 {
-    Console::setSink({});
+    m_capture.release();
     m_dir.reset();
 }
 

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "fakes.h"
 #include "inisettingsstore.h"
 #include "settings.h"
@@ -12,6 +12,7 @@
 #include <optional>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 
 namespace {
 
@@ -102,10 +103,9 @@ private slots:
     void init()
     {
         m_dir.emplace();
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
+        m_capture.into(&m_lines);
     }
-    void cleanup() { Console::setSink({}); }
+    void cleanup() { m_capture.release(); }
 
     // What the file holds (written by hand), and what the app reads.
     void readsOrDefaults_data()
@@ -290,6 +290,7 @@ private slots:
 private:
     std::optional<QTemporaryDir> m_dir;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "singleinstance.h"
 
 #include <QCoreApplication>
@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 
 namespace {
 
@@ -84,6 +85,7 @@ private:
     QTemporaryDir m_runtime;
     QString m_peer;
     QStringList m_lines;
+    ConsoleCapture m_capture;
     std::vector<std::unique_ptr<QProcess>> m_running;
 };
 
@@ -105,13 +107,12 @@ void TestSingleInstance::initTestCase()
 
 void TestSingleInstance::init()
 {
-    m_lines.clear();
-    Console::setSink([this](const QString& line) { m_lines << line; });
+    m_capture.into(&m_lines);
 }
 
 void TestSingleInstance::cleanup()
 {
-    Console::setSink({});
+    m_capture.release();
     for (const auto& process : m_running) {
         process->kill();
         process->waitForFinished();

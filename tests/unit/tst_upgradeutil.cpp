@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "upgradeutil.h"
 
 #include <QEventLoop>
@@ -174,6 +174,7 @@ private:
     quint16 m_closedPort = 0;
     int m_cases = 0;
     QStringList m_lines;
+    klb::test::ConsoleCapture m_capture;
     bool m_completedInsideCall = false;
 };
 
@@ -252,14 +253,13 @@ void TestUpgradeUtil::initTestCase()
 
 void TestUpgradeUtil::init()
 {
-    m_lines.clear();
     m_tls->requests.clear();
-    klb::Console::setSink([this](const QString& line) { m_lines.append(line); });
+    m_capture.into(&m_lines);
 }
 
 void TestUpgradeUtil::cleanup()
 {
-    klb::Console::setSink({});
+    m_capture.release();
 }
 
 klb::UpgradeUtil::Options TestUpgradeUtil::options(const QByteArray& prefix) const

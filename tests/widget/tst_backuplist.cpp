@@ -1,5 +1,5 @@
 #include "backuplist.h"
-#include "console.h"
+#include "consolecapture.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "homefixture.h"
@@ -71,6 +71,7 @@ private:
     QList<QPushButton*> entries() const { return page()->backups()->entries(); }
     DialogOverlay* choose(int entry);
 
+    ConsoleCapture m_capture;
     FakeMeritStore m_merit;
     FakeRecord m_record;
     FakeBackupShelf m_shelf;
@@ -84,7 +85,7 @@ private:
 
 void TestBackupList::init()
 {
-    Console::setSink([](const QString&) {});
+    m_capture.drop();
     m_merit.entries = {{QStringLiteral("credit"), 7}};
     m_record.kept = {};
     m_record.kept.add(QDate(2026, 12, 16), 9, 5);
@@ -129,7 +130,7 @@ void TestBackupList::cleanup()
 {
     m_nav.reset();
     m_session.reset();
-    Console::setSink({});
+    m_capture.release();
 }
 
 void TestBackupList::openStats()

@@ -1,10 +1,11 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "knockanimation.h"
 #include "woodblockview.h"
 
 #include <QTest>
 
 using namespace klb;
+using klb::test::ConsoleCapture;
 
 namespace {
 // Steps: "r@T" restart at T ms, "h@T" hold at T, "f@T" a frame drawn at T.
@@ -25,12 +26,8 @@ class TestKnockAnimation final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
-    }
-    void cleanup() { Console::setSink({}); }
+    void init() { m_capture.into(&m_lines); }
+    void cleanup() { m_capture.release(); }
 
     void run_data()
     {
@@ -170,6 +167,7 @@ private:
         return -1;
     }
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 QTEST_MAIN(TestKnockAnimation)

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "deskfixture.h"
 #include "fakes.h"
 #include "knockanywhere.h"
@@ -41,13 +41,13 @@ private:
     KnockAnywhereStatus m_status;
     std::unique_ptr<KnockAnywhere> m_knocker;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 void TestKnockAnywhereSettings::init()
 {
     m_shortcut = FakeGlobalShortcut();
-    m_lines.clear();
-    Console::setSink([this](const QString& line) { m_lines << line; });
+    m_capture.into(&m_lines);
     QVERIFY(m_desk.open());
 }
 
@@ -55,7 +55,7 @@ void TestKnockAnywhereSettings::cleanup()
 {
     m_knocker.reset();
     m_desk.close();
-    Console::setSink({});
+    m_capture.release();
 }
 
 void TestKnockAnywhereSettings::offUntilTurnedOn()

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "dialogoverlay.h"
 #include "fakes.h"
 #include "homefixture.h"
@@ -57,6 +57,7 @@ private:
     std::unique_ptr<Navigator> m_nav;
     MyHomePage* m_page = nullptr;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 void TestMyHomePage::init()
@@ -66,8 +67,7 @@ void TestMyHomePage::init()
     m_timers = std::make_unique<TimerBoard>();
     m_record.kept = {};
     m_record.knocks = 0;
-    m_lines.clear();
-    Console::setSink([this](const QString& line) { m_lines << line; });
+    m_capture.into(&m_lines);
 }
 
 void TestMyHomePage::cleanup()
@@ -75,7 +75,7 @@ void TestMyHomePage::cleanup()
     m_nav.reset();
     m_page = nullptr;
     m_store.reset();
-    Console::setSink({});
+    m_capture.release();
 }
 
 void TestMyHomePage::open(const QByteArray& stored)

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "consolecapture.h"
 #include "fakes.h"
 #include "homefixture.h"
 #include "knockanywherestatus.h"
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSlider>
@@ -320,8 +319,7 @@ void TestSettingsPage::badValuesStayAsWritten()
     QFETCH(int, press);
     QFETCH(QString, kept);
     QStringList lines;
-    Console::setSink([&lines](const QString& line) { lines << line; });
-    const auto quiet = qScopeGuard([] { Console::setSink({}); });
+    const ConsoleCapture capture(&lines);
     m_file.entries.insert(key, stored);
     open();
     QCOMPARE(m_file.entries.value(key).toString(), stored);

@@ -1,5 +1,5 @@
 #include "barchartview.h"
-#include "console.h"
+#include "consolecapture.h"
 #include "csvtransfer.h"
 #include "dialogoverlay.h"
 #include "durablefile.h"
@@ -88,6 +88,7 @@ private:
     void open(PracticeRecord& record);
     StatsPage* page() const { return qobject_cast<StatsPage*>(m_nav->currentScreen()); }
 
+    ConsoleCapture m_capture;
     std::optional<QTemporaryDir> m_dir;
     FakeRecord m_record;
     PooledUserFiles m_files;
@@ -108,14 +109,14 @@ void TestStatsPage::init()
     m_record.day = QDate(2026, 12, 16);
     m_record.imported.clear();
     m_record.reason = ErrorKind::none;
-    Console::setSink([](const QString&) {});
+    m_capture.drop();
 }
 
 void TestStatsPage::cleanup()
 {
     m_nav.reset();
     m_preferences.reopen();
-    Console::setSink({});
+    m_capture.release();
 }
 
 void TestStatsPage::open(PracticeRecord& record)

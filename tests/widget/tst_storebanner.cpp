@@ -1,7 +1,7 @@
 // The knock screen under store faults: the banner that says so, found as a
 // widget, driven by an in-memory store and by the real one over a temporary
 // directory.
-#include "console.h"
+#include "consolecapture.h"
 #include "fakes.h"
 #include "homefixture.h"
 #include "myapp.h"
@@ -47,11 +47,7 @@ class TestStoreBanner final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_lines.clear();
-        Console::setSink([this](const QString& line) { m_lines << line; });
-    }
+    void init() { m_capture.into(&m_lines); }
     void cleanup()
     {
         m_nav.reset();
@@ -59,7 +55,7 @@ private slots:
         m_fake.reset();
         m_real.reset();
         m_preferences.reopen();
-        Console::setSink({});
+        m_capture.release();
     }
 
     // Health as the store reports it, then what the user does; the banner
@@ -274,6 +270,7 @@ private:
     std::unique_ptr<Navigator> m_nav;
     MyHomePage* m_page = nullptr;
     QStringList m_lines;
+    ConsoleCapture m_capture;
 };
 
 QTEST_MAIN(TestStoreBanner)
