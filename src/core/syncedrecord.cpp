@@ -32,6 +32,7 @@ SyncedRecord::SyncedRecord(PracticeRecord& local, SyncedCounts& synced, QObject*
     });
     connect(&m_local, &PracticeRecord::healthChanged, this, &PracticeRecord::healthChanged);
     connect(&m_local, &PracticeRecord::practicesRead, this, [this] {
+        keepHere();
         m_said = practices();
         emit practicesRead();
     });
@@ -57,11 +58,50 @@ void SyncedRecord::foldersPractices()
                 m_synced.rename(p.id, p.name);
         }
     }
+    keepHere();
     std::vector<Practice> now = practices();
     if (sameList(now, m_said))
         return;
     m_said = std::move(now);
     emit practicesRead();
+}
+
+// A practice made elsewhere, a rename or a removal from the folder goes into this computer's list too, before
+// the book hears of it: the knocks made here then raise its merit in the record, and with the folder gone the
+// practice stays with them. Written to the record underneath only, so nothing of it goes back to the folder.
+void SyncedRecord::keepHere()
+{
+    const std::vector<SyncedCounts::Seen> seen = m_synced.practices();
+    const std::vector<Practice> before = m_local.practices();
+    if (seen.empty() || before.empty())
+        return;
+    auto seenAs = [&seen](const QString& id) {
+        return std::find_if(seen.begin(), seen.end(), [&id](const auto& s) { return s.id == id; });
+    };
+    std::vector<Practice> list;
+    std::vector<QString> gone;
+    for (Practice p : before) {
+        const auto it = seenAs(m_synced.standing(p.id));
+        if (it != seen.end() && it->deleted && p.id != Practice::firstId) {
+            gone.push_back(p.id);
+            continue;
+        }
+        if (it != seen.end() && !it->name.isEmpty())
+            p.name = it->name;
+        list.push_back(p);
+    }
+    for (const SyncedCounts::Seen& s : seen) {
+        // One of a name this computer has already is the same practice, which the folder joins to it.
+        const bool known = std::any_of(list.begin(), list.end(), [&](const Practice& p) {
+            return m_synced.standing(p.id) == s.id || p.name == s.name;
+        });
+        if (!s.deleted && !s.name.isEmpty() && !known && int(list.size()) < Practice::maxCount)
+            list.push_back(Practice{s.id, s.name});
+    }
+    if (!sameList(list, before))
+        m_local.setPractices(list);
+    for (const QString& id : gone)
+        m_local.removePractice(id);
 }
 
 void SyncedRecord::addKnock(const QString& practiceId)

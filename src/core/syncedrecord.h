@@ -47,6 +47,8 @@ public:
 
 private:
     void foldersPractices();
+    // What the folder did to the list lands in this computer's record as if done here.
+    void keepHere();
 
     PracticeRecord& m_local;
     SyncedCounts& m_synced;
