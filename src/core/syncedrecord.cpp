@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace klb {
 
@@ -141,6 +142,13 @@ void SyncedRecord::changeMeritOf(const QString& practiceId, qint64 by)
 
 const RecordTally& SyncedRecord::tally() const
 {
+    // Nothing from elsewhere (sync off, or nothing knocked there): this computer's own, not a copy of
+    // ten years of days.
+    if (m_synced.elsewhere().isEmpty()) {
+        m_tally = {};
+        m_stale = true;
+        return m_local.tally();
+    }
     if (m_stale) {
         m_tally = m_local.tally();
         m_tally.add(m_synced.elsewhere());
@@ -155,7 +163,10 @@ const RecordTally& SyncedRecord::tallyOf(const QString& practiceId) const
     if (it == m_tallies.end()) {
         // This computer's rows of every id the practice stands for, and what the others knocked of it.
         RecordTally sum = m_synced.elsewhereOf(practiceId);
-        for (const QString& id : m_synced.membersOf(m_synced.standing(practiceId)))
+        const std::vector<QString> members = m_synced.membersOf(m_synced.standing(practiceId));
+        if (sum.isEmpty() && members.size() == 1)
+            return m_local.tallyOf(members.front());
+        for (const QString& id : members)
             sum.add(m_local.tallyOf(id));
         it = m_tallies.emplace(practiceId, std::move(sum)).first;
     }
