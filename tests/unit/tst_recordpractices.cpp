@@ -47,6 +47,8 @@ private slots:
     void eachPracticeKeepsItsOwn();
     void listAndMeritsSetBeforeTheRead();
     void removalTakesItsRowsAfterTheBackup();
+    void sumOfOneAndOfSeveral_data();
+    void sumOfOneAndOfSeveral();
     void importIntoOnePractice();
     void restoreOfAnOlderBackupUpgrades_data();
     void restoreOfAnOlderBackupUpgrades();
@@ -168,6 +170,46 @@ void TestRecordPractices::removalTakesItsRowsAfterTheBackup()
     QCOMPARE(queryFile(backup, "SELECT sum(count) FROM knocks WHERE practice = '6c1f0a52-2f7e-4c38-9d63-2b1e1a4c0d11'"),
              4);
     QCOMPARE(queryFile(backup, "SELECT merit FROM practices WHERE name = '念佛'"), 4);
+}
+
+void TestRecordPractices::sumOfOneAndOfSeveral_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("the file's practice knocked before the read") << nianfo;
+    QTest::newRow("another knocked before the read") << Practice::firstId;
+}
+
+// With one practice its tally is the sum; a second one, before the read or after, counts in it, and
+// once removed the sum is the first one's again.
+void TestRecordPractices::sumOfOneAndOfSeveral()
+{
+    QFETCH(QString, before);
+    {
+        auto record = open();
+        record->setPractices(twoPractices());
+        for (int i = 0; i < 5; ++i)
+            record->addKnock(nianfo);
+        record->flush();
+    }
+    SqliteRecord record(m_place.path, m_clock);
+    record.addKnock(before);
+    record.start();
+    QTRY_VERIFY(record.isLoaded());
+    const QDate today = m_clock.at.date();
+    QCOMPARE(record.tally().on(today), 6);
+    QCOMPARE(record.tallyOf(nianfo).total(), before == nianfo ? 6 : 5);
+    record.addKnock(nianfo);
+    record.addKnock();
+    QCOMPARE(record.tally().total(), 8);
+    QCOMPARE(record.tally().hours[9], 8);
+    record.removePractice(nianfo);
+    const qint64 first = before == nianfo ? 1 : 2;
+    QCOMPARE(record.tally().total(), first);
+    record.addKnock();
+    QCOMPARE(record.tally().on(today), first + 1);
+    QCOMPARE(record.tally().hours[9], first + 1);
+    QCOMPARE(record.tallyOf(Practice::firstId).total(), first + 1);
+    record.flush();
 }
 
 void TestRecordPractices::importIntoOnePractice()

@@ -37,7 +37,7 @@ QDate BackupCut::before(const QString& path, QDate today, QString* reason)
     // deletes scan whole tables (day is not the key's first column): a small page cache, as the record's.
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) == SQLITE_OK &&
-        run(db, "PRAGMA journal_mode = OFF", {}, reason) && run(db, "PRAGMA cache_size = -256", {}, reason) &&
+        run(db, "PRAGMA journal_mode = OFF", {}, reason) && run(db, "PRAGMA cache_size = -64", {}, reason) &&
         run(db, "DELETE FROM knocks WHERE day >= ?1", day, reason) &&
         run(db, "DELETE FROM days WHERE day >= ?1", day, reason) &&
         run(db, "DELETE FROM sittings WHERE start >= CAST(?1 AS INTEGER)", start, reason)) {

@@ -54,7 +54,7 @@ struct RecordBatch final {
 // What a record holds, as read.
 struct RecordContents final {
     std::map<QString, RecordTally> tallies;
-    // Their sum, worked out where they are read (off the UI thread).
+    // Their sum, worked out where they are read (off the UI thread); empty when there is only one.
     RecordTally all;
     // In their order; empty in a file that has no list.
     std::vector<Practice> practices;

@@ -78,10 +78,11 @@ bool RecordDatabase::openChecked(QString* reason)
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
         return failed(reason);
     sqlite3_extended_result_codes(m_db, 1);
-    // A small page cache: the whole record is read once, then only appended to.
+    // A small page cache: the whole record is read once, in key order, then only appended to (a few
+    // pages a write). Pages it once held stay in the process, so a larger one is memory for good.
     QString ignored;
     ErrorKind ignoredKind = ErrorKind::none;
-    SqliteCall::exec(m_db, "PRAGMA cache_size=-256", &ignored, &ignoredKind);
+    SqliteCall::exec(m_db, "PRAGMA cache_size=-64", &ignored, &ignoredKind);
     const qint64 version = SqliteCall::single(m_db, "PRAGMA user_version", reason, &m_kind);
     if (version < 0)
         return failed(reason);

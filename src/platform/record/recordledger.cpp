@@ -17,10 +17,28 @@ qint64 RecordLedger::meritOf(const QString& practiceId) const
     return it == m_merits.end() ? 0 : it->second;
 }
 
+RecordTally& RecordLedger::tallyOf(const QString& practiceId)
+{
+    const auto [it, made] = m_tallies.try_emplace(practiceId);
+    if (made && m_tallies.size() == 2)
+        sumAgain();
+    return it->second;
+}
+
+void RecordLedger::sumAgain()
+{
+    m_all = {};
+    if (m_tallies.size() < 2)
+        return;
+    for (const auto& [id, tally] : m_tallies)
+        m_all.add(tally);
+}
+
 void RecordLedger::knock(const QString& practiceId, QDate day, int hour, qint64 count)
 {
-    m_all.add(day, hour, count);
-    m_tallies[practiceId].add(day, hour, count);
+    tallyOf(practiceId).add(day, hour, count);
+    if (m_tallies.size() > 1)
+        m_all.add(day, hour, count);
     if (m_restoring)
         m_sinceRestore[practiceId].add(day, hour, count);
     if (practiceId != Practice::firstId)
@@ -48,6 +66,8 @@ void RecordLedger::remove(const QString& practiceId)
     if (const auto it = m_tallies.find(practiceId); it != m_tallies.end()) {
         m_all.subtract(it->second);
         m_tallies.erase(it);
+        if (m_tallies.size() < 2)
+            m_all = {};
     }
     m_merits.erase(practiceId);
     m_meritsUnread.erase(practiceId);
@@ -59,14 +79,15 @@ void RecordLedger::remove(const QString& practiceId)
 qint64 RecordLedger::importDays(const std::map<QDate, qint64>& days, const QString& practiceId, RecordBatch* batch)
 {
     qint64 total = 0;
-    RecordTally& tally = m_tallies[practiceId];
+    RecordTally& tally = tallyOf(practiceId);
     for (const auto& [day, knocks] : days) {
         const qint64 more = knocks - tally.on(day);
         if (more <= 0)
             continue;
         batch->knocks[{practiceId, day, -1}] = more;
         tally.add(day, -1, more);
-        m_all.add(day, -1, more);
+        if (m_tallies.size() > 1)
+            m_all.add(day, -1, more);
         total += more;
     }
     return total;
@@ -81,13 +102,13 @@ void RecordLedger::clear()
 
 void RecordLedger::read(RecordContents&& contents, bool cleared)
 {
-    if (!cleared && m_all.isEmpty()) {
+    if (!cleared && m_tallies.empty()) {
         m_tallies = std::move(contents.tallies);
         m_all = std::move(contents.all);
     } else if (!cleared) {
         for (const auto& [id, tally] : contents.tallies)
             m_tallies[id].add(tally);
-        m_all.add(contents.all);
+        sumAgain();
     }
     m_sittings = std::move(contents.sittings);
     std::map<QString, qint64> merits = std::move(contents.merits);
@@ -109,9 +130,10 @@ void RecordLedger::restored(RecordContents&& contents)
 {
     m_tallies = std::move(contents.tallies);
     m_all = std::move(contents.all);
-    for (const auto& [id, tally] : m_sinceRestore) {
-        m_tallies[id].add(tally);
-        m_all.add(tally);
+    if (!m_sinceRestore.empty()) {
+        for (const auto& [id, tally] : m_sinceRestore)
+            m_tallies[id].add(tally);
+        sumAgain();
     }
     m_merits = std::move(contents.merits);
     apply(m_merits, m_meritsSinceRestore);

@@ -12,7 +12,8 @@ namespace klb {
 // restore was under way, to go on top of what is read then. UI thread only.
 class RecordLedger final {
 public:
-    const RecordTally& all() const { return m_all; }
+    // With one practice in the record its tally is the sum: kept once, not twice.
+    const RecordTally& all() const { return m_tallies.size() == 1 ? m_tallies.begin()->second : m_all; }
     const RecordTally& of(const QString& practiceId) const;
     qint64 meritOf(const QString& practiceId) const;
     const std::vector<Practice>& practices() const { return m_practices; }
@@ -43,6 +44,9 @@ public:
     void endRestore();
 
 private:
+    // The practice's tally, made when new: the sum is kept apart from the second one on.
+    RecordTally& tallyOf(const QString& practiceId);
+    void sumAgain();
     static void merge(std::map<QString, RecordBatch::Merit>& into, const QString& practiceId,
                       RecordBatch::Merit change);
     static void apply(std::map<QString, qint64>& merits, const std::map<QString, RecordBatch::Merit>& changes);
@@ -50,6 +54,7 @@ private:
     bool m_loaded = false;
     bool m_restoring = false;
     std::map<QString, RecordTally> m_tallies;
+    // Their sum while there are two or more; empty otherwise.
     RecordTally m_all;
     std::vector<Practice> m_practices;
     // The list was set before the read came: the read one is older.

@@ -261,8 +261,11 @@ bool RecordRows::read(sqlite3* db, RecordContents* contents)
         !readKnocks(db, "SELECT practice, day, count FROM days", false, contents) || !readPractices(db, contents) ||
         !readSittings(db, contents))
         return false;
-    for (const auto& [id, tally] : contents->tallies)
-        contents->all.add(tally);
+    // One practice's tally is the sum itself (RecordLedger::all).
+    if (contents->tallies.size() > 1) {
+        for (const auto& [id, tally] : contents->tallies)
+            contents->all.add(tally);
+    }
     return true;
 }
 
