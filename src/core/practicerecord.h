@@ -45,6 +45,16 @@ public:
     virtual void setPractices(const std::vector<Practice>& practices) { Q_UNUSED(practices) }
     // Its rows and merit go, after the day's backup where backups are kept.
     virtual void removePractice(const QString& practiceId) { Q_UNUSED(practiceId) }
+    // Two practices found to be one: from's knocks and sittings become into's, its merit is added to
+    // into's, and into takes its place in the list unless it has one; all in one write. Nothing moves
+    // when either is 功德 (its merit is the merit store's), or while the record is not read or is
+    // being restored (false then).
+    virtual bool joinPractice(const QString& from, const QString& into)
+    {
+        Q_UNUSED(from)
+        Q_UNUSED(into)
+        return false;
+    }
     // The merit of any practice but 功德 (whose merit the merit store keeps): what was read, plus
     // this run's knocks and resets.
     virtual qint64 meritOf(const QString& practiceId) const

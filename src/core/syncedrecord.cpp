@@ -73,9 +73,15 @@ void SyncedRecord::foldersPractices()
 void SyncedRecord::keepHere()
 {
     const std::vector<SyncedCounts::Seen> seen = m_synced.practices();
-    const std::vector<Practice> before = m_local.practices();
-    if (seen.empty() || before.empty())
+    if (seen.empty() || m_local.practices().empty())
         return;
+    // A practice of this computer that the folder joined to an older one of the same name moves into it here,
+    // knocks, sittings and merit, so that nothing of it hangs on an id no longer used.
+    for (const Practice& p : m_local.practices()) {
+        if (const QString into = m_synced.standing(p.id); into != p.id)
+            m_local.joinPractice(p.id, into);
+    }
+    const std::vector<Practice> before = m_local.practices();
     auto seenAs = [&seen](const QString& id) {
         return std::find_if(seen.begin(), seen.end(), [&id](const auto& s) { return s.id == id; });
     };

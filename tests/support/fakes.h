@@ -289,6 +289,27 @@ public:
         merit.erase(practiceId);
         emit changed();
     }
+    bool joinPractice(const QString& from, const QString& into) override
+    {
+        if (!loaded || from == into || from == Practice::firstId || into == Practice::firstId)
+            return false;
+        others[into].add(others[from]);
+        others.erase(from);
+        merit[into] += merit[from];
+        merit.erase(from);
+        const bool hasInto = std::any_of(list.begin(), list.end(), [&](const Practice& p) { return p.id == into; });
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->id == from) {
+                if (hasInto)
+                    list.erase(it);
+                else
+                    it->id = into;
+                break;
+            }
+        }
+        emit changed();
+        return true;
+    }
     qint64 meritOf(const QString& practiceId) const override
     {
         const auto it = merit.find(practiceId);

@@ -1,5 +1,6 @@
 // Opens the record at argv[1] and, once it is read, changes its practices as argv[2] says:
-// "open" (nothing: the upgrade of an older file is the change), "rename ID NAME", "remove ID".
+// "open" (nothing: the upgrade of an older file is the change), "rename ID NAME", "remove ID",
+// "join FROM INTO".
 // Prints "done" when written. The kill tests hold it at a fault point inside the transaction
 // (KOULINGBAN_TEST_HOLD_AT) and kill it there.
 #include "sqliterecord.h"
@@ -34,6 +35,8 @@ int main(int argc, char* argv[])
             record.setPractices(practices);
         } else if (verb == u"remove" && args.size() == 4) {
             record.removePractice(args[3]);
+        } else if (verb == u"join" && args.size() == 5) {
+            record.joinPractice(args[3], args[4]);
         }
         record.flush();
         std::printf("done\n");

@@ -15,6 +15,7 @@ using namespace klb::test;
 namespace {
 
 const QString nianfo = QStringLiteral("6c1f0a52-2f7e-4c38-9d63-2b1e1a4c0d11");
+const QString olderId = QStringLiteral("older-id");
 
 std::vector<Practice> twoPractices(const QString& second = QStringLiteral("念佛"))
 {
@@ -50,6 +51,8 @@ private slots:
     void sumOfOneAndOfSeveral_data();
     void sumOfOneAndOfSeveral();
     void importIntoOnePractice();
+    void joinMovesEverythingOnce_data();
+    void joinMovesEverythingOnce();
     void restoreOfAnOlderBackupUpgrades_data();
     void restoreOfAnOlderBackupUpgrades();
     void killedInTheMiddle_data();
@@ -230,6 +233,72 @@ void TestRecordPractices::importIntoOnePractice()
     QCOMPARE(queryFile(m_place.path, "SELECT sum(count) FROM days WHERE practice = 'gongde'", true), 14);
 }
 
+void TestRecordPractices::joinMovesEverythingOnce_data()
+{
+    QTest::addColumn<bool>("intoListed"); // the older id already has a row, 2 knocks and merit 2
+    QTest::addColumn<QString>("into");
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<qint64>("knocks"); // today's under into, with the record read again
+    QTest::addColumn<qint64>("merit");
+    QTest::newRow("into one not listed here") << false << olderId << true << qint64(3) << qint64(3);
+    QTest::newRow("into one listed here") << true << olderId << true << qint64(5) << qint64(5);
+    // 功德's merit is the merit store's: nothing moves.
+    QTest::newRow("into 功德") << false << Practice::firstId << false << qint64(0) << qint64(0);
+}
+
+void TestRecordPractices::joinMovesEverythingOnce()
+{
+    QFETCH(bool, intoListed);
+    QFETCH(QString, into);
+    QFETCH(bool, joined);
+    QFETCH(qint64, knocks);
+    QFETCH(qint64, merit);
+    const QDate today = m_clock.at.date();
+    {
+        auto record = open();
+        std::vector<Practice> list = twoPractices();
+        if (intoListed)
+            list.push_back(Practice{olderId, QStringLiteral("念佛")});
+        record->setPractices(list);
+        for (int i = 0; i < 3; ++i)
+            record->addKnock(nianfo);
+        for (int i = 0; intoListed && i < 2; ++i)
+            record->addKnock(olderId);
+        record->keepSitting(SittingSummary{m_clock.now(), std::chrono::seconds(60), 3, nianfo});
+        // The knocks and sitting under the old id still waiting to be written go with the rest.
+        QCOMPARE(record->joinPractice(nianfo, into), joined);
+        if (joined) {
+            QCOMPARE(record->tallyOf(into).on(today), knocks);
+            QCOMPARE(record->meritOf(into), merit);
+        }
+        record->flush();
+    }
+    auto record = open();
+    const std::vector<Practice> list = record->practices();
+    const auto moved = std::find_if(list.begin(), list.end(), [](const Practice& p) { return p.id == olderId; });
+    const bool oldThere = std::any_of(list.begin(), list.end(), [](const Practice& p) { return p.id == nianfo; });
+    QCOMPARE(oldThere, !joined);
+    QCOMPARE(moved != list.end(), joined || intoListed);
+    if (moved != list.end())
+        QCOMPARE(moved->name, QStringLiteral("念佛"));
+    // One row for the two once joined, in 念佛's place when the older had none.
+    QCOMPARE(list.size(), size_t(2 + (intoListed && !joined ? 1 : 0)));
+    if (joined && !intoListed)
+        QCOMPARE(list[1].id, olderId);
+    if (joined) {
+        QCOMPARE(record->tallyOf(into).on(today), knocks);
+        QCOMPARE(record->tallyOf(into).hours[9], knocks);
+        QCOMPARE(record->meritOf(into), merit);
+        QCOMPARE(record->tallyOf(nianfo).total(), 0);
+        QCOMPARE(record->sittingsRead().size(), 1);
+        QCOMPARE(record->sittingsRead().front().practiceId, into);
+    } else {
+        QCOMPARE(record->tallyOf(nianfo).on(today), 3);
+        QCOMPARE(record->meritOf(nianfo), 3);
+    }
+    QCOMPARE(record->tally().total(), 3 + (intoListed ? 2 : 0));
+}
+
 void TestRecordPractices::restoreOfAnOlderBackupUpgrades_data()
 {
     QTest::addColumn<int>("version");
@@ -322,6 +391,13 @@ void TestRecordPractices::killedInTheMiddle_data()
                                << QByteArray("SELECT count(*) * 1000 + (SELECT coalesce(sum(count), 0) FROM knocks"
                                              " WHERE practice <> 'gongde') FROM practices")
                                << qint64(2007) << qint64(1000);
+    // Whether 念佛's row is there, and the knocks and merit under the id it joined.
+    QTest::newRow("a join") << 0 << QStringList{"join", nianfo, olderId} << "record-write"
+                            << QByteArray("SELECT (SELECT count(*) FROM practices WHERE id = '" + nianfo.toUtf8() +
+                                          "') * 1000000 + (SELECT coalesce(sum(count), 0) FROM knocks WHERE practice"
+                                          " = 'older-id') * 1000 + (SELECT coalesce(sum(merit), 0) FROM practices"
+                                          " WHERE id = 'older-id')")
+                            << qint64(1000000) << qint64(7007);
 }
 
 void TestRecordPractices::killedInTheMiddle()

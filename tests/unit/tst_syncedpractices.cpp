@@ -86,6 +86,51 @@ private slots:
         QCOMPARE(record->tallyOf(nianfo).on(m_clock.at.date()), knocksHere);
     }
 
+    // Made here as b before the computers met, and found by the folder to be the older a0 of the same name:
+    // b's knocks and merit move to a0 here, and nothing of them is lost with the folder gone.
+    void joinedToTheOlder()
+    {
+        const QString b = QStringLiteral("b-made-here");
+        {
+            auto record = open();
+            record->setPractices(
+                {Practice{Practice::firstId, Practice::firstName}, Practice{b, QStringLiteral("念佛")}});
+            for (int i = 0; i < 3; ++i)
+                record->addKnock(b);
+            record->flush();
+        }
+        MemorySettingsStore file;
+        Settings settings(file);
+        FakeSyncedCounts synced;
+        {
+            auto record = open();
+            SyncedRecord syncedRecord(*record, synced);
+            PracticeBook book;
+            PracticeKeeper keeper(book, syncedRecord, settings);
+            QCOMPARE(book.count(), 2);
+            synced.folder = {{Practice::firstId, Practice::firstName, false},
+                             {nianfo, QStringLiteral("念佛"), false},
+                             {b, QStringLiteral("念佛"), false}};
+            synced.standsFor[b] = nianfo;
+            synced.announce();
+            QCOMPARE(book.count(), 2);
+            QVERIFY(book.find(nianfo) != nullptr);
+            // The book's next write of its list.
+            syncedRecord.setPractices(syncedRecord.practices());
+            record->flush();
+        }
+        auto record = open();
+        PracticeBook book;
+        PracticeKeeper keeper(book, *record, settings);
+        QCOMPARE(book.count(), 2);
+        QVERIFY(book.find(b) == nullptr);
+        QVERIFY(book.find(nianfo) != nullptr);
+        QCOMPARE(book.find(nianfo)->name, QStringLiteral("念佛"));
+        QCOMPARE(record->meritOf(nianfo), 3);
+        QCOMPARE(record->tallyOf(nianfo).on(m_clock.at.date()), 3);
+        QCOMPARE(record->tally().total(), 3);
+    }
+
 private:
     std::unique_ptr<SqliteRecord> open()
     {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace klb {
@@ -38,6 +39,15 @@ struct RecordBatch final {
     std::optional<std::vector<Practice>> practices;
     // Practices whose rows and merit go.
     std::set<QString> removed;
+    // Practices joined into another, in their order, after all else: rows, sittings and merit
+    // of the first move to the second, and its place in the list if the second has none.
+    struct Join {
+        QString from;
+        QString into;
+        // false once the second's merit was reset after the join: the first's merit goes with it.
+        bool merit = true;
+    };
+    std::vector<Join> joined;
     // Every practice's knocks go (not the list, not the merits, not the sittings).
     bool clear = false;
     // Sittings ended, oldest first, each kept ahead of those before it.

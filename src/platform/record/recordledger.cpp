@@ -76,6 +76,35 @@ void RecordLedger::remove(const QString& practiceId)
     std::erase_if(m_practices, [&](const Practice& p) { return p.id == practiceId; });
 }
 
+void RecordLedger::join(const QString& from, const QString& into)
+{
+    if (const auto it = m_tallies.find(from); it != m_tallies.end()) {
+        m_tallies[into].add(it->second);
+        m_tallies.erase(from);
+    }
+    if (const auto it = m_merits.find(from); it != m_merits.end()) {
+        const qint64 merit = it->second;
+        m_merits.erase(it);
+        changeMerit(into, {false, merit});
+    }
+    for (SittingSummary& sitting : m_sittings) {
+        if (sitting.practiceId == from)
+            sitting.practiceId = into;
+    }
+    const bool hasInto =
+        std::any_of(m_practices.begin(), m_practices.end(), [&](const Practice& p) { return p.id == into; });
+    for (auto it = m_practices.begin(); it != m_practices.end(); ++it) {
+        if (it->id != from)
+            continue;
+        if (hasInto) {
+            m_practices.erase(it);
+        } else {
+            it->id = into;
+        }
+        break;
+    }
+}
+
 qint64 RecordLedger::importDays(const std::map<QDate, qint64>& days, const QString& practiceId, RecordBatch* batch)
 {
     qint64 total = 0;

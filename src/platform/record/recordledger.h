@@ -31,6 +31,8 @@ public:
     void changeMerit(const QString& practiceId, RecordBatch::Merit change);
     void setPractices(const std::vector<Practice>& practices);
     void remove(const QString& practiceId);
+    // After the file is read and with no restore under way only.
+    void join(const QString& from, const QString& into);
     // Each day the larger of its count and the given one: what grew goes into batch; the knocks added.
     qint64 importDays(const std::map<QDate, qint64>& days, const QString& practiceId, RecordBatch* batch);
     void clear();

@@ -142,8 +142,9 @@ bool writeKnocks(sqlite3* db, const RecordBatch::Knocks& knocks)
     return true;
 }
 
-// Practices not in the list leave the table (their rows go only when removed).
-bool writeList(sqlite3* db, const std::vector<Practice>& practices)
+// Practices not in the list leave the table (their rows go only when removed); one being joined into
+// another keeps its row until its merit has moved.
+bool writeList(sqlite3* db, const std::vector<Practice>& practices, const std::vector<RecordBatch::Join>& joined)
 {
     const Statement upsert = prepare(
         db, "INSERT INTO practices (id, name, position, round_size, goal, merit) VALUES (?1, ?2, ?3, ?4, ?5,"
@@ -158,6 +159,14 @@ bool writeList(sqlite3* db, const std::vector<Practice>& practices)
         sqlite3_bind_int(upsert.get(), 4, practices[i].roundSize);
         sqlite3_bind_int(upsert.get(), 5, practices[i].dailyGoal);
         if (!run(upsert.get()))
+            return false;
+    }
+    const Statement keep = prepare(db, "UPDATE practices SET position = 2147483647 WHERE id = ?1 AND position < 0");
+    if (!keep)
+        return false;
+    for (const RecordBatch::Join& join : joined) {
+        bindText(keep.get(), 1, join.from);
+        if (!run(keep.get()))
             return false;
     }
     return sqlite3_exec(db, "DELETE FROM practices WHERE position < 0", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -189,6 +198,38 @@ bool remove(sqlite3* db, const QString& id)
         if (!stmt)
             return false;
         bindText(stmt.get(), 1, id);
+        if (!run(stmt.get()))
+            return false;
+    }
+    return true;
+}
+
+// The first's rows and sittings relabelled the second's, its merit added to the second's, its row gone.
+bool join(sqlite3* db, const RecordBatch::Join& join)
+{
+    const char* const steps[] = {
+        "INSERT INTO practices (id, name, position, round_size, goal, merit) SELECT ?2, name, position,"
+        " round_size, goal, 0 FROM practices WHERE id = ?1 ON CONFLICT (id) DO NOTHING",
+        "UPDATE practices SET merit = coalesce(merit, 0) + ?3 * coalesce((SELECT merit FROM practices"
+        " WHERE id = ?1), 0) WHERE id = ?2",
+        "INSERT INTO knocks (practice, day, hour, count) SELECT ?2, day, hour, count FROM knocks WHERE practice = ?1"
+        " ON CONFLICT (practice, day, hour) DO UPDATE SET count = count + excluded.count",
+        "INSERT INTO days (practice, day, count) SELECT ?2, day, count FROM days WHERE practice = ?1"
+        " ON CONFLICT (practice, day) DO UPDATE SET count = count + excluded.count",
+        "UPDATE sittings SET practice = ?2 WHERE practice = ?1",
+        "DELETE FROM knocks WHERE practice = ?1",
+        "DELETE FROM days WHERE practice = ?1",
+        "DELETE FROM practices WHERE id = ?1",
+    };
+    for (const char* sql : steps) {
+        const Statement stmt = prepare(db, sql);
+        if (!stmt)
+            return false;
+        bindText(stmt.get(), 1, join.from);
+        if (sqlite3_bind_parameter_count(stmt.get()) >= 2)
+            bindText(stmt.get(), 2, join.into);
+        if (sqlite3_bind_parameter_count(stmt.get()) >= 3)
+            sqlite3_bind_int(stmt.get(), 3, join.merit ? 1 : 0);
         if (!run(stmt.get()))
             return false;
     }
@@ -278,8 +319,12 @@ bool RecordRows::write(sqlite3* db, const RecordBatch& batch)
             return false;
     }
     // The list before the merits: a practice added and knocked in one batch has its row first.
-    return (!batch.practices || writeList(db, *batch.practices)) && writeKnocks(db, batch.knocks) &&
-           writeMerits(db, batch.merits) && keepSittings(db, batch.sittings);
+    if (!(!batch.practices || writeList(db, *batch.practices, batch.joined)) || !writeKnocks(db, batch.knocks) ||
+        !writeMerits(db, batch.merits) || !keepSittings(db, batch.sittings))
+        return false;
+    // Last: what this batch wrote of the first practice moves with the rest.
+    return std::all_of(batch.joined.begin(), batch.joined.end(),
+                       [db](const RecordBatch::Join& step) { return join(db, step); });
 }
 
 } // namespace klb

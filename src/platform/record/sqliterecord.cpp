@@ -168,6 +168,21 @@ void SqliteRecord::removePractice(const QString& practiceId)
     emit changed();
 }
 
+bool SqliteRecord::joinPractice(const QString& from, const QString& into)
+{
+    if (!m_loaded || m_restoring || m_health == StoreHealth::cannotRead || from == into || from == Practice::firstId ||
+        into == Practice::firstId)
+        return false;
+    m_ledger.join(from, into);
+    if (m_lastKnock && std::get<0>(*m_lastKnock) == from)
+        std::get<0>(*m_lastKnock) = into;
+    RecordBatch batch;
+    batch.joined.push_back({from, into});
+    m_writer->add(std::move(batch));
+    emit changed();
+    return true;
+}
+
 void SqliteRecord::resetMeritOf(const QString& practiceId)
 {
     if (practiceId == Practice::firstId)

@@ -50,6 +50,7 @@ public:
     std::vector<Practice> practices() const override { return m_ledger.practices(); }
     void setPractices(const std::vector<Practice>& practices) override;
     void removePractice(const QString& practiceId) override;
+    bool joinPractice(const QString& from, const QString& into) override;
     qint64 meritOf(const QString& practiceId) const override { return m_ledger.meritOf(practiceId); }
     void resetMeritOf(const QString& practiceId) override;
     void changeMeritOf(const QString& practiceId, qint64 by) override;
