@@ -2,7 +2,7 @@
 
 #include "audiothread.h"
 #include "console.h"
-#include "enginesoundplayer.h"
+#include "engineplayer.h"
 #include "loopkeeper.h"
 #include "mailbox.h"
 #include "soundsession.h"
@@ -47,7 +47,7 @@ AudioEngine::~AudioEngine()
 
 std::unique_ptr<SoundPlayer> AudioEngine::createPlayer()
 {
-    return std::make_unique<EngineSoundPlayer>(*this);
+    return std::make_unique<EnginePlayer<AudioEngine>>(*this);
 }
 
 void AudioEngine::warmUp()

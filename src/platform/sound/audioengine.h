@@ -11,6 +11,8 @@
 namespace klb {
 
 class Mailbox;
+template <class Engine>
+class EnginePlayer;
 
 class AudioThread;
 class LoopKeeper;
@@ -38,7 +40,7 @@ public:
     bool isIdle() const;
 
 private:
-    friend class EngineSoundPlayer;
+    friend class EnginePlayer<AudioEngine>;
 
     // From the players.
     void prepare(const QString& assetName, bool looping);

@@ -1,11 +1,11 @@
 #include "pwengine.h"
 
 #include "console.h"
+#include "engineplayer.h"
 #include "mailbox.h"
 #include "pcmresample.h"
 #include "pwconnection.h"
 #include "pwmixer.h"
-#include "pwsoundplayer.h"
 #include "sounddecoder.h"
 
 #include <QFile>
@@ -107,7 +107,7 @@ PwEngine::~PwEngine()
 
 std::unique_ptr<SoundPlayer> PwEngine::createPlayer()
 {
-    return std::make_unique<PwSoundPlayer>(*this);
+    return std::make_unique<EnginePlayer<PwEngine>>(*this);
 }
 
 void PwEngine::warmUp()
@@ -159,7 +159,7 @@ quint64 PwEngine::loopFramesWritten() const
     return m_mixer->loopFramesWritten();
 }
 
-void PwEngine::prepare(const QString& assetName)
+void PwEngine::prepare(const QString& assetName, bool /*looping*/)
 {
     if (!assetName.isEmpty())
         sound(assetName);

@@ -14,6 +14,8 @@
 namespace klb {
 
 class Mailbox;
+template <class Engine>
+class EnginePlayer;
 class PwConnection;
 class PwMixer;
 struct DecodedSound;
@@ -43,10 +45,11 @@ public:
     quint32 cycleFrames() const;
 
 private:
-    friend class PwSoundPlayer;
+    friend class EnginePlayer<PwEngine>;
 
     // From the players.
-    void prepare(const QString& assetName);
+    // Every sound is decoded whole, looping or not.
+    void prepare(const QString& assetName, bool looping);
     void playOnce(const QString& assetName);
     void playLoop(const void* owner, const QString& assetName);
     void stop(const void* owner);
